@@ -1,0 +1,794 @@
+// The envelope's writer and reader. The reader trusts nothing: envelopes come from other clients over the
+// network, so every read is bounds-checked, a count or length is checked against the bytes left before
+// anything is reserved, and texts must be well-formed UTF-8.
+#include "game_model/events/gameplay_event_serializer.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "game_model/events/gameplay_events.h"
+#include "platform/core/errors.h"
+#include "platform/core/format.h"
+#include "platform/core/guid.h"
+
+namespace kelvo_game_logic::Infrastructure::Events {
+
+namespace {
+
+using kelvo::platform::EndOfStreamException;
+using kelvo::platform::Format;
+using kelvo::platform::Guid;
+using kelvo::platform::InvalidDataException;
+using kelvo::platform::NotSupportedException;
+
+constexpr size_t HeaderSize = 18;
+
+// --- UTF-8 -------------------------------------------------------------------------------------------
+
+// Length of the well-formed UTF-8 sequence at the start of `bytes` (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or 0 when it is malformed or cut short.
+size_t Utf8SequenceLength(std::string_view bytes) {
+    const auto at = [&bytes](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    const uint8_t lead = at(0);
+    if (lead < 0x80) return 1;
+    size_t length;
+    uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) return 0;
+    if (at(1) < low || at(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((at(i) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<uint8_t>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+// The platform's UTF-8 encoder writes U+FFFD for what it cannot encode (an unpaired surrogate); texts here
+// are already bytes, so malformed sequences get the same replacement and every envelope we write reads back.
+std::string ToWellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+// --- Writer ------------------------------------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(size_t expectedSize) { bytes_.reserve(expectedSize); }
+
+    void Byte(uint8_t value) { bytes_.push_back(value); }
+    void Bool(bool value) { Byte(value ? 1 : 0); }
+    void Int32(int32_t value) { Unsigned(static_cast<uint32_t>(value), 4); }
+    void Int64(int64_t value) { Unsigned(static_cast<uint64_t>(value), 8); }
+
+    // One 16-bit code unit as UTF-8. A lone surrogate cannot be encoded and is written as U+FFFD.
+    void Char(char16_t value) {
+        uint32_t unit = value;
+        if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+        if (unit < 0x80) {
+            Byte(static_cast<uint8_t>(unit));
+        } else if (unit < 0x800) {
+            Byte(static_cast<uint8_t>(0xC0 | (unit >> 6)));
+            Byte(static_cast<uint8_t>(0x80 | (unit & 0x3F)));
+        } else {
+            Byte(static_cast<uint8_t>(0xE0 | (unit >> 12)));
+            Byte(static_cast<uint8_t>(0x80 | ((unit >> 6) & 0x3F)));
+            Byte(static_cast<uint8_t>(0x80 | (unit & 0x3F)));
+        }
+    }
+
+    // Length prefix of UTF-8 bytes (7 bits per byte, low group first), then the bytes.
+    void Text(std::string_view text) {
+        if (!IsWellFormedUtf8(text)) {
+            const std::string repaired = ToWellFormedUtf8(text);
+            WriteText(repaired);
+            return;
+        }
+        WriteText(text);
+    }
+    void Text(const std::string& text) { Text(std::string_view(text)); }
+    void Text(const std::optional<std::string>& text) { Text(text ? std::string_view(*text) : std::string_view()); }
+
+    void Id(const Guid& id) {
+        const auto mixed = id.ToByteArray();
+        bytes_.insert(bytes_.end(), mixed.begin(), mixed.end());
+    }
+
+    std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+private:
+    void Unsigned(uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+    void WriteText(std::string_view utf8) {
+        uint32_t length = static_cast<uint32_t>(utf8.size());
+        while (length >= 0x80) {
+            Byte(static_cast<uint8_t>(length | 0x80));
+            length >>= 7;
+        }
+        Byte(static_cast<uint8_t>(length));
+        bytes_.insert(bytes_.end(), utf8.begin(), utf8.end());
+    }
+
+    std::vector<uint8_t> bytes_;
+};
+
+// --- Reader ------------------------------------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t> data) : data_(data) {}
+
+    size_t Remaining() const { return data_.size() - position_; }
+    void Require(uint64_t size) const {
+        if (size > Remaining()) throw EndOfStreamException();
+    }
+
+    uint8_t Byte() {
+        Require(1);
+        return data_[position_++];
+    }
+    bool Bool() { return Byte() != 0; }
+    int32_t Int32() { return static_cast<int32_t>(Unsigned(4)); }
+    int64_t Int64() { return static_cast<int64_t>(Unsigned(8)); }
+
+    char16_t Char() {
+        const uint8_t lead = Byte();
+        if (lead < 0x80) return lead;
+        // A character is one 16-bit code unit: only the 2- and 3-byte forms can carry one.
+        const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+        if (length == 0) throw InvalidDataException("Invalid UTF-8 in gameplay event character.");
+        Require(length - 1);
+        const std::string_view sequence(reinterpret_cast<const char*>(data_.data() + position_ - 1), length);
+        if (Utf8SequenceLength(sequence) != length)
+            throw InvalidDataException("Invalid UTF-8 in gameplay event character.");
+        position_ += length - 1;
+        uint32_t unit = lead & (length == 2 ? 0x1F : 0x0F);
+        for (size_t i = 1; i < length; ++i) unit = (unit << 6) | (static_cast<uint8_t>(sequence[i]) & 0x3F);
+        return static_cast<char16_t>(unit);
+    }
+
+    std::string Text() {
+        const size_t length = TextLength();
+        Require(length);
+        std::string text(reinterpret_cast<const char*>(data_.data() + position_), length);
+        position_ += length;
+        if (!IsWellFormedUtf8(text)) throw InvalidDataException("Invalid UTF-8 in gameplay event text.");
+        return text;
+    }
+
+    Guid Id() {
+        Require(16);
+        std::array<uint8_t, 16> mixed{};
+        for (auto& b : mixed) b = data_[position_++];
+        return Guid::FromByteArray(mixed);
+    }
+
+    // An int32 count of items that each take at least minItemSize bytes. A count the remaining bytes cannot
+    // hold fails at once, before anything is reserved for it.
+    size_t Count(size_t minItemSize) {
+        const int32_t count = Int32();
+        if (count < 0) throw InvalidDataException(Format("Invalid gameplay event list count: {0}", count));
+        Require(static_cast<uint64_t>(count) * minItemSize);
+        return static_cast<size_t>(count);
+    }
+
+private:
+    uint64_t Unsigned(int size) {
+        Require(size);
+        uint64_t value = 0;
+        for (int i = 0; i < size; ++i) value |= static_cast<uint64_t>(data_[position_++]) << (8 * i);
+        return value;
+    }
+
+    // The 7-bit prefix: at most 5 bytes, and the value must fit a non-negative int32.
+    size_t TextLength() {
+        uint32_t value = 0;
+        for (int shift = 0; shift < 28; shift += 7) {
+            const uint8_t b = Byte();
+            value |= static_cast<uint32_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) return value;
+        }
+        const uint8_t last = Byte();
+        if (last > 0x0F)
+            throw InvalidDataException("Invalid gameplay event text length: the prefix is longer than 5 bytes.");
+        value |= static_cast<uint32_t>(last) << 28;
+        if (value > 0x7FFFFFFFu)
+            throw InvalidDataException(
+                Format("Invalid gameplay event text length: {0}", static_cast<int32_t>(value)));
+        return value;
+    }
+
+    std::span<const uint8_t> data_;
+    size_t position_ = 0;
+};
+
+// Smallest encoded size of one item of each list, for the count check.
+constexpr size_t MinAssignmentSize = 4 + 1 + 1 + 1 + 1 + 4;
+constexpr size_t MinHandSize = 4 + 4;
+constexpr size_t MinTrickCardSize = 4 + 1;
+constexpr size_t MinEntrySize = 4 + 1;
+
+// --- Composite encodings -----------------------------------------------------------------------------
+
+void WriteNullableInt(Writer& w, const std::optional<int32_t>& value) {
+    w.Bool(value.has_value());
+    if (value) w.Int32(*value);
+}
+std::optional<int32_t> ReadNullableInt(Reader& r) {
+    if (!r.Bool()) return std::nullopt;
+    return r.Int32();
+}
+
+void WriteNullableChar(Writer& w, const std::optional<char16_t>& value) {
+    w.Bool(value.has_value());
+    if (value) w.Char(*value);
+}
+std::optional<char16_t> ReadNullableChar(Reader& r) {
+    if (!r.Bool()) return std::nullopt;
+    return r.Char();
+}
+
+void WritePlayerAssignments(Writer& w, const std::vector<PlayerAssignmentSnapshot>& items) {
+    w.Int32(static_cast<int32_t>(items.size()));
+    for (const auto& item : items) {
+        w.Int32(item.LogicalPlayerId());
+        WriteNullableInt(w, item.ActorNumber());
+        w.Bool(item.IsBot());
+        w.Text(item.UserId());
+        w.Text(item.DisplayName());
+        w.Int32(static_cast<int32_t>(item.BotStatus()));
+    }
+}
+std::vector<PlayerAssignmentSnapshot> ReadPlayerAssignments(Reader& r) {
+    const size_t count = r.Count(MinAssignmentSize);
+    std::vector<PlayerAssignmentSnapshot> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t logicalPlayerId = r.Int32();
+        const auto actorNumber = ReadNullableInt(r);
+        const bool isBot = r.Bool();
+        std::string userId = r.Text();
+        std::string displayName = r.Text();
+        const auto botStatus = static_cast<kelvo_game_logic::BotStatus>(r.Int32());
+        items.emplace_back(logicalPlayerId, actorNumber, isBot, std::move(userId), std::move(displayName), botStatus);
+    }
+    return items;
+}
+
+void WriteStringList(Writer& w, const std::vector<std::string>& items) {
+    w.Int32(static_cast<int32_t>(items.size()));
+    for (const auto& item : items) w.Text(item);
+}
+std::vector<std::string> ReadStringList(Reader& r) {
+    const size_t count = r.Count(1);
+    std::vector<std::string> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) items.push_back(r.Text());
+    return items;
+}
+
+void WritePlayerHands(Writer& w, const std::vector<PlayerHandSnapshot>& items) {
+    w.Int32(static_cast<int32_t>(items.size()));
+    for (const auto& item : items) {
+        w.Int32(item.PlayerId());
+        WriteStringList(w, item.CardIds());
+    }
+}
+std::vector<PlayerHandSnapshot> ReadPlayerHands(Reader& r) {
+    const size_t count = r.Count(MinHandSize);
+    std::vector<PlayerHandSnapshot> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t playerId = r.Int32();
+        items.emplace_back(playerId, ReadStringList(r));
+    }
+    return items;
+}
+
+void WriteTrickCards(Writer& w, const std::vector<TrickCardSnapshot>& items) {
+    w.Int32(static_cast<int32_t>(items.size()));
+    for (const auto& item : items) {
+        w.Int32(item.PlayerId());
+        w.Text(item.CardId());
+    }
+}
+std::vector<TrickCardSnapshot> ReadTrickCards(Reader& r) {
+    const size_t count = r.Count(MinTrickCardSize);
+    std::vector<TrickCardSnapshot> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t playerId = r.Int32();
+        items.emplace_back(playerId, r.Text());
+    }
+    return items;
+}
+
+void WriteEngagementTrail(Writer& w, const std::vector<EngagementEntrySnapshot>& items) {
+    w.Int32(static_cast<int32_t>(items.size()));
+    for (const auto& item : items) {
+        w.Int32(item.PlayerId());
+        w.Text(item.Decision());
+    }
+}
+std::vector<EngagementEntrySnapshot> ReadEngagementTrail(Reader& r) {
+    const size_t count = r.Count(MinEntrySize);
+    std::vector<EngagementEntrySnapshot> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t playerId = r.Int32();
+        items.emplace_back(playerId, r.Text());
+    }
+    return items;
+}
+
+void WriteIntList(Writer& w, const std::vector<int32_t>& items) {
+    w.Int32(static_cast<int32_t>(items.size()));
+    for (int32_t item : items) w.Int32(item);
+}
+std::vector<int32_t> ReadIntList(Reader& r) {
+    const size_t count = r.Count(4);
+    std::vector<int32_t> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) items.push_back(r.Int32());
+    return items;
+}
+
+// Score rows: a row count, then each row as a list of int32.
+void WriteScoreMatrix(Writer& w, const std::vector<std::vector<int32_t>>& rows) {
+    w.Int32(static_cast<int32_t>(rows.size()));
+    for (const auto& row : rows) WriteIntList(w, row);
+}
+std::vector<std::vector<int32_t>> ReadScoreMatrix(Reader& r) {
+    const size_t count = r.Count(4);
+    std::vector<std::vector<int32_t>> rows;
+    rows.reserve(count);
+    for (size_t i = 0; i < count; ++i) rows.push_back(ReadIntList(r));
+    return rows;
+}
+
+void WriteCharList(Writer& w, const std::vector<char16_t>& items) {
+    w.Int32(static_cast<int32_t>(items.size()));
+    for (char16_t item : items) w.Char(item);
+}
+std::vector<char16_t> ReadCharList(Reader& r) {
+    const size_t count = r.Count(1);
+    std::vector<char16_t> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) items.push_back(r.Char());
+    return items;
+}
+
+// --- Bodies, one writer and one reader per kind ------------------------------------------------------
+
+void WriteMatchStarted(Writer& w, const MatchStartedEvent& e) { w.Id(e.SessionId()); }
+MatchStartedEvent ReadMatchStarted(Reader& r, int64_t eventId, int64_t stateSequence) {
+    return MatchStartedEvent(eventId, stateSequence, r.Id());
+}
+
+void WriteRoundStarted(Writer& w, const RoundStartedEvent& e) {
+    w.Int32(e.PartNumber());
+    w.Int32(e.PartFirstPlayer());
+    WriteNullableInt(w, e.PartValue());
+    WriteNullableChar(w, e.PartFire());
+    WritePlayerAssignments(w, e.Assignments());
+}
+RoundStartedEvent ReadRoundStarted(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int32_t partNumber = r.Int32();
+    const int32_t partFirstPlayer = r.Int32();
+    const auto partValue = ReadNullableInt(r);
+    const auto partFire = ReadNullableChar(r);
+    return RoundStartedEvent(eventId, stateSequence, partNumber, partFirstPlayer, partValue, partFire,
+                             ReadPlayerAssignments(r));
+}
+
+void WriteEngagementDeclared(Writer& w, const EngagementDeclaredEvent& e) {
+    w.Int64(e.MoveId());
+    w.Int32(e.PlayerId());
+    w.Text(e.Decision());
+    w.Int32(e.CurrentHighestBid());
+    w.Int32(e.BiddingOrderIndex());
+    w.Text(e.UserId());
+    w.Bool(e.IsBot());
+    w.Text(e.DisplayName());
+}
+EngagementDeclaredEvent ReadEngagementDeclared(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int64_t moveId = r.Int64();
+    const int32_t playerId = r.Int32();
+    std::string decision = r.Text();
+    const int32_t currentHighestBid = r.Int32();
+    const int32_t biddingOrderIndex = r.Int32();
+    std::string userId = r.Text();
+    const bool isBot = r.Bool();
+    std::string displayName = r.Text();
+    return EngagementDeclaredEvent(eventId, stateSequence, moveId, playerId, std::move(decision), currentHighestBid,
+                                   biddingOrderIndex, std::move(userId), isBot, std::move(displayName));
+}
+
+void WriteEngagementResolved(Writer& w, const EngagementResolvedEvent& e) {
+    w.Int32(e.EngagedPlayerId());
+    w.Int32(e.PartValue());
+    WriteEngagementTrail(w, e.Trail());
+}
+EngagementResolvedEvent ReadEngagementResolved(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int32_t engagedPlayerId = r.Int32();
+    const int32_t partValue = r.Int32();
+    return EngagementResolvedEvent(eventId, stateSequence, engagedPlayerId, partValue, ReadEngagementTrail(r));
+}
+
+void WriteTrumpChosen(Writer& w, const TrumpChosenEvent& e) {
+    w.Int64(e.MoveId());
+    w.Int32(e.PlayerId());
+    w.Char(e.TrumpColor());
+    w.Text(e.UserId());
+    w.Bool(e.IsBot());
+    w.Text(e.DisplayName());
+}
+TrumpChosenEvent ReadTrumpChosen(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int64_t moveId = r.Int64();
+    const int32_t playerId = r.Int32();
+    const char16_t trumpColor = r.Char();
+    std::string userId = r.Text();
+    const bool isBot = r.Bool();
+    std::string displayName = r.Text();
+    return TrumpChosenEvent(eventId, stateSequence, moveId, playerId, trumpColor, std::move(userId), isBot,
+                            std::move(displayName));
+}
+
+// SerializedHeader is not carried: a decoded record always has the empty one.
+void WriteCardsDealt(Writer& w, const CardsDealtEvent& e) {
+    w.Int64(e.MoveId());
+    WritePlayerHands(w, e.Hands());
+    w.Text(e.SerializedGameData());
+}
+CardsDealtEvent ReadCardsDealt(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int64_t moveId = r.Int64();
+    auto hands = ReadPlayerHands(r);
+    std::string serializedGameData = r.Text();
+    return CardsDealtEvent(eventId, stateSequence, moveId, std::move(hands), std::move(serializedGameData),
+                           std::string());
+}
+
+void WriteCardPlayed(Writer& w, const CardPlayedEvent& e) {
+    w.Int64(e.MoveId());
+    w.Int32(e.PlayerId());
+    w.Text(e.CardId());
+    w.Int32(e.TrickIndex());
+    WriteTrickCards(w, e.CardsInTrick());
+    w.Int32(e.RemainingHandCount());
+    w.Text(e.UserId());
+    w.Bool(e.IsBot());
+    w.Text(e.DisplayName());
+}
+CardPlayedEvent ReadCardPlayed(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int64_t moveId = r.Int64();
+    const int32_t playerId = r.Int32();
+    std::string cardId = r.Text();
+    const int32_t trickIndex = r.Int32();
+    auto cardsInTrick = ReadTrickCards(r);
+    const int32_t remainingHandCount = r.Int32();
+    std::string userId = r.Text();
+    const bool isBot = r.Bool();
+    std::string displayName = r.Text();
+    return CardPlayedEvent(eventId, stateSequence, moveId, playerId, std::move(cardId), trickIndex,
+                           std::move(cardsInTrick), remainingHandCount, std::move(userId), isBot,
+                           std::move(displayName));
+}
+
+void WriteTrickWon(Writer& w, const TrickWonEvent& e) {
+    w.Int64(e.MoveId());
+    w.Int32(e.WinnerPlayerId());
+    w.Int32(e.TrickIndex());
+    WriteTrickCards(w, e.Cards());
+    w.Int32(e.TrickPoints());
+}
+TrickWonEvent ReadTrickWon(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int64_t moveId = r.Int64();
+    const int32_t winnerPlayerId = r.Int32();
+    const int32_t trickIndex = r.Int32();
+    auto cards = ReadTrickCards(r);
+    const int32_t trickPoints = r.Int32();
+    return TrickWonEvent(eventId, stateSequence, moveId, winnerPlayerId, trickIndex, std::move(cards), trickPoints);
+}
+
+void WriteRoundScoreUpdated(Writer& w, const RoundScoreUpdatedEvent& e) {
+    w.Int32(e.TrickIndex());
+    WriteIntList(w, e.PartScore());
+    w.Int32(e.TotalSungPoints());
+    w.Bool(e.HasSungThisTurn());
+}
+RoundScoreUpdatedEvent ReadRoundScoreUpdated(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int32_t trickIndex = r.Int32();
+    auto partScore = ReadIntList(r);
+    const int32_t totalSungPoints = r.Int32();
+    const bool hasSungThisTurn = r.Bool();
+    return RoundScoreUpdatedEvent(eventId, stateSequence, trickIndex, std::move(partScore), totalSungPoints,
+                                  hasSungThisTurn);
+}
+
+void WriteActivePlayerChanged(Writer& w, const ActivePlayerChangedEvent& e) {
+    w.Int32(e.PlayerId());
+    w.Text(e.Reason());
+}
+ActivePlayerChangedEvent ReadActivePlayerChanged(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int32_t playerId = r.Int32();
+    return ActivePlayerChangedEvent(eventId, stateSequence, playerId, r.Text());
+}
+
+void WriteScoreSummaryUpdated(Writer& w, const ScoreSummaryUpdatedEvent& e) { WriteScoreMatrix(w, e.MatchScores()); }
+ScoreSummaryUpdatedEvent ReadScoreSummaryUpdated(Reader& r, int64_t eventId, int64_t stateSequence) {
+    return ScoreSummaryUpdatedEvent(eventId, stateSequence, ReadScoreMatrix(r));
+}
+
+void WriteRoundEnded(Writer& w, const RoundEndedEvent& e) {
+    WriteIntList(w, e.PartScore());
+    w.Int32(e.WinnerTeamId());
+    WriteScoreMatrix(w, e.MatchScoreSheet());
+}
+RoundEndedEvent ReadRoundEnded(Reader& r, int64_t eventId, int64_t stateSequence) {
+    auto partScore = ReadIntList(r);
+    const int32_t winnerTeamId = r.Int32();
+    return RoundEndedEvent(eventId, stateSequence, std::move(partScore), winnerTeamId, ReadScoreMatrix(r));
+}
+
+void WritePlayerAssignmentsChanged(Writer& w, const PlayerAssignmentsChangedEvent& e) {
+    WritePlayerAssignments(w, e.Assignments());
+    w.Text(e.Reason());
+}
+PlayerAssignmentsChangedEvent ReadPlayerAssignmentsChanged(Reader& r, int64_t eventId, int64_t stateSequence) {
+    auto assignments = ReadPlayerAssignments(r);
+    return PlayerAssignmentsChangedEvent(eventId, stateSequence, std::move(assignments), r.Text());
+}
+
+void WriteSingDeclared(Writer& w, const SingDeclaredEvent& e) {
+    w.Int64(e.MoveId());
+    w.Int32(e.PlayerId());
+    w.Char(e.SingColor());
+    w.Int32(e.PointsAwarded());
+    w.Int32(e.TotalSungPoints());
+    w.Text(e.UserId());
+    w.Bool(e.IsBot());
+    w.Text(e.DisplayName());
+}
+SingDeclaredEvent ReadSingDeclared(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int64_t moveId = r.Int64();
+    const int32_t playerId = r.Int32();
+    const char16_t singColor = r.Char();
+    const int32_t pointsAwarded = r.Int32();
+    const int32_t totalSungPoints = r.Int32();
+    std::string userId = r.Text();
+    const bool isBot = r.Bool();
+    std::string displayName = r.Text();
+    return SingDeclaredEvent(eventId, stateSequence, moveId, playerId, singColor, pointsAwarded, totalSungPoints,
+                             std::move(userId), isBot, std::move(displayName));
+}
+
+void WriteTrumpSelectionOpened(Writer& w, const TrumpSelectionOpenedEvent& e) {
+    w.Int32(e.EngagedPlayerId());
+    WriteCharList(w, e.AllowedSuits());
+}
+TrumpSelectionOpenedEvent ReadTrumpSelectionOpened(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int32_t engagedPlayerId = r.Int32();
+    return TrumpSelectionOpenedEvent(eventId, stateSequence, engagedPlayerId, ReadCharList(r));
+}
+
+void WriteMatchEnded(Writer& w, const MatchEndedEvent& e) {
+    w.Int32(e.Team1Total());
+    w.Int32(e.Team2Total());
+    w.Int32(e.WinningTeamId());
+}
+MatchEndedEvent ReadMatchEnded(Reader& r, int64_t eventId, int64_t stateSequence) {
+    const int32_t team1Total = r.Int32();
+    const int32_t team2Total = r.Int32();
+    return MatchEndedEvent(eventId, stateSequence, team1Total, team2Total, r.Int32());
+}
+
+// --- Kinds -------------------------------------------------------------------------------------------
+
+// The record's exact type to its kind; subclasses do not count (the records are final anyway). The type
+// records are compared by address first: within one executable each has one, and comparing by value
+// (which compares mangled names) for each of sixteen candidates would cost more than writing the body.
+std::optional<GameplayEventKind> ResolveKind(const IGameEvent& gameEvent) {
+    static const std::type_info* const types[] = {
+        &typeid(MatchStartedEvent),        &typeid(RoundStartedEvent),      &typeid(EngagementDeclaredEvent),
+        &typeid(EngagementResolvedEvent),  &typeid(TrumpChosenEvent),       &typeid(CardsDealtEvent),
+        &typeid(CardPlayedEvent),          &typeid(TrickWonEvent),          &typeid(RoundScoreUpdatedEvent),
+        &typeid(ActivePlayerChangedEvent), &typeid(ScoreSummaryUpdatedEvent), &typeid(RoundEndedEvent),
+        &typeid(PlayerAssignmentsChangedEvent), &typeid(SingDeclaredEvent), &typeid(TrumpSelectionOpenedEvent),
+        &typeid(MatchEndedEvent),
+    };
+    const std::type_info& type = typeid(gameEvent);
+    for (size_t i = 0; i < std::size(types); ++i)
+        if (&type == types[i]) return static_cast<GameplayEventKind>(i + 1);
+    for (size_t i = 0; i < std::size(types); ++i)
+        if (type == *types[i]) return static_cast<GameplayEventKind>(i + 1);
+    return std::nullopt;
+}
+
+std::optional<int64_t> ExtractMoveId(const IGameEvent& record, GameplayEventKind kind) {
+    switch (kind) {
+        case GameplayEventKind::EngagementDeclared: return static_cast<const EngagementDeclaredEvent&>(record).MoveId();
+        case GameplayEventKind::TrumpChosen: return static_cast<const TrumpChosenEvent&>(record).MoveId();
+        case GameplayEventKind::CardsDealt: return static_cast<const CardsDealtEvent&>(record).MoveId();
+        case GameplayEventKind::CardPlayed: return static_cast<const CardPlayedEvent&>(record).MoveId();
+        case GameplayEventKind::TrickWon: return static_cast<const TrickWonEvent&>(record).MoveId();
+        case GameplayEventKind::SingDeclared: return static_cast<const SingDeclaredEvent&>(record).MoveId();
+        default: return std::nullopt;
+    }
+}
+
+// The type's own name, without its namespace or enclosing type.
+std::string_view ShortTypeName(std::string_view fullName) {
+    const size_t cut = fullName.find_last_of(".+");
+    return cut == std::string_view::npos ? fullName : fullName.substr(cut + 1);
+}
+
+NotSupportedException UnsupportedKind(int kind) {
+    return NotSupportedException(Format("Unsupported gameplay event kind: {0}", kind));
+}
+
+size_t ExpectedSize(const IGameEvent& gameEvent, GameplayEventKind kind) {
+    if (kind == GameplayEventKind::CardsDealt) {
+        const auto& dealt = static_cast<const CardsDealtEvent&>(gameEvent);
+        return 64 + dealt.SerializedGameData().size() + dealt.Hands().size() * 48;
+    }
+    return 128;
+}
+
+template <class TRecord>
+std::shared_ptr<const IGameEvent> Hold(TRecord&& record) {
+    return std::make_shared<const std::remove_cvref_t<TRecord>>(std::forward<TRecord>(record));
+}
+
+}  // namespace
+
+std::vector<uint8_t> GameplayEventSerializer::SerializeGameplayEvent(const IGameEvent* gameEvent) {
+    if (gameEvent == nullptr) throw kelvo::platform::ArgumentNullException("gameEvent");
+    return SerializeGameplayEvent(*gameEvent);
+}
+
+std::vector<uint8_t> GameplayEventSerializer::SerializeGameplayEvent(const IGameEvent& gameEvent) {
+    const auto kind = ResolveKind(gameEvent);
+    if (!kind)
+        throw NotSupportedException("Unsupported gameplay event type: " +
+                                    std::string(ShortTypeName(gameEvent.GetTypeFullName())));
+
+    Writer w(ExpectedSize(gameEvent, *kind));
+    w.Byte(CurrentVersion);
+    w.Byte(static_cast<uint8_t>(*kind));
+    w.Int64(gameEvent.EventId());
+    w.Int64(gameEvent.StateSequence());
+
+    const IGameEvent& e = gameEvent;
+    switch (*kind) {
+        case GameplayEventKind::MatchStarted: WriteMatchStarted(w, static_cast<const MatchStartedEvent&>(e)); break;
+        case GameplayEventKind::RoundStarted: WriteRoundStarted(w, static_cast<const RoundStartedEvent&>(e)); break;
+        case GameplayEventKind::EngagementDeclared:
+            WriteEngagementDeclared(w, static_cast<const EngagementDeclaredEvent&>(e));
+            break;
+        case GameplayEventKind::EngagementResolved:
+            WriteEngagementResolved(w, static_cast<const EngagementResolvedEvent&>(e));
+            break;
+        case GameplayEventKind::TrumpChosen: WriteTrumpChosen(w, static_cast<const TrumpChosenEvent&>(e)); break;
+        case GameplayEventKind::CardsDealt: WriteCardsDealt(w, static_cast<const CardsDealtEvent&>(e)); break;
+        case GameplayEventKind::CardPlayed: WriteCardPlayed(w, static_cast<const CardPlayedEvent&>(e)); break;
+        case GameplayEventKind::TrickWon: WriteTrickWon(w, static_cast<const TrickWonEvent&>(e)); break;
+        case GameplayEventKind::RoundScoreUpdated:
+            WriteRoundScoreUpdated(w, static_cast<const RoundScoreUpdatedEvent&>(e));
+            break;
+        case GameplayEventKind::ActivePlayerChanged:
+            WriteActivePlayerChanged(w, static_cast<const ActivePlayerChangedEvent&>(e));
+            break;
+        case GameplayEventKind::ScoreSummaryUpdated:
+            WriteScoreSummaryUpdated(w, static_cast<const ScoreSummaryUpdatedEvent&>(e));
+            break;
+        case GameplayEventKind::RoundEnded: WriteRoundEnded(w, static_cast<const RoundEndedEvent&>(e)); break;
+        case GameplayEventKind::PlayerAssignmentsChanged:
+            WritePlayerAssignmentsChanged(w, static_cast<const PlayerAssignmentsChangedEvent&>(e));
+            break;
+        case GameplayEventKind::SingDeclared: WriteSingDeclared(w, static_cast<const SingDeclaredEvent&>(e)); break;
+        case GameplayEventKind::TrumpSelectionOpened:
+            WriteTrumpSelectionOpened(w, static_cast<const TrumpSelectionOpenedEvent&>(e));
+            break;
+        case GameplayEventKind::MatchEnded: WriteMatchEnded(w, static_cast<const MatchEndedEvent&>(e)); break;
+        default: throw UnsupportedKind(static_cast<int>(*kind));
+    }
+    return w.Take();
+}
+
+GameplayEventEnvelope GameplayEventSerializer::DeserializeGameplayEvent(const std::vector<uint8_t>* data) {
+    if (data == nullptr) throw kelvo::platform::ArgumentNullException("data");
+    return DeserializeGameplayEvent(std::span<const uint8_t>(*data));
+}
+
+GameplayEventEnvelope GameplayEventSerializer::DeserializeGameplayEvent(std::span<const uint8_t> data) {
+    Reader r(data);
+    const uint8_t version = r.Byte();
+    if (version != CurrentVersion)
+        throw InvalidDataException(Format("Unsupported gameplay event version: {0} (expected {1})",
+                                          static_cast<int>(version), static_cast<int>(CurrentVersion)));
+    // The whole header must be there before its kind is judged.
+    r.Require(HeaderSize - 1);
+    const uint8_t kindByte = r.Byte();
+    const int64_t eventId = r.Int64();
+    const int64_t stateSequence = r.Int64();
+    if (kindByte < 1 || kindByte > 16) throw UnsupportedKind(kindByte);
+    const auto kind = static_cast<GameplayEventKind>(kindByte);
+
+    std::shared_ptr<const IGameEvent> record;
+    switch (kind) {
+        case GameplayEventKind::MatchStarted: record = Hold(ReadMatchStarted(r, eventId, stateSequence)); break;
+        case GameplayEventKind::RoundStarted: record = Hold(ReadRoundStarted(r, eventId, stateSequence)); break;
+        case GameplayEventKind::EngagementDeclared:
+            record = Hold(ReadEngagementDeclared(r, eventId, stateSequence));
+            break;
+        case GameplayEventKind::EngagementResolved:
+            record = Hold(ReadEngagementResolved(r, eventId, stateSequence));
+            break;
+        case GameplayEventKind::TrumpChosen: record = Hold(ReadTrumpChosen(r, eventId, stateSequence)); break;
+        case GameplayEventKind::CardsDealt: record = Hold(ReadCardsDealt(r, eventId, stateSequence)); break;
+        case GameplayEventKind::CardPlayed: record = Hold(ReadCardPlayed(r, eventId, stateSequence)); break;
+        case GameplayEventKind::TrickWon: record = Hold(ReadTrickWon(r, eventId, stateSequence)); break;
+        case GameplayEventKind::RoundScoreUpdated:
+            record = Hold(ReadRoundScoreUpdated(r, eventId, stateSequence));
+            break;
+        case GameplayEventKind::ActivePlayerChanged:
+            record = Hold(ReadActivePlayerChanged(r, eventId, stateSequence));
+            break;
+        case GameplayEventKind::ScoreSummaryUpdated:
+            record = Hold(ReadScoreSummaryUpdated(r, eventId, stateSequence));
+            break;
+        case GameplayEventKind::RoundEnded: record = Hold(ReadRoundEnded(r, eventId, stateSequence)); break;
+        case GameplayEventKind::PlayerAssignmentsChanged:
+            record = Hold(ReadPlayerAssignmentsChanged(r, eventId, stateSequence));
+            break;
+        case GameplayEventKind::SingDeclared: record = Hold(ReadSingDeclared(r, eventId, stateSequence)); break;
+        case GameplayEventKind::TrumpSelectionOpened:
+            record = Hold(ReadTrumpSelectionOpened(r, eventId, stateSequence));
+            break;
+        case GameplayEventKind::MatchEnded: record = Hold(ReadMatchEnded(r, eventId, stateSequence)); break;
+        default: throw UnsupportedKind(kindByte);
+    }
+    const auto moveId = ExtractMoveId(*record, kind);
+    return GameplayEventEnvelope(CurrentVersion, kind, eventId, stateSequence, moveId, std::move(record));
+}
+
+}  // namespace kelvo_game_logic::Infrastructure::Events
