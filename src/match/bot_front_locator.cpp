@@ -1,0 +1,34 @@
+// The installed bot front and the stand-in used without one.
+#include "match/bot_front_locator.h"
+
+namespace kelvo_game_logic {
+
+namespace {
+
+class NoBotFront final : public IBotFront {
+public:
+    int MyLogicalPlayerId() const override { return myLogicalPlayerId_; }
+    void SetMyLogicalPlayerId(int seat) override { myLogicalPlayerId_ = seat; }
+    void PlayCard(BotDecision decision) override { decision.Fail("no bot front is installed"); }
+    void DecideEngagement(BotDecision decision) override { decision.Fail("no bot front is installed"); }
+    void DecideFire(BotDecision decision) override { decision.Fail("no bot front is installed"); }
+    std::string SerializeBotData() override { return {}; }
+
+private:
+    int myLogicalPlayerId_ = 0;
+};
+
+NoBotFront& StandIn() {
+    static NoBotFront standIn;
+    return standIn;
+}
+
+IBotFront* installed = nullptr;  // main thread only
+
+}  // namespace
+
+IBotFront& BotFrontLocator::Current() { return installed ? *installed : StandIn(); }
+
+void BotFrontLocator::SetCurrent(IBotFront* botFront) { installed = botFront; }
+
+}  // namespace kelvo_game_logic

@@ -1,0 +1,20 @@
+// The installed scene lookup.
+#include "match/game_manager_locator.h"
+
+namespace kelvo_game_logic {
+
+namespace {
+GameManagerLocator::Lookup& CurrentLookup() {
+    static GameManagerLocator::Lookup lookup;
+    return lookup;
+}
+}  // namespace
+
+IGameManager* GameManagerLocator::FindFirst() {
+    const Lookup& lookup = CurrentLookup();
+    return lookup ? lookup() : nullptr;
+}
+
+void GameManagerLocator::SetSceneLookup(Lookup lookup) { CurrentLookup() = std::move(lookup); }
+
+}  // namespace kelvo_game_logic

@@ -1,0 +1,276 @@
+// The match controller: one instance runs one table, a local game on the device or an online table on the
+// master client of a room. The whole match lives in GameData, which only this controller writes; the
+// controller itself keeps the bookkeeping around it: the phase loop and its wait flag, the timed pauses of
+// the table, the queue that numbers and publishes gameplay events, the state publication, and the seats.
+// Everything runs on the main thread; work that leaves it (bot decisions, pauses) comes back through
+// MainThreadDispatcher and holds a lifetime token, never the controller itself.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "game_model/events/gameplay_event_snapshots.h"
+#include "game_model/events/gameplay_events.h"
+#include "game_model/events/i_game_event.h"
+#include "game_model/events/i_game_event_bus.h"
+#include "match/bot_decision.h"
+#include "match/i_bot_front.h"
+#include "match/i_game_manager.h"
+#include "platform/core/disposable.h"
+#include "platform/core/guid.h"
+#include "platform/rooms/i_rooms_client.h"
+#include "telemetry/game_data_buffer.h"
+#include "telemetry/game_history_exporter.h"
+#include "telemetry/game_history_recorder.h"
+#include "telemetry/game_stack.h"
+#include "telemetry/game_stack_header.h"
+
+namespace kelvo_game_logic {
+
+class NetworkKelvo {
+public:
+    using EventPublisher = std::function<void(int64_t eventId, int64_t stateSequence)>;
+
+    // A pause length in milliseconds. The timer task of a pause reads it when it starts waiting, on a
+    // worker thread, so the value is shared and atomic; it stays readable after the controller is gone.
+    class DelayField {
+    public:
+        explicit DelayField(int milliseconds) : value_(std::make_shared<std::atomic<int>>(milliseconds)) {}
+        DelayField(const DelayField&) = delete;
+        DelayField& operator=(const DelayField&) = delete;
+        DelayField& operator=(int milliseconds) {
+            value_->store(milliseconds);
+            return *this;
+        }
+        operator int() const { return value_->load(); }
+        std::shared_ptr<const std::atomic<int>> Share() const { return value_; }
+
+    private:
+        std::shared_ptr<std::atomic<int>> value_;
+    };
+
+    // The two pauses of the table.
+    enum class TablePause { TrickEnd, RoundEnd };
+
+    // isLocalMode: a local game on the device (no rooms service); humanplayers: the human seats of a local
+    // game; gameManager: the table, or none; bus: the table's event bus, or none for a new one of its own.
+    NetworkKelvo(bool isLocalMode, int humanplayers, IGameManager* gameManager,
+                 std::shared_ptr<Infrastructure::Events::IGameEventBus> bus);
+    virtual ~NetworkKelvo();
+    NetworkKelvo(const NetworkKelvo&) = delete;
+    NetworkKelvo& operator=(const NetworkKelvo&) = delete;
+
+    // --- Lifecycle and phase loop ---------------------------------------------------------------------
+
+    // One step of the phase loop, dispatched on GameData.GamePhase. The driver calls it only while
+    // isWaitingForAction is clear; the step itself does not test that flag.
+    void AdvanceGamePhase();
+    // Start, or continue after a pause: online it first resumes the match; then, on the master, the phase
+    // step runs, unless a table pause or a bot decision is still in flight (which would count a trick or a
+    // round twice or start a second search). A trump awaited from a human is asked again on its own.
+    void StartGameHosted();
+    // A blocking loop over the phase step while a phase is set and the controller runs.
+    void StartGame();
+    // Debug start from a scenario; reached only when startGameFromScenario is set.
+    virtual void StartGameFromScenario(const std::string& scenarioName);
+    bool IsMasterPlayer() const;
+    // The only writer of GameData.CurrentPlayer. Queues ActivePlayerChanged when the seat changes to one
+    // other than the last announced one.
+    void SetCurrentPlayer(std::optional<int> seat, const std::optional<std::string>& reason = std::nullopt);
+    void Log(std::string_view message) const;
+    // Once: stops the controller and releases what the constructor wired. The bus and GameData stay.
+    void Dispose();
+
+    // The phase steps, one per phase of the match.
+    virtual void InitializeNewGame() {}
+    virtual void StartNewRound() {}
+    virtual void EngagementPhase() {}
+    virtual void PlayCardsPhase() {}
+    virtual void FinishTurn() {}
+    virtual void CountRoundScoresPhase() {}
+    virtual void MatchEndPhase() {}
+    // Hands the trump choice to the engaged seat.
+    virtual void ChooseFire() {}
+
+    // The card of the current seat, decided by the bot.
+    void BotPlayCard();
+
+    // --- State publication ------------------------------------------------------------------------------
+
+    // Numbers the new state, publishes the queued gameplay events and, on an online master, writes the state
+    // into the room. The caller names the step that changed it.
+    void PublishStateChange(const std::optional<std::string>& caller);
+    void SendGameDataInternal(const std::optional<std::string>& caller);
+    // Online only: room event 6 with the bot data text to the other clients.
+    void SendBotData();
+    // Master only: room event 20 with the snapshot and the bot data to one player.
+    void SendLateJoinerSnapshot(int targetActorNumber);
+    // The state as lines of text, seats counted from 0.
+    std::string PrintGameData() const;
+    // Asks the first GameManager of the scene to redraw everything.
+    void DrawGameData(const std::optional<std::string>& caller, const std::optional<std::string>& reason);
+    // The header factory of the game history.
+    Infrastructure::Logging::GameStackHeader CreateGameStackHeader() const;
+    const std::shared_ptr<Infrastructure::Events::IGameEventBus>& EventBus() const { return eventBus; }
+    const std::shared_ptr<Infrastructure::Logging::GameStack>& History() const;
+
+    // This client's table message log (applied at the next drain of the main-thread queue).
+    void AppendMessageToUI(const std::string& message);
+    void ClearMessagesUI();
+    // The same table effects on the other clients of an online table.
+    void SendSingMessageToPlayers(const std::string& message);
+    void SendClearMessagesToPlayers();
+    void SendResetIndicatorsToPlayers();
+    void SendTextToPlayers(const std::string& text, kelvo::platform::ReceiverGroup receivers);
+
+    // --- Gameplay event queue ---------------------------------------------------------------------------
+
+    void EnqueueEvent(EventPublisher publisher);
+    // Publishes the queued events in order, one at a time: each takes the next event id and the current
+    // state sequence. A subscriber may queue more, or drain again; a failing publisher keeps its id.
+    void DispatchStateEvents(const std::optional<std::string>& caller);
+    int64_t NextMoveId();
+    // Keeps a published event for the other clients of an online table; a local game keeps nothing.
+    void EnqueueNetworkEvent(std::shared_ptr<const Infrastructure::Events::IGameEvent> gameEvent);
+    // (userId, isBot, displayName) of the seat's record, or ("", true, "Player {seat}") without one.
+    std::tuple<std::string, bool, std::string> GetPlayerIdentity(int seat) const;
+    static bool AreAssignmentsEqual(
+        const std::optional<std::vector<Infrastructure::Events::PlayerAssignmentSnapshot>>& previous,
+        const std::optional<std::vector<Infrastructure::Events::PlayerAssignmentSnapshot>>& current);
+
+    // --- Trick tracking -----------------------------------------------------------------------------------
+
+    void ResetTrickTracking();
+    void ResetRoundTracking();
+
+    // --- Seats ------------------------------------------------------------------------------------------
+
+    // The local game's seats: humans on seats 1 to humanplayers, bots on the rest; the local seat is 1.
+    void InitializeOfflineAssignments(int humanplayers);
+    // Master only: unpauses the online match and publishes it.
+    void ResumeGame();
+    bool IsGamePaused() const { return localGamePaused; }
+    void SetLocalPauseState(bool isPaused) { localGamePaused = isPaused; }
+
+    // --- Bookkeeping read by the table and its sessions ---------------------------------------------------
+
+    bool IsRunning() const { return isRunning; }
+    bool IsDisposed() const { return disposed; }
+    const kelvo::platform::Guid& CurrentSessionId() const { return currentSessionId; }
+    int64_t LastPublishedSequence() const { return lastPublishedSequence; }
+    // A table pause whose continuation has not run yet.
+    bool IsTablePauseInFlight() const { return tablePausesInFlight_ > 0; }
+    // A bot decision whose answer has not been handed back yet.
+    bool IsBotDecisionInFlight() const { return botDecisionInFlight_.has_value(); }
+
+    const bool isLocalMode;
+
+private:
+    // Points at the controller while it exists; timer tasks, queued continuations and bot tickets keep
+    // only weak copies of it.
+    std::shared_ptr<NetworkKelvo* const> lifetime_;
+
+protected:
+    std::map<int, bool> acknowledgments;
+    bool isRunning = true;
+    bool isHosted = true;
+    IGameManager* gameManager;
+    bool startGameFromScenario = false;
+    std::string scenarioName = "singtest_1";
+    bool scenarioLoaded = false;
+    int64_t lastPublishedSequence = -1;
+    int64_t moveSequence = 0;
+    std::unique_ptr<Infrastructure::Logging::GameHistoryRecorder> historyRecorder;
+    std::shared_ptr<Infrastructure::Logging::GameDataBuffer> gameDataBuffer;
+    std::unique_ptr<Infrastructure::Logging::GameHistoryExporter> historyExporter;
+    bool disposed = false;
+    std::shared_ptr<Infrastructure::Events::IGameEventBus> eventBus;
+    std::deque<EventPublisher> pendingEventPublishers;
+    std::deque<std::shared_ptr<const Infrastructure::Events::IGameEvent>> pendingNetworkEvents;
+    int64_t nextEventId = 1;
+    std::vector<Infrastructure::Events::TrickCardSnapshot> currentTrickCards;
+    std::optional<int> lastPublishedActivePlayer;
+    std::optional<std::vector<Infrastructure::Events::PlayerAssignmentSnapshot>> lastPublishedAssignments;
+    std::vector<Infrastructure::Events::EngagementEntrySnapshot> engagementTrail;
+    int currentTrickPoints = 0;
+    int currentTrickIndex = 0;
+    int currentTrickLeader = 0;
+    std::optional<char> currentTrickLeadingSuit;
+    kelvo::platform::Guid currentSessionId;
+
+public:
+    bool isWaitingForAction = false;
+    DelayField TrickEndDelayMs{2500};
+    DelayField RoundEndDelayMs{3000};
+    bool localGamePaused = true;
+
+protected:
+    // The table the controller was given, else the first one of the scene; none when there is neither.
+    IGameManager* TableOrScene() const;
+    // Runs the call on that table at the next drain of the main-thread queue (after the current step), or at
+    // once when queuing fails; nothing when there is no table by then.
+    void QueueTableCall(std::function<void(IGameManager&)> call);
+    kelvo::platform::IRoomsClient* RoomsClient() const { return roomsClient_; }
+    IBotFront& BotFront() const;
+
+    // Runs the continuation once the pause is over: at once when its delay is below 1 ms, otherwise from a
+    // thread-pool task that reads the delay when it starts waiting and then queues the continuation on the
+    // main thread. A continuation that arrives after Dispose does nothing.
+    void RunAfterTablePause(TablePause pause, std::function<void(NetworkKelvo&)> continuation);
+
+    // Starts a bot decision; it is in flight until the bot's answer has run.
+    void BotDecideEngagement();
+    void BotDecideFire();
+
+    // The gameplay events the match steps queue (captured now, numbered when published).
+    void EnqueueMatchStartedEvent();
+    void EnqueueRoundStartedEvent();
+    void EnqueueEngagementDeclaredEvent(int playerId, const std::string& decision, int currentHighestBid,
+                                        int biddingOrderIndex);
+    void EnqueueEngagementResolvedEvent(int engagedPlayerId, int partValue);
+    void EnqueueTrumpChosenEvent(int playerId, char trumpColor);
+    void EnqueueCardsDealtEvent();
+    void EnqueueCardPlayedEvent(int playerId, const std::string& cardName, int remainingHandCount);
+    void EnqueueTrickWonEvent(int winnerPlayerId);
+    void EnqueueRoundScoreUpdatedEvent();
+    void EnqueueScoreboardSummaryEvent();
+    void EnqueueRoundEndedEvent();
+    // Queued only when the seating differs from the last one announced.
+    void EnqueuePlayerAssignmentsChangedEvent(const std::string& reason);
+    void EnqueueSingDeclaredEvent(int playerId, char color, int pointsAwarded);
+    void EnqueueMatchEndedEvent(const std::array<int, 2>& totals);
+
+    // Room event 6 and the others go through here: nothing without a client.
+    void RaiseRoomEvent(uint8_t code, const kelvo::platform::RoomValue& payload,
+                        const kelvo::platform::RaiseEventOptions& options);
+
+private:
+    friend class BotDecision;
+
+    // Room events of other clients; handled by the room protocol.
+    void OnEvent(const kelvo::platform::RoomEvent& roomEvent);
+    void EnqueueActivePlayerChangedEvent(int playerId, const std::string& reason);
+    // Queues a publisher that builds the record, publishes it on the bus and keeps it for the wire.
+    template <class TEvent, class Build>
+    void EnqueueRecord(Build build);
+    BotDecision BeginBotDecision(BotDecision::Kind kind, int seat);
+    void EndBotDecision(uint64_t id);
+
+    kelvo::platform::IRoomsClient* roomsClient_;
+    std::unique_ptr<kelvo::platform::IDisposable> roomEventSubscription_;
+    int tablePausesInFlight_ = 0;
+    std::optional<uint64_t> botDecisionInFlight_;
+    uint64_t lastBotDecisionId_ = 0;
+};
+
+}  // namespace kelvo_game_logic
