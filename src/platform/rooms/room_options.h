@@ -1,0 +1,24 @@
+// What a room is created with. The service keeps no absent player and no empty room alive (a leaver is
+// gone at once, an empty room is deleted), so there is no time-to-live to set.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/rooms/room_value.h"
+
+namespace kelvo::platform {
+
+struct RoomOptions {
+    static constexpr int MaxPlayersLimit = 4;
+
+    bool IsVisible = true;
+    bool IsOpen = true;
+    // 1 to MaxPlayersLimit; other values make the creation fail.
+    int MaxPlayers = MaxPlayersLimit;
+    RoomTable CustomRoomProperties;
+    // The keys of the room's properties that the lobby lists, in the order given.
+    std::vector<std::string> CustomRoomPropertiesForLobby;
+};
+
+}  // namespace kelvo::platform

@@ -1,0 +1,416 @@
+// The rooms, their members and the per-client queues.
+#include "platform/rooms/rooms_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/errors.h"
+#include "platform/core/log.h"
+#include "platform/rooms/rooms_error_codes.h"
+
+namespace kelvo::platform {
+
+namespace {
+
+void LogInfo(std::string_view message) { Log::Info(Format("[RoomsService] {0}", message)); }
+void LogWarning(std::string_view message) { Log::Warning(Format("[RoomsService] {0}", message)); }
+
+}  // namespace
+
+RoomsService::RoomsService(RoomsServiceSettings settings, std::shared_ptr<IRoomsAuthVerifier> verifier)
+    : settings_(std::move(settings)), verifier_(std::move(verifier)) {
+    if (!verifier_) throw ArgumentNullException("verifier");
+}
+
+RoomsService::PeerId RoomsService::Connect(const RoomsConnectRequest& request) {
+    std::lock_guard lock(mutex_);
+    const PeerId id = nextPeer_++;
+    Peer& peer = peers_[id];
+
+    // Log lines name the account at most: the token stays out of every line and message.
+    const auto refuse = [&](RoomsDisconnectCause cause, std::optional<std::string> failure) {
+        LogWarning(Format("Refused sign-in of peer {0}: {1}", id, cause));
+        if (failure) peer.Queue.push_back({RoomsMessage::AuthenticationFailed{*failure}});
+        peer.Queue.push_back({RoomsMessage::Disconnected{cause}});
+        return id;
+    };
+    if (request.ApplicationId != settings_.ApplicationId) {
+        return refuse(RoomsDisconnectCause::InvalidAuthentication, std::nullopt);
+    }
+    if (!request.Auth || request.Auth->Username.empty() || request.Auth->Token.empty()) {
+        return refuse(RoomsDisconnectCause::InvalidAuthentication, std::nullopt);
+    }
+    const RoomsAuthVerdict verdict = verifier_->Verify(*request.Auth);
+    if (verdict.Outcome == RoomsAuthOutcome::Rejected) {
+        return refuse(RoomsDisconnectCause::CustomAuthenticationFailed, verdict.Message);
+    }
+    if (verdict.Outcome == RoomsAuthOutcome::Expired) {
+        return refuse(RoomsDisconnectCause::AuthenticationTicketExpired, verdict.Message);
+    }
+
+    peer.Open = true;
+    peer.UserId = request.Auth->Username;
+    peer.NickName = request.NickName;
+    peer.Properties.insert_or_assign(settings_.AccountIdProperty, RoomValue(peer.UserId));
+    LogInfo(Format("Account '{0}' signed in as peer {1}", peer.UserId, id));
+    peer.Queue.push_back({RoomsMessage::Connected{peer.UserId, peer.Properties}});
+    peer.Queue.push_back({RoomsMessage::ConnectedToMaster{}});
+    return id;
+}
+
+void RoomsService::Disconnect(PeerId peer, RoomsDisconnectCause cause) {
+    std::lock_guard lock(mutex_);
+    DisconnectLocked(peer, cause);
+}
+
+void RoomsService::Release(PeerId peer) {
+    std::lock_guard lock(mutex_);
+    DisconnectLocked(peer, RoomsDisconnectCause::DisconnectByClientLogic);
+    peers_.erase(peer);
+}
+
+std::vector<RoomsMessage> RoomsService::TakeMessages(PeerId id) {
+    std::lock_guard lock(mutex_);
+    const auto found = peers_.find(id);
+    if (found == peers_.end()) return {};
+    std::vector<RoomsMessage> messages(std::make_move_iterator(found->second.Queue.begin()),
+                                       std::make_move_iterator(found->second.Queue.end()));
+    found->second.Queue.clear();
+    if (!found->second.Open) peers_.erase(found);
+    return messages;
+}
+
+bool RoomsService::JoinLobby(PeerId id) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || peer->CurrentRoom || peer->InLobby) return false;
+    peer->InLobby = true;
+    Send(id, RoomsMessage::JoinedLobby{});
+    RoomsMessage::RoomListUpdate full;
+    for (const auto& room : rooms_) {
+        if (room->IsVisible) full.Rooms.push_back(InfoOf(*room, false));
+    }
+    Send(id, std::move(full));
+    return true;
+}
+
+bool RoomsService::LeaveLobby(PeerId id) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->InLobby) return false;
+    peer->InLobby = false;
+    Send(id, RoomsMessage::LeftLobby{});
+    return true;
+}
+
+bool RoomsService::CreateRoom(PeerId id, const std::string& name, const RoomOptions& options) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || peer->CurrentRoom) return false;
+    if (FindRoom(name)) {
+        Send(id, RoomsMessage::CreateRoomFailed{RoomsErrorCodes::NameTaken,
+                                                Format("A room named '{0}' already exists.", name)});
+        return true;
+    }
+    CreateAndEnter(id, *peer, name, options);
+    return true;
+}
+
+bool RoomsService::JoinRoom(PeerId id, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || peer->CurrentRoom) return false;
+    Enter(id, *peer, name);
+    return true;
+}
+
+bool RoomsService::JoinOrCreateRoom(PeerId id, const std::string& name, const RoomOptions& options) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || peer->CurrentRoom) return false;
+    if (FindRoom(name)) {
+        Enter(id, *peer, name);
+    } else {
+        CreateAndEnter(id, *peer, name, options);
+    }
+    return true;
+}
+
+bool RoomsService::LeaveRoom(PeerId id) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->CurrentRoom) return false;
+    RemoveMember(id, *peer);
+    Send(id, RoomsMessage::LeftRoom{});
+    // Back on the master server, as after signing in.
+    Send(id, RoomsMessage::ConnectedToMaster{});
+    return true;
+}
+
+bool RoomsService::SetNickName(PeerId id, const std::string& nickName) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer) return false;
+    peer->NickName = nickName;
+    if (peer->CurrentRoom) {
+        SendToMembers(*peer->CurrentRoom, RoomsMessage::PlayerChanged{peer->Actor, nickName, {}});
+    }
+    return true;
+}
+
+std::optional<RoomTable> RoomsService::SetPlayerProperties(PeerId id, const RoomTable& properties) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || properties.empty()) return std::nullopt;
+    RoomTable applied = properties;
+    if (const auto account = applied.find(settings_.AccountIdProperty); account != applied.end()) {
+        if (!(account->second == RoomValue(peer->UserId))) {
+            LogWarning(Format("Peer {0} wrote '{1}'; kept the signed-in account id", id, settings_.AccountIdProperty));
+        }
+        account->second = RoomValue(peer->UserId);
+    }
+    RoomsMessage::ApplyWrite(peer->Properties, applied);
+    if (peer->CurrentRoom) SendToMembers(*peer->CurrentRoom, RoomsMessage::PlayerChanged{peer->Actor, std::nullopt, applied});
+    return applied;
+}
+
+bool RoomsService::SetRoomProperties(PeerId id, const RoomTable& properties) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->CurrentRoom || properties.empty()) return false;
+    Room& room = *peer->CurrentRoom;
+    if (room.MasterActor != peer->Actor) {
+        LogWarning(Format("Refused a room property write from actor {0} in '{1}': not the master client",
+                          peer->Actor, room.Name));
+        return false;
+    }
+    RoomsMessage::ApplyWrite(room.Properties, properties);
+    SendToMembers(room, RoomsMessage::RoomPropertiesChanged{properties});
+    const bool listedKey = std::any_of(properties.begin(), properties.end(), [&](const auto& entry) {
+        return std::find(room.LobbyKeys.begin(), room.LobbyKeys.end(), entry.first) != room.LobbyKeys.end();
+    });
+    if (listedKey && room.IsVisible) NotifyLobby(room, false);
+    return true;
+}
+
+bool RoomsService::SetRoomFlags(PeerId id, std::optional<bool> isOpen, std::optional<bool> isVisible) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->CurrentRoom) return false;
+    Room& room = *peer->CurrentRoom;
+    if (room.MasterActor != peer->Actor) {
+        LogWarning(Format("Refused a change of the flags of '{0}' from actor {1}: not the master client", room.Name,
+                          peer->Actor));
+        return false;
+    }
+    const bool wasVisible = room.IsVisible;
+    if (isOpen) room.IsOpen = *isOpen;
+    if (isVisible) room.IsVisible = *isVisible;
+    SendToMembers(room, RoomsMessage::RoomFlagsChanged{room.IsOpen, room.IsVisible});
+    // A hidden room leaves the lobby's list as if it were gone, and comes back when shown again.
+    if (wasVisible || room.IsVisible) NotifyLobby(room, !room.IsVisible);
+    return true;
+}
+
+bool RoomsService::RaiseEvent(PeerId id, uint8_t code, const RoomValue& payload, const RaiseEventOptions& options,
+                              bool /*reliable*/) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->CurrentRoom) return false;
+    const Room& room = *peer->CurrentRoom;
+    const RoomsMessage::EventReceived message{RoomEvent{code, payload, peer->Actor}};
+    for (const Member& member : room.Members) {
+        bool receives = false;
+        if (!options.TargetActors.empty()) {
+            receives = std::find(options.TargetActors.begin(), options.TargetActors.end(), member.Actor) !=
+                       options.TargetActors.end();
+        } else {
+            switch (options.Receivers) {
+                case ReceiverGroup::Others: receives = member.Actor != peer->Actor; break;
+                case ReceiverGroup::All: receives = true; break;
+                case ReceiverGroup::MasterClient: receives = member.Actor == room.MasterActor; break;
+            }
+        }
+        if (receives) Send(member.Peer, message);
+    }
+    return true;
+}
+
+bool RoomsService::CloseConnection(PeerId id, int actorNumber) {
+    std::lock_guard lock(mutex_);
+    Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->CurrentRoom) return false;
+    const Room& room = *peer->CurrentRoom;
+    if (room.MasterActor != peer->Actor) {
+        LogWarning(Format("Refused to close the connection of actor {0} in '{1}' for actor {2}: not the master client",
+                          actorNumber, room.Name, peer->Actor));
+        return false;
+    }
+    const auto target = std::find_if(room.Members.begin(), room.Members.end(),
+                                     [&](const Member& member) { return member.Actor == actorNumber; });
+    if (target == room.Members.end() || actorNumber == peer->Actor) return false;
+    LogInfo(Format("Master actor {0} closed the connection of actor {1} in '{2}'", peer->Actor, actorNumber,
+                   room.Name));
+    DisconnectLocked(target->Peer, RoomsDisconnectCause::DisconnectByServerLogic);
+    return true;
+}
+
+bool RoomsService::HasRoom(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(rooms_.begin(), rooms_.end(), [&](const auto& room) { return room->Name == name; });
+}
+
+std::size_t RoomsService::RoomCount() const {
+    std::lock_guard lock(mutex_);
+    return rooms_.size();
+}
+
+RoomsService::Peer* RoomsService::ConnectedPeer(PeerId id) {
+    const auto found = peers_.find(id);
+    return found != peers_.end() && found->second.Open ? &found->second : nullptr;
+}
+
+RoomsService::Room* RoomsService::FindRoom(const std::string& name) {
+    const auto found = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& room) { return room->Name == name; });
+    return found != rooms_.end() ? found->get() : nullptr;
+}
+
+void RoomsService::Send(PeerId id, RoomsMessage::Body body) {
+    const auto found = peers_.find(id);
+    if (found != peers_.end() && found->second.Open) found->second.Queue.push_back({std::move(body)});
+}
+
+void RoomsService::SendToMembers(const Room& room, const RoomsMessage::Body& body) {
+    for (const Member& member : room.Members) Send(member.Peer, body);
+}
+
+RoomPlayer RoomsService::PlayerOf(const Room& room, const Member& member) const {
+    const Peer& peer = peers_.at(member.Peer);
+    return RoomPlayer{member.Actor, peer.NickName, peer.UserId, peer.Properties, member.Actor == room.MasterActor,
+                      false};
+}
+
+RoomInfo RoomsService::InfoOf(const Room& room, bool removed) const {
+    RoomInfo info{room.Name, room.IsOpen, room.IsVisible, removed, static_cast<int>(room.Members.size()),
+                  room.MaxPlayers, {}};
+    if (!removed) {
+        for (const std::string& key : room.LobbyKeys) {
+            if (const auto found = room.Properties.find(key); found != room.Properties.end()) {
+                info.CustomProperties.insert_or_assign(key, found->second);
+            }
+        }
+    }
+    return info;
+}
+
+void RoomsService::NotifyLobby(const Room& room, bool removed) {
+    const RoomsMessage::RoomListUpdate update{{InfoOf(room, removed)}};
+    for (auto& [id, peer] : peers_) {
+        if (peer.Open && peer.InLobby) peer.Queue.push_back({update});
+    }
+}
+
+void RoomsService::CreateAndEnter(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options) {
+    if (name.empty()) {
+        Send(id, RoomsMessage::CreateRoomFailed{RoomsErrorCodes::InvalidRequest, "A room needs a name."});
+        return;
+    }
+    if (options.MaxPlayers < 1 || options.MaxPlayers > RoomOptions::MaxPlayersLimit) {
+        Send(id, RoomsMessage::CreateRoomFailed{
+                     RoomsErrorCodes::InvalidRequest,
+                     Format("Rooms hold 1 to {0} players, not {1}.", RoomOptions::MaxPlayersLimit, options.MaxPlayers)});
+        return;
+    }
+    auto room = std::make_unique<Room>();
+    room->Name = name;
+    room->IsOpen = options.IsOpen;
+    room->IsVisible = options.IsVisible;
+    room->MaxPlayers = options.MaxPlayers;
+    RoomsMessage::ApplyWrite(room->Properties, options.CustomRoomProperties);
+    room->LobbyKeys = options.CustomRoomPropertiesForLobby;
+    Room& created = *room;
+    rooms_.push_back(std::move(room));
+    LogInfo(Format("Account '{0}' created room '{1}'", peer.UserId, name));
+    Send(id, RoomsMessage::CreatedRoom{});
+    AddMember(created, id, peer);
+}
+
+void RoomsService::Enter(PeerId id, Peer& peer, const std::string& name) {
+    Room* room = FindRoom(name);
+    // A hidden room answers as a missing one, so that hiding it hides that it exists.
+    if (!room || !room->IsVisible) {
+        Send(id, RoomsMessage::JoinRoomFailed{RoomsErrorCodes::RoomNotFound,
+                                              Format("Room '{0}' does not exist.", name)});
+        return;
+    }
+    if (!room->IsOpen) {
+        Send(id, RoomsMessage::JoinRoomFailed{RoomsErrorCodes::RoomClosed, Format("Room '{0}' is closed.", name)});
+        return;
+    }
+    if (static_cast<int>(room->Members.size()) >= room->MaxPlayers) {
+        Send(id, RoomsMessage::JoinRoomFailed{RoomsErrorCodes::RoomFull, Format("Room '{0}' is full.", name)});
+        return;
+    }
+    AddMember(*room, id, peer);
+}
+
+void RoomsService::AddMember(Room& room, PeerId id, Peer& peer) {
+    const Member member{room.NextActor++, id};
+    if (room.Members.empty()) room.MasterActor = member.Actor;
+    room.Members.push_back(member);  // actor numbers only grow, so the list stays sorted
+    peer.CurrentRoom = &room;
+    peer.Actor = member.Actor;
+    peer.InLobby = false;
+    LogInfo(Format("Account '{0}' joined '{1}' as actor {2}", peer.UserId, room.Name, member.Actor));
+
+    RoomsMessage::JoinedRoom joined{room.Name,       room.IsOpen,     room.IsVisible, room.MaxPlayers,
+                                    room.MasterActor, member.Actor,   room.Properties, room.LobbyKeys,
+                                    {}};
+    for (const Member& each : room.Members) {
+        RoomPlayer player = PlayerOf(room, each);
+        player.IsLocal = each.Actor == member.Actor;
+        joined.Players.push_back(std::move(player));
+    }
+    Send(id, std::move(joined));
+    const RoomsMessage::PlayerEntered entered{PlayerOf(room, member)};
+    for (const Member& each : room.Members) {
+        if (each.Actor != member.Actor) Send(each.Peer, entered);
+    }
+    if (room.IsVisible) NotifyLobby(room, false);
+}
+
+void RoomsService::RemoveMember(PeerId id, Peer& peer) {
+    Room& room = *peer.CurrentRoom;
+    const int actor = peer.Actor;
+    peer.CurrentRoom = nullptr;
+    peer.Actor = 0;
+    std::erase_if(room.Members, [&](const Member& member) { return member.Peer == id; });
+    LogInfo(Format("Account '{0}' (actor {1}) left '{2}'", peer.UserId, actor, room.Name));
+
+    if (room.Members.empty()) {
+        LogInfo(Format("Room '{0}' is empty and was deleted", room.Name));
+        if (room.IsVisible) NotifyLobby(room, true);
+        std::erase_if(rooms_, [&](const auto& each) { return each.get() == &room; });
+        return;
+    }
+    // The switch reaches everyone before the leaving, and before anything the new master sends.
+    if (room.MasterActor == actor) {
+        room.MasterActor = room.Members.front().Actor;
+        LogInfo(Format("Actor {0} is now the master client of '{1}'", room.MasterActor, room.Name));
+        SendToMembers(room, RoomsMessage::MasterSwitched{room.MasterActor});
+    }
+    SendToMembers(room, RoomsMessage::PlayerLeft{actor});
+    if (room.IsVisible) NotifyLobby(room, false);
+}
+
+void RoomsService::DisconnectLocked(PeerId id, RoomsDisconnectCause cause) {
+    Peer* peer = ConnectedPeer(id);
+    if (!peer) return;
+    if (peer->CurrentRoom) RemoveMember(id, *peer);
+    peer->InLobby = false;
+    peer->Queue.push_back({RoomsMessage::Disconnected{cause}});
+    peer->Open = false;
+    LogInfo(Format("Peer {0} disconnected: {1}", id, cause));
+}
+
+}  // namespace kelvo::platform

@@ -1,0 +1,141 @@
+// The rooms service itself: signed-in clients, the lobby, rooms with their members, properties and master
+// client, and one queue of messages per client. It knows nothing of how a client reaches it: the
+// in-process client calls it directly, and a network server can put the same calls behind a socket and
+// forward each client's queue. Every request takes effect at once, in the order the service receives
+// them, and what it causes is queued to every client concerned at that moment; so everything one sender
+// sends reaches each receiver in the order it was sent, and all receivers see a room's changes in the
+// same order. Thread-safe: one lock guards everything, and nothing is called back under it except the
+// verifier.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rooms/i_rooms_auth_verifier.h"
+#include "platform/rooms/i_rooms_client.h"
+#include "platform/rooms/room_options.h"
+#include "platform/rooms/room_value.h"
+#include "platform/rooms/rooms_auth_values.h"
+#include "platform/rooms/rooms_disconnect_cause.h"
+#include "platform/rooms/rooms_message.h"
+
+namespace kelvo::platform {
+
+struct RoomsServiceSettings {
+    // A client must connect with exactly this id.
+    std::string ApplicationId;
+    // The player property that always carries the signed-in account id, whatever the client writes.
+    std::string AccountIdProperty = "PlayFabId";
+};
+
+struct RoomsConnectRequest {
+    std::string ApplicationId;
+    std::optional<RoomsAuthValues> Auth;
+    std::string NickName;
+};
+
+class RoomsService {
+public:
+    using PeerId = uint64_t;
+
+    RoomsService(RoomsServiceSettings settings, std::shared_ptr<IRoomsAuthVerifier> verifier);
+    RoomsService(const RoomsService&) = delete;
+    RoomsService& operator=(const RoomsService&) = delete;
+
+    // Always gives a new peer. Its queue starts with Connected and ConnectedToMaster, or, when the sign-in
+    // is refused, with the refusal and Disconnected.
+    PeerId Connect(const RoomsConnectRequest& request);
+    // Ends a connection: the peer leaves its room (the others see it go), gets Disconnected with the cause
+    // after everything already queued to it, and is forgotten once it has collected its queue.
+    void Disconnect(PeerId peer, RoomsDisconnectCause cause);
+    // Disconnects the peer if it is still connected and forgets it at once, queue and all.
+    void Release(PeerId peer);
+    // Hands over and empties the peer's queue, oldest first.
+    std::vector<RoomsMessage> TakeMessages(PeerId peer);
+
+    // Each request below is refused (false, nothing queued) when the peer is not connected or not where
+    // the request needs it to be; the outcome of an accepted one is queued.
+    bool JoinLobby(PeerId peer);
+    bool LeaveLobby(PeerId peer);
+    // Outside a room only. A failure (CreateRoomFailed, JoinRoomFailed) leaves the peer where it was.
+    bool CreateRoom(PeerId peer, const std::string& name, const RoomOptions& options);
+    bool JoinRoom(PeerId peer, const std::string& name);
+    // Joins the room when it exists (the options and properties are then ignored), else creates it.
+    bool JoinOrCreateRoom(PeerId peer, const std::string& name, const RoomOptions& options);
+    bool LeaveRoom(PeerId peer);
+
+    bool SetNickName(PeerId peer, const std::string& nickName);
+    // The peer's own properties only. Gives the write as the service applied it (the account id property
+    // forced to the account id), or none when refused.
+    std::optional<RoomTable> SetPlayerProperties(PeerId peer, const RoomTable& properties);
+    // Master client only.
+    bool SetRoomProperties(PeerId peer, const RoomTable& properties);
+    // Master client only; an absent flag stays as it is.
+    bool SetRoomFlags(PeerId peer, std::optional<bool> isOpen, std::optional<bool> isVisible);
+    // Every delivery is reliable here: the flag is accepted and has no effect.
+    bool RaiseEvent(PeerId peer, uint8_t code, const RoomValue& payload, const RaiseEventOptions& options,
+                    bool reliable);
+    // Master client only, for another member of its room.
+    bool CloseConnection(PeerId peer, int actorNumber);
+
+    // For diagnostics and tests.
+    bool HasRoom(const std::string& name) const;
+    std::size_t RoomCount() const;
+
+private:
+    struct Member {
+        int Actor = 0;
+        PeerId Peer = 0;
+    };
+    struct Room {
+        std::string Name;
+        bool IsOpen = true;
+        bool IsVisible = true;
+        int MaxPlayers = RoomOptions::MaxPlayersLimit;
+        int NextActor = 1;
+        int MasterActor = 0;
+        RoomTable Properties;
+        std::vector<std::string> LobbyKeys;
+        std::vector<Member> Members;  // by ascending actor number
+    };
+    struct Peer {
+        bool Open = false;
+        std::string UserId;
+        std::string NickName;
+        RoomTable Properties;
+        bool InLobby = false;
+        Room* CurrentRoom = nullptr;
+        int Actor = 0;
+        std::deque<RoomsMessage> Queue;
+    };
+
+    Peer* ConnectedPeer(PeerId id);
+    Room* FindRoom(const std::string& name);
+    void Send(PeerId id, RoomsMessage::Body body);
+    void SendToMembers(const Room& room, const RoomsMessage::Body& body);
+    RoomPlayer PlayerOf(const Room& room, const Member& member) const;
+    RoomInfo InfoOf(const Room& room, bool removed) const;
+    void NotifyLobby(const Room& room, bool removed);
+    // The caller has checked that the peer is outside a room.
+    void CreateAndEnter(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options);
+    void Enter(PeerId id, Peer& peer, const std::string& name);
+    void AddMember(Room& room, PeerId id, Peer& peer);
+    void RemoveMember(PeerId id, Peer& peer);
+    void DisconnectLocked(PeerId id, RoomsDisconnectCause cause);
+
+    RoomsServiceSettings settings_;
+    std::shared_ptr<IRoomsAuthVerifier> verifier_;
+    mutable std::mutex mutex_;
+    PeerId nextPeer_ = 1;
+    std::map<PeerId, Peer> peers_;
+    std::vector<std::unique_ptr<Room>> rooms_;  // in creation order, which is the lobby's order
+};
+
+}  // namespace kelvo::platform
