@@ -154,7 +154,10 @@ void SimpleMCTSEngineV2::RunOneIteration(MCTSNodeV2& root, const GameState& root
     }
 
     if (MCTSTraceHelper::ShouldTraceIteration() && cardText) {
-        MCTSTraceHelper::TraceRolloutEnd(own, opp, weWon, context.PartValue());
+        // The line names team 0, team 1 and the engaged side; the playout's values are the perspective's.
+        const bool perspectiveIsTeam0 = context.PerspectiveTeam() == 0;
+        MCTSTraceHelper::TraceRolloutEnd(perspectiveIsTeam0 ? own : opp, perspectiveIsTeam0 ? opp : own,
+                                         context.IsAttacker() ? weWon : !weWon, context.PartValue());
         if (MCTSTraceHelper::CollectTreeData()) MCTSTraceHelper::EndRollout(MCTSTraceHelper::CurrentIteration(), weWon, own, opp);
     }
 

@@ -12,6 +12,7 @@
 #include "bot/singing_aware_distribution.h"
 #include "bot_fixture.h"
 #include "platform/core/errors.h"
+#include "platform/core/standard_output.h"
 
 namespace kelvo_bot_tests {
 namespace {
@@ -150,6 +151,7 @@ TEST_P(SimpleMCTSEngineV2Test, ATracedSearchRunsOnThePublicModelWithTheSameAnswe
     const auto plain = Search(*state, 150);
     EXPECT_EQ(engine.LastSearchUsedCompactPath(), GetParam());
 
+    kelvo::platform::StandardOutputCapture quiet;  // the trace's lines are not this test's subject
     MCTSTraceHelper::IsEnabled() = true;
     MCTSTraceHelper::CurrentDeterminizationIndex() = 0;
     singing = kelvo::platform::Random(11);
