@@ -12,7 +12,9 @@ public:
     void PlayCard(BotDecision decision) override { decision.Fail("no bot front is installed"); }
     void DecideEngagement(BotDecision decision) override { decision.Fail("no bot front is installed"); }
     void DecideFire(BotDecision decision) override { decision.Fail("no bot front is installed"); }
+    void UpdatePossibleCards(int, const Card&, const std::vector<Card>&) override {}
     std::string SerializeBotData() override { return {}; }
+    void DeserializeBotData(const std::string& /*text*/) override {}
 
 private:
     int myLogicalPlayerId_ = 0;

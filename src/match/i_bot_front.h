@@ -4,7 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "game_model/card.h"
+#include "game_model/deck.h"
 #include "match/bot_decision.h"
 
 namespace kelvo_game_logic {
@@ -24,8 +27,18 @@ public:
     // The trump of the engaged seat.
     virtual void DecideFire(BotDecision decision) = 0;
 
+    // A card has left the seat's hand; the trick already holds it. The bots' knowledge of the hands follows.
+    virtual void UpdatePossibleCards(int seat, const Card& card, const std::vector<Card>& trick) = 0;
+
     // What the bots know of the hidden cards, as text.
     virtual std::string SerializeBotData() = 0;
+    // Takes over what another client's bots knew, from that text.
+    virtual void DeserializeBotData(const std::string& text) = 0;
+
+    // A new deal: before the cards go out the trumps the bots noted during the last bidding are forgotten;
+    // once dealt, their knowledge starts from the four hands (index seat - 1).
+    virtual void ClearEngagementBuffer() {}
+    virtual void InitializeBotData(const std::vector<Deck>& /*playerDecks*/) {}
 };
 
 }  // namespace kelvo_game_logic

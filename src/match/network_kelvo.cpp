@@ -125,6 +125,7 @@ void NetworkKelvo::StartGameHosted() {
         ChooseFire();
         return;
     }
+    if (ContinueCountedTablePause()) return;
     AdvanceGamePhase();
 }
 
@@ -171,8 +172,6 @@ void NetworkKelvo::Dispose() {
     pendingNetworkEvents.clear();
     Log("[NetworkKelvo] Dispose() complete");
 }
-
-void NetworkKelvo::OnEvent(const kelvo::platform::RoomEvent& /*roomEvent*/) {}
 
 void NetworkKelvo::RunAfterTablePause(TablePause pause, std::function<void(NetworkKelvo&)> continuation) {
     const DelayField& field = pause == TablePause::TrickEnd ? TrickEndDelayMs : RoundEndDelayMs;

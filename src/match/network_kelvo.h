@@ -17,18 +17,26 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "game_model/events/gameplay_event_envelope.h"
 #include "game_model/events/gameplay_event_snapshots.h"
 #include "game_model/events/gameplay_events.h"
 #include "game_model/events/i_game_event.h"
 #include "game_model/events/i_game_event_bus.h"
+#include "game_model/card.h"
+#include "game_model/deck.h"
 #include "match/bot_decision.h"
 #include "match/i_bot_front.h"
+#include "match/add_player_result.h"
 #include "match/i_game_manager.h"
 #include "platform/core/disposable.h"
 #include "platform/core/guid.h"
+#include "game_model/kick_reason.h"
+#include "game_model/player_assignment.h"
 #include "platform/rooms/i_rooms_client.h"
+#include "platform/rooms/room_player.h"
 #include "telemetry/game_data_buffer.h"
 #include "telemetry/game_history_exporter.h"
 #include "telemetry/game_history_recorder.h"
@@ -92,18 +100,94 @@ public:
     void Dispose();
 
     // The phase steps, one per phase of the match.
-    virtual void InitializeNewGame() {}
-    virtual void StartNewRound() {}
-    virtual void EngagementPhase() {}
-    virtual void PlayCardsPhase() {}
-    virtual void FinishTurn() {}
-    virtual void CountRoundScoresPhase() {}
-    virtual void MatchEndPhase() {}
+    virtual void InitializeNewGame();
+    virtual void StartNewRound();
+    virtual void EngagementPhase();
+    virtual void PlayCardsPhase();
+    virtual void FinishTurn();
+    virtual void CountRoundScoresPhase();
+    virtual void MatchEndPhase();
     // Hands the trump choice to the engaged seat.
-    virtual void ChooseFire() {}
+    virtual void ChooseFire();
 
     // The card of the current seat, decided by the bot.
     void BotPlayCard();
+
+    // --- New game and dealing, bidding, trump choice ------------------------------------------------------
+
+    // A fresh shuffled deck of the 40 cards.
+    void InitializeGameDeck();
+    // Deals the deck in packets of five, the first packet to the seat after the current first seat (which
+    // then becomes the deal's first seat), and sorts the hands. Raises InvalidOperationException without a
+    // first seat.
+    void DistributeCards();
+    // Gathers every card of the piles, the trick and the hands back into the deck.
+    void CollectCards();
+    // Counts a finished deal and publishes it.
+    void OnDealCompleted();
+
+    // Each seat's position (1 to 4) in this deal's bidding order, index seat - 1. Raises
+    // InvalidOperationException without a first seat.
+    static std::array<int, 4> DetermineEngagementSequence();
+    static int GetBiddingOrderIndex(int seat);
+    // [contract, seat] of the highest standing purchase with its pushes; [0, -1] when nobody bought.
+    static std::array<int, 2> GetHighestBid();
+    // The bids offered to the current seat: the one list the table, the bots and room event 9 go by.
+    static std::vector<std::string> PossibleEngagementMoves();
+    // Records a bid of the seat and passes the turn on.
+    void ProcessEngagementMove(int seat, const std::string& move);
+
+    // Room event 10 to the engaged seat's player only.
+    void CallPlayerToChooseFire(int actorNumber);
+    // Opens the table's suit selector for this client's human.
+    void PromptPlayerToChooseFireHosted();
+    // The engaged seat's trump. Taken only while this deal's choice is awaited and only as O, C, E or B.
+    void ProcessFireSelection(char suit);
+    // Card play begins with the deal's first seat.
+    virtual void ProceedToPlayPhase();
+
+    // --- Card play, tricks, singing, round scoring and match end ----------------------------------------
+
+    // The legal cards of the current seat: follow suit and win the trick if it can (unless the trick has
+    // been trumped); void in the led suit, trump and over-trump if it can; only without either, any card.
+    static Deck PossibleMoves();
+    // One card of a seat. A card from a seat that is not to play, or outside card play, is dropped without a
+    // line; a card the seat does not hold or may not play is logged and the seat keeps the turn.
+    void ProcessPlayerMove(const std::string& cardName, int seat);
+    // The seat that takes the trick (cards in play order from the tracked leader) and the card that takes it.
+    // Raises InvalidOperationException for an empty trick.
+    std::pair<int, Card> DetermineTrickWinner(const std::vector<Card>& cards) const;
+    bool CardBeats(const Card& challenger, const Card& incumbent) const;
+    // After the trick pause: the trick goes to the winner's pile and the winner leads the next one, or the
+    // round is scored after the tenth.
+    void ContinueTurnEndProcessing(int winner);
+    // Rebuilds the trick tracking after a snapshot was loaded (a late joiner, a new master).
+    void InitializeTrickTrackingFromSnapshot();
+    // Console paths: a card name, or "A" to let the bot play; and the turn prompt.
+    void ProcessUserInput(const std::string& input);
+    void PlayerInputCard();
+
+    // The most a deal may sing under its contract.
+    static int GetMaxSingingPoints(int contract);
+    // The suits (O, C, E, B order) that hand may sing now: 11 and 12 held, not sung yet, within the cap.
+    static std::vector<char> GetPossibleSingingColors(const Deck& hand);
+    // Whether the seat may sing now: its team holds the contract, won the last trick and leads this one,
+    // nobody sang in this trick, and one of its suits fits the cap.
+    bool CanPlayerSing(int seat) const;
+    // The local human's sing button with the selected card.
+    void HandleSingCardSelection(const Card& selected);
+    // A sing from a bot or another client; any card of the suit names it.
+    void ProcessSingRequest(int seat, const std::string& cardName);
+    void ProcessSinging(int seat, char suit);
+
+    // After the round pause: the next deal.
+    void ContinueRoundEndProcessing();
+    // Called by the table when it has shown the match result: clears the match for the next one.
+    void HandleMatchEndComplete();
+    // The room's "ScoreLimit" online, the user's preference in a local game.
+    int GetScoreLimit() const;
+    // 1 for seats 1 and 3, 2 for seats 2 and 4.
+    static int GetTeamId(int seat);
 
     // --- State publication ------------------------------------------------------------------------------
 
@@ -161,6 +245,99 @@ public:
     void ResumeGame();
     bool IsGamePaused() const { return localGamePaused; }
     void SetLocalPauseState(bool isPaused) { localGamePaused = isPaused; }
+
+    // --- Seats of a room ------------------------------------------------------------------------------------
+    // Called by the lobby on the master unless noted; every change on the master ends in the broadcast.
+
+    // A new room: four unlocked bots with the master on seat 1, paused.
+    void InitializeRoomWithMaster(int masterActorNumber);
+    // Four unlocked bots (a master switch rebuilds the seats from here).
+    void InitializeRoomWithDefaultBots();
+    // Master only: fills missing seats, follows the local seat, announces the seating and publishes.
+    void UpdateAndBroadcastAssignments(const std::string& reason);
+    void EnsureAllSeatsAssigned();
+    void UpdateLocalLogicalPlayerId();
+    // Re-announces the current seating on this client's bus; no master test, no publication.
+    void RefreshPlayerAssignments();
+    AddPlayerResult AddPlayer(int actorNumber);
+    // The player's "PlayFabId" property, else its rooms-service user id, else "" (also for none).
+    static std::string GetPlayFabIdFromPlayer(const kelvo::platform::RoomPlayer* player);
+    // The seat of the match's original seating that this player held, or -1. A seat recorded with an account
+    // id is matched on the account id alone; the nickname counts only for a seat recorded without one.
+    int GetOriginalSeatForNickname(const std::optional<std::string>& nickname,
+                                   const std::optional<std::string>& userId) const;
+    // The returning player takes the seat whatever holds it.
+    void ForceReclaimOriginalSeat(int logicalPlayerId, int actorNumber, const std::optional<std::string>& userId,
+                                  const std::optional<std::string>& nickname);
+    // The lowest unlocked bot seat that is not on probation, or -1.
+    int GetFirstUnlockedBotSeat() const;
+    bool TryAssignPlayerToSeat(int actorNumber, int logicalId);
+    bool TrySwapPlayerToSeat(int actorNumber, int targetId);
+    void ChangeLogicalPlayerId(int identifier, int newLogicalPlayerId, bool byActorNumber);
+    // Another client's seat request to the master (room event 15).
+    void SendAssignmentRequest(int logicalPlayerId);
+    // Late joiners take their seats; announced, not published (the lobby publishes afterwards).
+    void MergePendingPlayersIntoActive();
+    bool TrySwapPendingSeat(int actorNumber, int targetLogicalId);
+    // A pending player's seat request to the master (room event 14).
+    void SendPendingSeatSwapRequest(int targetLogicalId);
+    void RemovePendingPlayer(int actorNumber);
+    bool KickPendingPlayer(int actorNumber);
+    bool ToggleBotLockStatus(int logicalId);
+    // "Dravok" or "Nelpi" in any letter case: no bot locks, and one human may start.
+    bool IsPersistentRoom() const;
+    int CountLockedBots() const;
+    // Master only: pauses the match and the room with the reason.
+    void PauseGame(const std::string& reason);
+    bool CanStartGame() const;
+    bool CanResumeGame() const;
+    // The table's autoplay toggle for the local seat; another client asks the master (room event 13).
+    void BotChange(bool isOn);
+    void SendBotStatusChangeToMaster(bool isBot);
+    // Seat operations with no caller in the game, each self-contained.
+    void RemoveStaleAssignments();
+    void RemovePlayer(int identifier, bool byActorNumber);
+    bool IsSeatAvailableForHuman(int logicalId) const;
+    int CountHumans() const;
+    void StartGameDeal();
+    void TryAddPendingPlayer(int actorNumber, const std::optional<std::string>& userId,
+                             const std::optional<std::string>& nickname);
+    void AssignPlayerToSlot(int actorNumber, int logicalId);
+
+    // --- Kicks and probation --------------------------------------------------------------------------------
+
+    // Master only. A manual kick gives the seat to a bot at once; a timeout keeps it on probation.
+    bool KickPlayer(int actorNumber, KickReason reason);
+    void ReplacePlayerWithBot(int actorNumber);
+    // The seat kept on probation, or -1.
+    int StartProbationForPlayer(int actorNumber);
+    // The lobby's timer decides that the time is over; the time itself is not checked here.
+    void ExpireProbation(int logicalPlayerId);
+    void CancelProbation(int logicalPlayerId);
+    // Ends the probations of players no longer in the room; the seats cleared.
+    std::vector<int> ClearStaleProbations();
+
+    // --- Room event protocol ----------------------------------------------------------------------------------
+    // The moves and requests of a client that is not the master, sent to the master.
+
+    void SendCardNameToMaster(const std::string& cardName);
+    // The console turn prompt; nothing calls it.
+    void CallPlayerInputCard(int actorNumber);
+    void SendEngagementMoveToMaster(const std::string& chosenMove);
+    void SendFireSelection(char cardColor);
+    void SendSingRequest(const std::string& cardName);
+
+    // --- Gameplay events on the wire ----------------------------------------------------------------------------
+
+    // Master: sends the kept events to the other clients as room event 19, oldest first.
+    void DispatchNetworkEvents();
+    // Another client: publishes a received event at the next drain of the main-thread queue.
+    void HandleIncomingGameplayEvent(const Infrastructure::Events::GameplayEventEnvelope& envelope);
+    void PublishReceivedGameplayEvent(const Infrastructure::Events::GameplayEventEnvelope& envelope);
+    // The local player waits on some seat for the next deal.
+    bool IsLocalPlayerPending() const;
+    // Loads a snapshot text only when it is newer than the local state.
+    void ApplySerializedGameData(const std::optional<std::string>& text, const std::string& source);
 
     // --- Bookkeeping read by the table and its sessions ---------------------------------------------------
 
@@ -265,6 +442,36 @@ private:
     void EnqueueRecord(Build build);
     BotDecision BeginBotDecision(BotDecision::Kind kind, int seat);
     void EndBotDecision(uint64_t id);
+
+    // --- Seats of a room and room events: helpers ------------------------------------------------------------
+
+    // The room, or none outside one.
+    kelvo::platform::IRoom* CurrentRoomOrNone() const;
+    // The member of the current room, or none.
+    const kelvo::platform::RoomPlayer* RoomPlayerOf(int actorNumber) const;
+    // The first seat record holding that actor, or none.
+    PlayerAssignment* SeatOfActor(int actorNumber) const;
+    PlayerAssignment* SeatRecord(int logicalPlayerId) const;
+    // Whether the sender is the master as this client knows it from the callbacks delivered so far.
+    bool IsFromKnownMaster(int senderActorNumber) const;
+    // The controller waits for this seat's own human decision in the bidding (before the award) or in card
+    // play: the seat is current and human, the loop waits, and no bot decides.
+    bool AwaitsHumanDecisionOf(int seat) const;
+    void OnCardFromClient(const kelvo::platform::RoomEvent& roomEvent);
+    void OnBidFromClient(const kelvo::platform::RoomEvent& roomEvent);
+    void OnTrumpFromClient(const kelvo::platform::RoomEvent& roomEvent);
+    void OnSingRequestFromClient(const kelvo::platform::RoomEvent& roomEvent);
+    void OnBotStatusFromClient(const kelvo::platform::RoomEvent& roomEvent);
+    void OnPendingSeatRequest(const kelvo::platform::RoomEvent& roomEvent);
+    void OnSeatRequest(const kelvo::platform::RoomEvent& roomEvent);
+    void OnSingMessage(const kelvo::platform::RoomEvent& roomEvent);
+    void OnBotData(const kelvo::platform::RoomEvent& roomEvent);
+    void OnGameplayEvent(const kelvo::platform::RoomEvent& roomEvent);
+    void OnLateJoinerSnapshot(const kelvo::platform::RoomEvent& roomEvent);
+    void OnKickNotice(const kelvo::platform::RoomEvent& roomEvent);
+    // A new master that resumes from a snapshot taken during the trick or the round pause goes on after the
+    // pause when the state shows that the trick or the round has been counted already. Returns whether it did.
+    bool ContinueCountedTablePause();
 
     kelvo::platform::IRoomsClient* roomsClient_;
     std::unique_ptr<kelvo::platform::IDisposable> roomEventSubscription_;

@@ -80,6 +80,8 @@ int64_t NetworkKelvo::NextMoveId() {
 void NetworkKelvo::EnqueueNetworkEvent(std::shared_ptr<const Events::IGameEvent> gameEvent) {
     if (!gameEvent || isLocalMode) return;
     pendingNetworkEvents.push_back(std::move(gameEvent));
+    // Another client keeps its events until it has become the master.
+    if (IsMasterPlayer()) DispatchNetworkEvents();
 }
 
 template <class TEvent, class Build>

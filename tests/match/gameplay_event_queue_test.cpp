@@ -346,7 +346,8 @@ TEST_F(GameplayEventQueueTest, OnlyAnOnlineTableKeepsEventsForTheWire) {
     match->DispatchStateEvents("Local");
     EXPECT_TRUE(match->pendingNetworkEvents.empty());
 
-    auto client = FakeRoomsClient::InRoomAs(1, true);
+    // Another client keeps them until it has become the master.
+    auto client = FakeRoomsClient::InRoomAs(2, false);
     auto online = OnlineMatch(client.get());
     online->EnqueueMatchStartedEvent();
     online->SetCurrentPlayer(2, "NewGameStart");

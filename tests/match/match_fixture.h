@@ -17,6 +17,7 @@
 #include "game_model/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"
 #include "match/game_manager_locator.h"
+#include "match/match_making_locator.h"
 #include "match/message_banner_locator.h"
 #include "match/network_kelvo.h"
 #include "platform/core/log.h"
@@ -103,9 +104,11 @@ protected:
         GameManagerLocator::SetSceneLookup(nullptr);
         kelvo::platform::RoomsClientLocator::SetCurrent(nullptr);
         MessageBannerLocator::SetInstance(nullptr);
+        MatchMakingLocator::SetInstance(nullptr);
     }
 
     void TearDown() override {
+        MatchMakingLocator::SetInstance(nullptr);
         MessageBannerLocator::SetInstance(nullptr);
         kelvo::platform::RoomsClientLocator::SetCurrent(nullptr);
         GameManagerLocator::SetSceneLookup(nullptr);

@@ -18,6 +18,8 @@ protected:
 
 class RecordingBanner : public IMessageBanner {
 public:
+    void Enqueue(kelvo_ui::MessageKey, float, const std::vector<Token>&) override {}
+    void Clear(kelvo_ui::MessageKey) override {}
     void ClearAll() override { ++clearCount; }
     int clearCount = 0;
 };
@@ -80,7 +82,8 @@ TEST_F(StatePublicationTest, QueuedEventsReachTheBusBeforeTheRoomAndCarryTheNewS
     ASSERT_EQ(active.events.size(), 1u);
     EXPECT_EQ(active.events[0].StateSequence(), 10);
     EXPECT_EQ(client->journal.front(), "ActivePlayerChanged");
-    EXPECT_EQ(client->journal.at(1), "SetCustomProperties");
+    EXPECT_EQ(client->journal.at(1), "RaiseEvent 19");
+    EXPECT_EQ(client->journal.at(2), "SetCustomProperties");
     journaling->Dispose();
 }
 
@@ -129,7 +132,9 @@ TEST_F(StatePublicationTest, MasterOutsideARoomDispatchesButSendsNothing) {
     match->PublishStateChange("InitializeNewGame");
     EXPECT_EQ(started.events.size(), 1u);
     EXPECT_TRUE(log.Contains("[WARNING] SendGameDataInternal skipped - not in room"));
-    EXPECT_TRUE(client->raised.empty());
+    // Only the event's own attempt at the wire (which the service refuses outside a room): no bot data.
+    ASSERT_EQ(client->raised.size(), 1u);
+    EXPECT_EQ(client->raised[0].code, 19);
     EXPECT_EQ(bot.serializeCount, 0);
 }
 

@@ -1,6 +1,6 @@
 // A rooms-service client for tests: a room whose property updates and raised events are recorded in one
-// journal (with whatever else a test appends to it, such as bus events), a local player the test sets,
-// and event delivery on demand.
+// journal (with whatever else a test appends to it, such as bus events), a local player, members and a
+// master client the test sets, and event delivery on demand.
 #pragma once
 
 #include <functional>
@@ -19,6 +19,7 @@ class FakeRoom : public IRoom {
 public:
     explicit FakeRoom(std::vector<std::string>& journal) : journal_(journal) {}
 
+    const std::string& Name() const override { return name; }
     const RoomTable& CustomProperties() const override { return properties; }
     bool SetCustomProperties(const RoomTable& update) override {
         journal_.push_back("SetCustomProperties");
@@ -26,9 +27,25 @@ public:
         for (const auto& [key, value] : update) properties.insert_or_assign(key, value);
         return true;
     }
+    int MasterClientId() const override { return masterClientId; }
+    const std::map<int, RoomPlayer>& Players() const override { return players; }
+    const RoomPlayer* GetPlayer(int actorNumber) const override {
+        auto found = players.find(actorNumber);
+        return found == players.end() ? nullptr : &found->second;
+    }
 
+    // A member with its "PlayFabId" property set to the account id, unless that is empty.
+    RoomPlayer& AddPlayer(int actorNumber, const std::string& nickName, const std::string& userId = {}) {
+        RoomPlayer player{actorNumber, nickName, userId, {}, actorNumber == masterClientId, false};
+        if (!userId.empty()) player.CustomProperties.emplace("PlayFabId", RoomValue(userId));
+        return players.insert_or_assign(actorNumber, std::move(player)).first->second;
+    }
+
+    std::string name = "Alpha";
     RoomTable properties;
     std::vector<RoomTable> updates;
+    std::map<int, RoomPlayer> players;
+    int masterClientId = 0;
 
 private:
     std::vector<std::string>& journal_;
@@ -43,11 +60,13 @@ public:
         bool reliable;
     };
 
-    // A client in a room whose local player is the given actor, master or not.
+    // A client in a room whose local player is the given actor, master or not (the room then knows the
+    // local player as its master; another client's test names the master itself).
     static std::unique_ptr<FakeRoomsClient> InRoomAs(int actorNumber, bool isMasterClient) {
         auto client = std::make_unique<FakeRoomsClient>();
         client->EnterRoom();
         client->localPlayer = RoomLocalPlayer{actorNumber, isMasterClient};
+        if (isMasterClient) client->Room()->masterClientId = actorNumber;
         return client;
     }
 

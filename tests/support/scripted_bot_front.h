@@ -32,11 +32,15 @@ public:
     void PlayCard(BotDecision decision) override { Start(std::move(decision)); }
     void DecideEngagement(BotDecision decision) override { Start(std::move(decision)); }
     void DecideFire(BotDecision decision) override { Start(std::move(decision)); }
+    void UpdatePossibleCards(int seat, const Card& card, const std::vector<Card>& trick) override {
+        cardUpdates.push_back(CardUpdate{seat, card, trick});
+    }
 
     std::string SerializeBotData() override {
         ++serializeCount;
         return botData;
     }
+    void DeserializeBotData(const std::string& text) override { restoredBotData.push_back(text); }
 
     // The next decision hands this move back at once (through the queue).
     void Script(Move move) { script_.push_back(Answer{std::move(move), false, {}}); }
@@ -50,8 +54,17 @@ public:
     size_t WaitingCount() const { return waiting_.size(); }
     const std::vector<Asked>& AskedDecisions() const { return asked_; }
 
+    struct CardUpdate {
+        int seat;
+        Card card;
+        std::vector<Card> trick;
+    };
+    std::vector<CardUpdate> cardUpdates;
+
     std::string botData = "BotData";
     int serializeCount = 0;
+    // Every text handed to DeserializeBotData, in order.
+    std::vector<std::string> restoredBotData;
 
 private:
     struct Answer {

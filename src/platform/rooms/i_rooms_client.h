@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/disposable.h"
 #include "platform/rooms/room_event.h"
+#include "platform/rooms/room_player.h"
 #include "platform/rooms/room_value.h"
 
 namespace kelvo::platform {
@@ -34,13 +37,20 @@ struct RoomLocalPlayer {
     bool IsMasterClient = false;
 };
 
-// The room the client currently sits in.
+// The room the client currently sits in: its name, properties and members, and its master client.
 class IRoom {
 public:
     virtual ~IRoom() = default;
+    virtual const std::string& Name() const = 0;
     virtual const RoomTable& CustomProperties() const = 0;
     // Sets every given property in one update, with no expected-value condition.
     virtual bool SetCustomProperties(const RoomTable& properties) = 0;
+    // The master client as this client knows it from the callbacks delivered so far.
+    virtual int MasterClientId() const = 0;
+    // By actor number.
+    virtual const std::map<int, RoomPlayer>& Players() const = 0;
+    // Null when no such member is in the room.
+    virtual const RoomPlayer* GetPlayer(int actorNumber) const = 0;
 };
 
 class IRoomsClient {

@@ -1,0 +1,454 @@
+// The room event protocol of an online table: the one receiver of every room event, with the checks that
+// keep a client to its own seat and to what only the master may send, and the senders of the moves and
+// requests that another client sends to the master.
+#include <algorithm>
+#include <exception>
+
+#include "game_model/game_data.h"
+#include "game_model/main_thread_dispatcher.h"
+#include "match/game_manager_locator.h"
+#include "match/match_making_locator.h"
+#include "match/network_kelvo.h"
+#include "platform/core/errors.h"
+#include "platform/core/format.h"
+#include "platform/core/log.h"
+#include "platform/core/parse.h"
+
+namespace kelvo_game_logic {
+
+namespace Events = Infrastructure::Events;
+using kelvo::platform::Format;
+using kelvo::platform::RaiseEventOptions;
+using kelvo::platform::ReceiverGroup;
+using kelvo::platform::RoomEvent;
+using kelvo::platform::RoomTable;
+using kelvo::platform::RoomValue;
+using kelvo_ai::MainThreadDispatcher;
+
+namespace {
+
+// A payload of another shape than the code's ends the handling of that event.
+class UnexpectedPayload : public kelvo::platform::InvalidOperationException {
+public:
+    using InvalidOperationException::InvalidOperationException;
+};
+
+const std::string& TextOf(const RoomValue& value, const char* what) {
+    if (const std::string* text = value.AsText()) return *text;
+    throw UnexpectedPayload(Format("{0} is not a text: {1}", what, value.ToString()));
+}
+
+int32_t IntOf(const RoomValue& value, const char* what) {
+    if (const int32_t* number = value.AsInt()) return *number;
+    throw UnexpectedPayload(Format("{0} is not an integer: {1}", what, value.ToString()));
+}
+
+bool BoolOf(const RoomValue& value, const char* what) {
+    if (const bool* flag = value.AsBool()) return *flag;
+    throw UnexpectedPayload(Format("{0} is not a bool: {1}", what, value.ToString()));
+}
+
+const RoomTable& TableOf(const RoomValue& value) {
+    if (const RoomTable* table = value.AsTable()) return *table;
+    throw UnexpectedPayload("Payload is not a key-value table: " + value.ToString());
+}
+
+const RoomValue& Entry(const RoomTable& table, const char* key) {
+    const auto found = table.find(key);
+    if (found == table.end()) throw UnexpectedPayload(Format("Key '{0}' is missing", key));
+    return found->second;
+}
+
+// The type names the other clients' logs use for a payload.
+std::string PayloadTypeName(const RoomValue& value) {
+    switch (value.GetKind()) {
+        case RoomValue::Kind::None: return "null";
+        case RoomValue::Kind::Bool: return "Boolean";
+        case RoomValue::Kind::Int: return "Int32";
+        case RoomValue::Kind::Text: return "String";
+        case RoomValue::Kind::Bytes: return "Byte[]";
+        case RoomValue::Kind::Array: return "Object[]";
+        case RoomValue::Kind::Table: return "Hashtable";
+    }
+    return "Object";
+}
+
+// Length in UTF-16 code units, as the other clients count it.
+size_t Utf16Length(const std::string& text) {
+    size_t units = 0;
+    for (unsigned char byte : text) {
+        if ((byte & 0xC0) == 0x80) continue;
+        units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+bool IsSuitLetter(char suit) { return suit == 'O' || suit == 'C' || suit == 'E' || suit == 'B'; }
+
+}  // namespace
+
+// --- Reception -------------------------------------------------------------------------------------------------
+
+bool NetworkKelvo::IsFromKnownMaster(int senderActorNumber) const {
+    const kelvo::platform::IRoom* room = CurrentRoomOrNone();
+    return room && room->MasterClientId() == senderActorNumber;
+}
+
+bool NetworkKelvo::AwaitsHumanDecisionOf(int seat) const {
+    const PlayerAssignment* record = SeatRecord(seat);
+    if (!record || record->IsBot || !isWaitingForAction || IsBotDecisionInFlight()) return false;
+    if (GameData::CurrentPlayer() != seat) return false;
+    const std::optional<int> phase = GameData::GamePhase();
+    return (phase == 2 && !GameData::EngagedPlayer()) || phase == 3;
+}
+
+void NetworkKelvo::OnEvent(const RoomEvent& roomEvent) {
+    const int code = roomEvent.Code;
+    if (code == 20) Log(Format("[LATE JOINER DEBUG] Event code 20 received! Sender: {0}", roomEvent.Sender));
+    if (code == 6 && !IsMasterPlayer()) {
+        Log(Format("OnEvent called with event code: {0}", code));
+    } else {
+        Log(Format("OnEvent called with event code: {0}  - Content: {1}", code, roomEvent.ToString()));
+    }
+    if (isLocalMode) return;
+
+    // What only the master sends is taken from the master alone, as this client knows it from the callbacks
+    // delivered so far: events the old master sent before it left still arrive before its leaving.
+    switch (code) {
+        case 5: case 6: case 10: case 16: case 17: case 18: case 19: case 20: case 21:
+            if (!IsFromKnownMaster(roomEvent.Sender)) {
+                Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code,
+                           roomEvent.Sender));
+                return;
+            }
+            break;
+        case 3: case 9: case 11: case 12: case 13: case 14: case 15:
+            if (!IsMasterPlayer()) return;
+            break;
+        default:
+            break;
+    }
+
+    try {
+        switch (code) {
+            case 2: {
+                const int32_t player = IntOf(roomEvent.Payload, "Player number");
+                acknowledgments[player] = true;
+                Log(Format("Acknowledgment received from player {0}", player));
+                break;
+            }
+            case 3: OnCardFromClient(roomEvent); break;
+            case 4: PlayerInputCard(); break;
+            case 5: Log(roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Text")); break;
+            case 6: OnBotData(roomEvent); break;
+            case 9: OnBidFromClient(roomEvent); break;
+            case 10: PromptPlayerToChooseFireHosted(); break;
+            case 11: OnTrumpFromClient(roomEvent); break;
+            case 12: OnSingRequestFromClient(roomEvent); break;
+            case 13: OnBotStatusFromClient(roomEvent); break;
+            case 14: OnPendingSeatRequest(roomEvent); break;
+            case 15: OnSeatRequest(roomEvent); break;
+            case 16: OnSingMessage(roomEvent); break;
+            case 17: ClearMessagesUI(); break;
+            case 18: QueueTableCall([](IGameManager& table) { table.ResetIndicatorsForNewPart(); }); break;
+            case 19:
+                // The master is the source of the stream.
+                if (!IsMasterPlayer()) OnGameplayEvent(roomEvent);
+                break;
+            case 20: OnLateJoinerSnapshot(roomEvent); break;
+            case 21: OnKickNotice(roomEvent); break;
+            default: break;
+        }
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Warning(Format("[OnEvent] Error handling event code {0}: {1}", code, e.what()));
+    }
+}
+
+void NetworkKelvo::OnCardFromClient(const RoomEvent& roomEvent) {
+    const std::string& card = TextOf(roomEvent.Payload, "Card name");
+    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    if (!sender) return;
+    const int seat = sender->LogicalPlayerId;
+    Log(Format("Master client received move '{0}' from player {1}", card, seat));
+
+    if (kelvo::platform::ToUpperInvariant(card) == "A") {
+        // "Play for me" stands for this seat's own decision only, and the wait stays set while the bot decides.
+        if (GameData::GamePhase() == 3 && AwaitsHumanDecisionOf(seat)) {
+            BotPlayCard();
+        } else {
+            Log(Format("Ignoring bot play request from player {0} - not awaiting that player's card", seat));
+        }
+        return;
+    }
+    // While a bot decides, a card sent meanwhile would be a second answer to the same turn.
+    if (IsBotDecisionInFlight()) {
+        Log(Format("Ignoring move '{0}' from player {1} - a bot decision is in flight", card, seat));
+        return;
+    }
+    // Only an accepted card ends the wait, which ProcessPlayerMove does itself.
+    ProcessPlayerMove(card, seat);
+}
+
+void NetworkKelvo::OnBidFromClient(const RoomEvent& roomEvent) {
+    const std::string& bid = TextOf(Entry(TableOf(roomEvent.Payload), "move"), "Bid");
+    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    if (!sender) return;
+    const int seat = sender->LogicalPlayerId;
+    if (GameData::GamePhase() != 2 || GameData::CurrentPlayer() != seat) return;
+    Log(Format("Master client received engagement move '{0}' from player {1}", bid, seat));
+
+    // After the award the engaged seat is still current in phase 2; a bid then would rewrite the auction. A
+    // seat on autoplay, or one whose bot decides, is answered by its bot.
+    if (GameData::EngagedPlayer() || sender->IsBot || IsBotDecisionInFlight()) {
+        Log(Format("Ignoring engagement move '{0}' from player {1} - the bidding does not await that player", bid, seat));
+        return;
+    }
+    const std::vector<std::string> offered = PossibleEngagementMoves();
+    if (std::find(offered.begin(), offered.end(), bid) == offered.end()) {
+        // The seat is asked again; the wait stays as it was.
+        Log(Format("Invalid engagement move '{0}' from player {1}. Assuming 'Pass'.", bid, seat));
+        return;
+    }
+    ProcessEngagementMove(seat, bid);
+}
+
+void NetworkKelvo::OnTrumpFromClient(const RoomEvent& roomEvent) {
+    const std::string& text = TextOf(roomEvent.Payload, "Trump");
+    if (text.empty()) throw UnexpectedPayload("Trump is an empty text");
+    const char suit = text.front();
+    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    if (!sender || GameData::EngagedPlayer() != sender->LogicalPlayerId) {
+        Log("Received fire selection from unexpected player.");
+        return;
+    }
+    ProcessFireSelection(suit);
+}
+
+void NetworkKelvo::OnSingRequestFromClient(const RoomEvent& roomEvent) {
+    const std::string& card = TextOf(roomEvent.Payload, "Card name");
+    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    if (!sender) return;
+    const int seat = sender->LogicalPlayerId;
+    Log(Format("Master client received sing request from player {0} for card '{1}'", seat, card));
+    ProcessSingRequest(seat, card);
+    PublishStateChange("OnEvent");
+}
+
+void NetworkKelvo::OnBotStatusFromClient(const RoomEvent& roomEvent) {
+    try {
+        const RoomTable& request = TableOf(roomEvent.Payload);
+        const int32_t seat = IntOf(Entry(request, "playerId"), "playerId");
+        const bool isBot = BoolOf(Entry(request, "isBot"), "isBot");
+        Log(Format("[Master] Received bot status change request: LogicalPlayerId={0}, isBot={1}", seat, isBot));
+        PlayerAssignment* record = SeatRecord(seat);
+        if (!record) {
+            kelvo::platform::Log::Error(Format("[Master] ERROR: No assignment found for LogicalPlayerId={0}", seat));
+            return;
+        }
+        if (record->ActorNumber != roomEvent.Sender) {
+            Log(Format("[Master] Ignoring bot status change for LogicalPlayerId={0} from actor {1} - not that player's seat",
+                       seat, roomEvent.Sender));
+            return;
+        }
+        record->IsBot = isBot;
+        Log(Format("[Master] Updated player assignment: LogicalPlayerId={0}, IsBot={1}, ActorNumber={2}", seat, isBot,
+                   record->ActorNumber));
+        EnqueuePlayerAssignmentsChangedEvent("BotStatusChangedByClient");
+        PublishStateChange("OnEvent");
+        DispatchStateEvents("BotStatusChangeFromClient");
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("[Master] Error handling bot status change request: ") + e.what() + "\n");
+    }
+}
+
+void NetworkKelvo::OnPendingSeatRequest(const RoomEvent& roomEvent) {
+    try {
+        const int32_t seat = IntOf(Entry(TableOf(roomEvent.Payload), "targetLogicalId"), "targetLogicalId");
+        Log(Format("[Phase 2] Pending seat swap request: actor {0} wants seat {1}", roomEvent.Sender, seat));
+        const bool swapped = TrySwapPendingSeat(roomEvent.Sender, seat);
+        Log(std::string("[Phase 2] Pending seat swap: ") + (swapped ? "SUCCESS" : "FAILED"));
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("[Phase 2] Error processing pending seat swap: ") + e.what());
+    }
+}
+
+void NetworkKelvo::OnSeatRequest(const RoomEvent& roomEvent) {
+    const RoomTable& request = TableOf(roomEvent.Payload);
+    const int32_t actor = IntOf(Entry(request, "actor"), "actor");
+    const int32_t seat = IntOf(Entry(request, "logicalId"), "logicalId");
+    if (actor != roomEvent.Sender) return;
+    // A seat move during a match would hand the player another seat's cards and team.
+    if (GameData::GamePhase().value_or(0) != 0) {
+        Log(Format("Seat swap request: actor {0} to seat {1} refused - a match is under way (phase {2})", actor, seat,
+                   GameData::GamePhase()));
+        return;
+    }
+    const bool swapped = TrySwapPlayerToSeat(actor, seat);
+    Log(Format("Seat swap request: actor {0} to seat {1} - {2}", actor, seat, swapped ? "SUCCESS" : "FAILED"));
+}
+
+void NetworkKelvo::OnSingMessage(const RoomEvent& roomEvent) {
+    const std::string text = roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Sing message");
+    AppendMessageToUI(text);
+    try {
+        // "P{seat from 0} +{points} {suit}": the seat sits between the first "P" and the next blank, the suit
+        // is the last character.
+        const size_t p = text.find('P');
+        const size_t blank = p == std::string::npos ? std::string::npos : text.find(' ', p);
+        if (blank == std::string::npos) return;
+        const std::optional<int32_t> index = kelvo::platform::TryParseInt32(std::string_view(text).substr(p + 1, blank - p - 1));
+        if (!index || *index < 0) return;
+        const int seat = *index + 1;
+        const char suit = text.back();
+        if (seat > 4 || !IsSuitLetter(suit)) return;
+        QueueTableCall([seat, suit](IGameManager& table) { table.OnPlayerSangColor(seat, suit); });
+    } catch (...) {
+        // The message stays in the log even when its shape is not understood.
+    }
+}
+
+void NetworkKelvo::OnBotData(const RoomEvent& roomEvent) {
+    BotFront().DeserializeBotData(TextOf(roomEvent.Payload, "Bot data"));
+    const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
+    if (!local) return;
+    if (const PlayerAssignment* mine = SeatOfActor(local->ActorNumber)) BotFront().SetMyLogicalPlayerId(mine->LogicalPlayerId);
+}
+
+void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
+    try {
+        const RoomValue& payload = roomEvent.Payload;
+        Log("[Late Joiner] EVENT CODE 20 RECEIVED! CustomData type: " + PayloadTypeName(payload));
+        if (payload.IsNone()) {
+            kelvo::platform::Log::Error("[Late Joiner] ERROR: CustomData is null!");
+            return;
+        }
+        const RoomTable* snapshot = payload.AsTable();
+        if (!snapshot) {
+            kelvo::platform::Log::Error("[Late Joiner] ERROR: Expected Hashtable but got " + PayloadTypeName(payload));
+            return;
+        }
+        auto textEntry = [snapshot](const char* key) -> std::optional<std::string> {
+            const auto found = snapshot->find(key);
+            if (found == snapshot->end() || !found->second.AsText()) return std::nullopt;
+            return *found->second.AsText();
+        };
+        const std::optional<std::string> gameData = textEntry("gameData");
+        std::optional<std::string> botData = textEntry("botData");
+        Log(Format("[Late Joiner] SerializedGameData length={0}, SerializedBotData length={1}",
+                   gameData ? static_cast<int64_t>(Utf16Length(*gameData)) : -1,
+                   botData ? static_cast<int64_t>(Utf16Length(*botData)) : -1));
+        if (!gameData || gameData->empty()) {
+            kelvo::platform::Log::Error("[Late Joiner] ERROR: Serialized GameData missing in snapshot");
+            return;
+        }
+        if (!botData || botData->empty()) {
+            kelvo::platform::Log::Warning("[Late Joiner] WARNING: Serialized bot data missing in snapshot (continuing)");
+            botData = std::string();
+        }
+
+        Log(Format("[Late Joiner] About to deserialize GameData (length: {0})", Utf16Length(*gameData)));
+        GameData::Deserialize(*gameData);
+        Log("[Late Joiner] GameData deserialized");
+        BotFront().DeserializeBotData(*botData);
+        Log("[Late Joiner] Bot data deserialized");
+        InitializeTrickTrackingFromSnapshot();
+        Log("[Late Joiner] Trick tracking initialized from snapshot");
+
+        const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
+        const int myActor = local ? local->ActorNumber : 0;
+        std::vector<std::string> seats;
+        for (const PlayerAssignment& seat : GameData::PlayerAssignments()) {
+            seats.push_back(Format("P{0}:Actor{1}", seat.LogicalPlayerId, seat.ActorNumber));
+        }
+        Log(Format("[Late Joiner] Looking for assignment: MyActorNumber={0}, Assignments=[{1}]", myActor,
+                   kelvo::platform::Join(", ", seats)));
+        const int previous = BotFront().MyLogicalPlayerId();
+        if (const PlayerAssignment* mine = local ? SeatOfActor(myActor) : nullptr) {
+            BotFront().SetMyLogicalPlayerId(mine->LogicalPlayerId);
+            Log(Format("[Late Joiner] MyLogicalPlayerId CHANGED: {0} -> {1} (ActorNumber={2})", previous,
+                       mine->LogicalPlayerId, myActor));
+        } else {
+            kelvo::platform::Log::Error(Format("[Late Joiner] NO ASSIGNMENT FOUND for ActorNumber={0}! Current MyLogicalPlayerId={1}",
+                                               myActor, previous));
+        }
+
+        std::weak_ptr<NetworkKelvo* const> token = lifetime_;
+        MainThreadDispatcher::Enqueue([this, token] {
+            const auto held = token.lock();
+            if (IMatchMaking* lobby = MatchMakingLocator::Instance()) {
+                kelvo::platform::Log::Info("[Late Joiner] Step 1: Activating canvas based on game state");
+                lobby->ShowCanvasForLateJoiner();
+            } else {
+                kelvo::platform::Log::Error("[Late Joiner] ERROR: MatchMaking.Instance is null!");
+            }
+            IGameManager* table = held ? TableOrScene() : GameManagerLocator::FindFirst();
+            if (table) {
+                kelvo::platform::Log::Info("[Late Joiner] Refreshing all controllers from snapshot (unified with resume flow)");
+                table->RefreshAllControllersFromSnapshot("LateJoinerSnapshot");
+            } else {
+                kelvo::platform::Log::Error("[Late Joiner] ERROR: GameManager not found!");
+            }
+        });
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("[Late Joiner] Error processing snapshot: ") + e.what() + "\n");
+    }
+}
+
+void NetworkKelvo::OnKickNotice(const RoomEvent& roomEvent) {
+    try {
+        const kelvo::platform::RoomArray* notice = roomEvent.Payload.AsArray();
+        if (!notice) throw UnexpectedPayload("Kick notice is not an array: " + roomEvent.Payload.ToString());
+        if (notice->size() < 2) throw UnexpectedPayload(Format("Kick notice holds {0} values", notice->size()));
+        const std::string& by = TextOf((*notice)[0], "Master nickname");
+        const std::string& room = TextOf((*notice)[1], "Room name");
+        const KickReason reason =
+            notice->size() >= 3 ? static_cast<KickReason>(IntOf((*notice)[2], "Kick reason")) : KickReason::ManualKick;
+        Log(Format("[Kick] Received notification: reason={0}, by {1} in {2}", ToString(reason), by, room));
+        if (IMatchMaking* lobby = MatchMakingLocator::Instance()) {
+            lobby->SetKickedState(by, room, reason);
+        } else {
+            kelvo::platform::Log::Warning("[Kick] WARNING: MatchMaking.Instance is null, cannot store kick state");
+        }
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("[Kick] Error processing kick notification: ") + e.what());
+    }
+}
+
+// --- Senders ---------------------------------------------------------------------------------------------------
+
+void NetworkKelvo::SendCardNameToMaster(const std::string& cardName) {
+    Log("SendCardNameToMaster('" + cardName + "')");
+    if (isLocalMode) return;
+    RaiseRoomEvent(3, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+}
+
+void NetworkKelvo::CallPlayerInputCard(int actorNumber) {
+    Log("CallPlayerInputCard()");
+    if (isLocalMode) return;
+    RaiseRoomEvent(4, RoomValue(static_cast<int32_t>(actorNumber)), RaiseEventOptions::To(ReceiverGroup::All));
+}
+
+void NetworkKelvo::SendEngagementMoveToMaster(const std::string& chosenMove) {
+    Log("SendEngagementMoveToMaster('" + chosenMove + "')");
+    if (isLocalMode) return;
+    RoomTable move;
+    move.emplace("move", RoomValue(chosenMove));
+    move.emplace("playerId", RoomValue(static_cast<int32_t>(BotFront().MyLogicalPlayerId())));
+    RaiseRoomEvent(9, RoomValue(std::move(move)), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+}
+
+void NetworkKelvo::SendFireSelection(char cardColor) {
+    Log(Format("Sending selected fire color '{0}' to master client.", cardColor));
+    if (!isLocalMode) {
+        RaiseRoomEvent(11, RoomValue(std::string(1, cardColor)), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    }
+    isWaitingForAction = false;
+}
+
+void NetworkKelvo::SendSingRequest(const std::string& cardName) {
+    Log("Sending sing request for card '" + cardName + "' to master client.");
+    if (isLocalMode) return;
+    RaiseRoomEvent(12, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+}
+
+}  // namespace kelvo_game_logic
