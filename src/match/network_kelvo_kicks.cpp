@@ -81,8 +81,8 @@ bool NetworkKelvo::KickPlayer(int actorNumber, KickReason reason) {
 
     const kelvo::platform::RoomPlayer* master = room ? room->GetPlayer(room->MasterClientId()) : nullptr;
     const std::optional<std::string> hostName = master ? std::optional<std::string>(master->NickName) : std::nullopt;
-    EnqueueBanner(reason == KickReason::TurnTimeout ? MessageKey::Kick_PlayerTimedOut : MessageKey::Kick_PlayerKicked, 5.0f,
-                  {{"PlayerName", OrDefault(nickname, "Player")}, {"HostName", OrDefault(hostName, "Host")}});
+    EnqueueBanner(reason == KickReason::TurnTimeout ? MessageKey::Kick_PlayerTimedOut : MessageKey::Kick_PlayerKicked,
+                  5.0f, {{"PlayerName", OrDefault(nickname, "Player")}, {"HostName", OrDefault(hostName, "Host")}});
     return true;
 }
 

@@ -83,7 +83,8 @@ void NetworkKelvo::OnGameplayEvent(const kelvo::platform::RoomEvent& roomEvent) 
         return;
     }
     try {
-        const Events::GameplayEventEnvelope envelope = Events::GameplayEventSerializer::DeserializeGameplayEvent(*bytes);
+        const Events::GameplayEventEnvelope envelope =
+            Events::GameplayEventSerializer::DeserializeGameplayEvent(*bytes);
         Log(Format("[Net] Received gameplay event {0} (EventId={1}, State={2})", KindName(envelope.Kind()),
                    envelope.EventId(), envelope.StateSequence()));
         HandleIncomingGameplayEvent(envelope);
@@ -124,7 +125,9 @@ void NetworkKelvo::PublishReceivedGameplayEvent(const Events::GameplayEventEnvel
             case Kind::ActivePlayerChanged: dispatch(PayloadAs<Events::ActivePlayerChangedEvent>(envelope)); break;
             case Kind::ScoreSummaryUpdated: dispatch(PayloadAs<Events::ScoreSummaryUpdatedEvent>(envelope)); break;
             case Kind::RoundEnded: dispatch(PayloadAs<Events::RoundEndedEvent>(envelope)); break;
-            case Kind::PlayerAssignmentsChanged: dispatch(PayloadAs<Events::PlayerAssignmentsChangedEvent>(envelope)); break;
+            case Kind::PlayerAssignmentsChanged:
+                dispatch(PayloadAs<Events::PlayerAssignmentsChangedEvent>(envelope));
+                break;
             case Kind::SingDeclared: dispatch(PayloadAs<Events::SingDeclaredEvent>(envelope)); break;
             case Kind::MatchEnded: dispatch(PayloadAs<Events::MatchEndedEvent>(envelope)); break;
             case Kind::CardsDealt: {
@@ -142,12 +145,11 @@ void NetworkKelvo::PublishReceivedGameplayEvent(const Events::GameplayEventEnvel
                 eventBus->Publish(played);
                 break;
             }
-            default:
-                Log(Format("[Net] Received unsupported gameplay event kind: {0}", KindName(kind)));
-                break;
+            default: Log(Format("[Net] Received unsupported gameplay event kind: {0}", KindName(kind))); break;
         }
     } catch (const std::exception& e) {
-        kelvo::platform::Log::Error(Format("Error publishing received gameplay event {0}: {1}", KindName(kind), e.what()) + "\n");
+        kelvo::platform::Log::Error(
+            Format("Error publishing received gameplay event {0}: {1}", KindName(kind), e.what()) + "\n");
     }
 }
 

@@ -83,6 +83,10 @@ size_t Utf16Length(const std::string& text) {
     return units;
 }
 
+// What only the master sends (a one-player snapshot included), and what only the master acts on.
+bool IsSentByTheMaster(int code) { return code == 5 || code == 6 || code == 10 || (code >= 16 && code <= 21); }
+bool IsActedOnByTheMaster(int code) { return code == 3 || code == 9 || (code >= 11 && code <= 15); }
+
 bool IsSuitLetter(char suit) { return suit == 'O' || suit == 'C' || suit == 'E' || suit == 'B'; }
 
 }  // namespace
@@ -114,20 +118,11 @@ void NetworkKelvo::OnEvent(const RoomEvent& roomEvent) {
 
     // What only the master sends is taken from the master alone, as this client knows it from the callbacks
     // delivered so far: events the old master sent before it left still arrive before its leaving.
-    switch (code) {
-        case 5: case 6: case 10: case 16: case 17: case 18: case 19: case 20: case 21:
-            if (!IsFromKnownMaster(roomEvent.Sender)) {
-                Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code,
-                           roomEvent.Sender));
-                return;
-            }
-            break;
-        case 3: case 9: case 11: case 12: case 13: case 14: case 15:
-            if (!IsMasterPlayer()) return;
-            break;
-        default:
-            break;
+    if (IsSentByTheMaster(code) && !IsFromKnownMaster(roomEvent.Sender)) {
+        Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code, roomEvent.Sender));
+        return;
     }
+    if (IsActedOnByTheMaster(code) && !IsMasterPlayer()) return;
 
     try {
         switch (code) {
@@ -197,10 +192,12 @@ void NetworkKelvo::OnBidFromClient(const RoomEvent& roomEvent) {
     if (GameData::GamePhase() != 2 || GameData::CurrentPlayer() != seat) return;
     Log(Format("Master client received engagement move '{0}' from player {1}", bid, seat));
 
-    // After the award the engaged seat is still current in phase 2; a bid then would rewrite the auction. A
-    // seat on autoplay, or one whose bot decides, is answered by its bot.
-    if (GameData::EngagedPlayer() || sender->IsBot || IsBotDecisionInFlight()) {
-        Log(Format("Ignoring engagement move '{0}' from player {1} - the bidding does not await that player", bid, seat));
+    // Only a bid the bidding waits for counts. After the award the engaged seat is still current in phase 2,
+    // and before the next step has asked the seat it may still award or redeal; a bid then would rewrite the
+    // auction. A seat on autoplay, or one whose bot decides, is answered by its bot.
+    if (!AwaitsHumanDecisionOf(seat)) {
+        Log(Format("Ignoring engagement move '{0}' from player {1} - the bidding does not await that player", bid,
+                   seat));
         return;
     }
     const std::vector<std::string> offered = PossibleEngagementMoves();
@@ -246,8 +243,9 @@ void NetworkKelvo::OnBotStatusFromClient(const RoomEvent& roomEvent) {
             return;
         }
         if (record->ActorNumber != roomEvent.Sender) {
-            Log(Format("[Master] Ignoring bot status change for LogicalPlayerId={0} from actor {1} - not that player's seat",
-                       seat, roomEvent.Sender));
+            Log(Format(
+                "[Master] Ignoring bot status change for LogicalPlayerId={0} from actor {1} - not that player's seat",
+                seat, roomEvent.Sender));
             return;
         }
         record->IsBot = isBot;
@@ -257,7 +255,8 @@ void NetworkKelvo::OnBotStatusFromClient(const RoomEvent& roomEvent) {
         PublishStateChange("OnEvent");
         DispatchStateEvents("BotStatusChangeFromClient");
     } catch (const std::exception& e) {
-        kelvo::platform::Log::Error(std::string("[Master] Error handling bot status change request: ") + e.what() + "\n");
+        kelvo::platform::Log::Error(std::string("[Master] Error handling bot status change request: ") + e.what() +
+                                    "\n");
     }
 }
 
@@ -296,7 +295,8 @@ void NetworkKelvo::OnSingMessage(const RoomEvent& roomEvent) {
         const size_t p = text.find('P');
         const size_t blank = p == std::string::npos ? std::string::npos : text.find(' ', p);
         if (blank == std::string::npos) return;
-        const std::optional<int32_t> index = kelvo::platform::TryParseInt32(std::string_view(text).substr(p + 1, blank - p - 1));
+        const std::optional<int32_t> index =
+            kelvo::platform::TryParseInt32(std::string_view(text).substr(p + 1, blank - p - 1));
         if (!index || *index < 0) return;
         const int seat = *index + 1;
         const char suit = text.back();
@@ -311,7 +311,8 @@ void NetworkKelvo::OnBotData(const RoomEvent& roomEvent) {
     BotFront().DeserializeBotData(TextOf(roomEvent.Payload, "Bot data"));
     const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
     if (!local) return;
-    if (const PlayerAssignment* mine = SeatOfActor(local->ActorNumber)) BotFront().SetMyLogicalPlayerId(mine->LogicalPlayerId);
+    if (const PlayerAssignment* mine = SeatOfActor(local->ActorNumber))
+        BotFront().SetMyLogicalPlayerId(mine->LogicalPlayerId);
 }
 
 void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
@@ -342,7 +343,8 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
             return;
         }
         if (!botData || botData->empty()) {
-            kelvo::platform::Log::Warning("[Late Joiner] WARNING: Serialized bot data missing in snapshot (continuing)");
+            kelvo::platform::Log::Warning(
+                "[Late Joiner] WARNING: Serialized bot data missing in snapshot (continuing)");
             botData = std::string();
         }
 
@@ -368,8 +370,9 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
             Log(Format("[Late Joiner] MyLogicalPlayerId CHANGED: {0} -> {1} (ActorNumber={2})", previous,
                        mine->LogicalPlayerId, myActor));
         } else {
-            kelvo::platform::Log::Error(Format("[Late Joiner] NO ASSIGNMENT FOUND for ActorNumber={0}! Current MyLogicalPlayerId={1}",
-                                               myActor, previous));
+            kelvo::platform::Log::Error(
+                Format("[Late Joiner] NO ASSIGNMENT FOUND for ActorNumber={0}! Current MyLogicalPlayerId={1}", myActor,
+                       previous));
         }
 
         std::weak_ptr<NetworkKelvo* const> token = lifetime_;
@@ -383,7 +386,8 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
             }
             IGameManager* table = held ? TableOrScene() : GameManagerLocator::FindFirst();
             if (table) {
-                kelvo::platform::Log::Info("[Late Joiner] Refreshing all controllers from snapshot (unified with resume flow)");
+                kelvo::platform::Log::Info(
+                    "[Late Joiner] Refreshing all controllers from snapshot (unified with resume flow)");
                 table->RefreshAllControllersFromSnapshot("LateJoinerSnapshot");
             } else {
                 kelvo::platform::Log::Error("[Late Joiner] ERROR: GameManager not found!");

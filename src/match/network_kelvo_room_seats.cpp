@@ -123,7 +123,8 @@ void NetworkKelvo::UpdateLocalLogicalPlayerId() {
 }
 
 void NetworkKelvo::RefreshPlayerAssignments() {
-    Log(Format("RefreshPlayerAssignments: Re-emitting current assignments (count={0})", GameData::PlayerAssignments().size()));
+    Log(Format("RefreshPlayerAssignments: Re-emitting current assignments (count={0})",
+               GameData::PlayerAssignments().size()));
     EnqueuePlayerAssignmentsChangedEvent("ManualRefresh");
     DispatchStateEvents("RefreshPlayerAssignments");
 }
@@ -178,7 +179,8 @@ AddPlayerResult NetworkKelvo::AddPlayer(int actorNumber) {
 
     const int original = GetOriginalSeatForNickname(nickname, userId);
     if (original >= 1) {
-        Log(Format("[AddPlayer] Returning original player {0} ({1}) - reclaiming seat {2}", nickname, actorNumber, original));
+        Log(Format("[AddPlayer] Returning original player {0} ({1}) - reclaiming seat {2}", nickname, actorNumber,
+                   original));
         ForceReclaimOriginalSeat(original, actorNumber, userId, nickname);
         return AddPlayerResult::Reclaimed;
     }
@@ -222,7 +224,8 @@ int NetworkKelvo::GetOriginalSeatForNickname(const std::optional<std::string>& n
     return -1;
 }
 
-void NetworkKelvo::ForceReclaimOriginalSeat(int logicalPlayerId, int actorNumber, const std::optional<std::string>& userId,
+void NetworkKelvo::ForceReclaimOriginalSeat(int logicalPlayerId, int actorNumber,
+                                            const std::optional<std::string>& userId,
                                             const std::optional<std::string>& nickname) {
     PlayerAssignment* seat = SeatRecord(logicalPlayerId);
     if (!seat) {
@@ -251,7 +254,8 @@ void NetworkKelvo::ForceReclaimOriginalSeat(int logicalPlayerId, int actorNumber
         }
         break;
     }
-    Log(Format("[ForceReclaimOriginalSeat] Player {0} ({1}) reclaimed seat {2}", nickname, actorNumber, logicalPlayerId));
+    Log(Format("[ForceReclaimOriginalSeat] Player {0} ({1}) reclaimed seat {2}", nickname, actorNumber,
+               logicalPlayerId));
     UpdateAndBroadcastAssignments("OriginalPlayerReclaimed");
 }
 
@@ -546,7 +550,8 @@ void NetworkKelvo::RemovePlayer(int identifier, bool byActorNumber) {
         return byActorNumber ? seat.ActorNumber == identifier : seat.LogicalPlayerId == identifier && !seat.IsBot;
     });
     if (found == seats.end()) {
-        Log(Format("RemovePlayer: No assignment found for identifier {0} (byActorNumber={1})", identifier, byActorNumber));
+        Log(Format("RemovePlayer: No assignment found for identifier {0} (byActorNumber={1})", identifier,
+                   byActorNumber));
     } else {
         const int seat = found->LogicalPlayerId;
         seats.erase(found);
@@ -565,7 +570,8 @@ bool NetworkKelvo::IsSeatAvailableForHuman(int logicalId) const {
 
 int NetworkKelvo::CountHumans() const {
     const auto& seats = GameData::PlayerAssignments();
-    return static_cast<int>(std::count_if(seats.begin(), seats.end(), [](const PlayerAssignment& seat) { return !seat.IsBot; }));
+    return static_cast<int>(
+        std::count_if(seats.begin(), seats.end(), [](const PlayerAssignment& seat) { return !seat.IsBot; }));
 }
 
 void NetworkKelvo::StartGameDeal() {
@@ -587,7 +593,8 @@ void NetworkKelvo::TryAddPendingPlayer(int actorNumber, const std::optional<std:
         Log(Format("[TryAddPendingPlayer] Added actor {0} as pending player", actorNumber));
         UpdateAndBroadcastAssignments("PendingPlayerAdded");
     } else {
-        Log(Format("[TryAddPendingPlayer] Failed to add actor {0} - no available seats or already pending", actorNumber));
+        Log(Format("[TryAddPendingPlayer] Failed to add actor {0} - no available seats or already pending",
+                   actorNumber));
     }
 }
 

@@ -58,8 +58,7 @@ TEST_F(KicksProbationTest, TimeoutKeepsThePlayersSeatOnProbation) {
     // The probation's broadcast and the kick's own: the state is published twice.
     EXPECT_EQ(AnnouncedReasons(), std::vector<std::string>{"ProbationStarted"});
     EXPECT_EQ(SnapshotWrites(), 2);
-    EXPECT_EQ(RaisedWithCode(21)[0]->payload,
-              RoomValue(RoomArray{RoomValue("Ana"), RoomValue("Alpha"), RoomValue(1)}));
+    EXPECT_EQ(RaisedWithCode(21)[0]->payload, RoomValue(RoomArray{RoomValue("Ana"), RoomValue("Alpha"), RoomValue(1)}));
     EXPECT_EQ(banner.calls, (std::vector<std::string>{"Enqueue Disconnect_GamePausedPlayerLeft 0 PlayerName=Ben",
                                                       "Enqueue Kick_PlayerTimedOut 5 PlayerName=Ben HostName=Ana"}));
     EXPECT_TRUE(log.Contains("[Probation] Started 60s probation for seat 2 (user: acct-2, nick: Ben)"));
@@ -120,9 +119,9 @@ TEST_F(KicksProbationTest, ExpiryEndsTheProbationWhenTheLobbySaysSo) {
     EXPECT_EQ(Seats(), "1:Ana@1 2:Ben@2 3:Cy@3 4:bot");
     EXPECT_FALSE(SeatRecord(4).IsOnProbation);
     EXPECT_EQ(BroadcastReasons(), (std::vector<std::string>{"ProbationStarted", "ProbationExpired"}));
-    EXPECT_EQ(banner.calls, (std::vector<std::string>{"Clear Disconnect_WaitingForReconnect",
-                                                      "Clear Disconnect_GamePausedPlayerLeft",
-                                                      "Enqueue Disconnect_PlayerReplacedWithBot 5 PlayerName=Dan"}));
+    EXPECT_EQ(banner.calls,
+              (std::vector<std::string>{"Clear Disconnect_WaitingForReconnect", "Clear Disconnect_GamePausedPlayerLeft",
+                                        "Enqueue Disconnect_PlayerReplacedWithBot 5 PlayerName=Dan"}));
 }
 
 TEST_F(KicksProbationTest, CancelledProbationLeavesABotSeatForTheLobbyToFill) {

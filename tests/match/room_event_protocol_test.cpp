@@ -33,8 +33,8 @@ protected:
 
     // Card play with seat 2 to lead and waited for; trump O, seat 1 holds the contract.
     void LayCardPlay() {
-        GameData::PlayerDecks() = std::vector<Deck>{Cards({"1O", "2C"}), Cards({"3C", "4C"}), Cards({"5C", "6E"}),
-                                                    Cards({"7B", "10C"})};
+        GameData::PlayerDecks() =
+            std::vector<Deck>{Cards({"1O", "2C"}), Cards({"3C", "4C"}), Cards({"5C", "6E"}), Cards({"7B", "10C"})};
         GameData::PartFire() = 'O';
         GameData::PartValue() = 100;
         GameData::EngagedPlayer() = 1;
@@ -88,12 +88,9 @@ TEST_F(RoomEventProtocolTest, RejectedCardsLeaveTheWaitAsItWas) {
         const char* card;
     };
     const std::vector<Case> cases{
-        {"another seat's turn", 3, 3, "5C"},
-        {"a card not in the hand", 3, 2, "1O"},
-        {"a card that is not a card", 3, 2, "banana"},
-        {"during the trick pause", 4, 2, "3C"},
-        {"during the round pause", 5, 3, "5C"},
-        {"from a member without a seat", 3, 7, "3C"},
+        {"another seat's turn", 3, 3, "5C"},           {"a card not in the hand", 3, 2, "1O"},
+        {"a card that is not a card", 3, 2, "banana"}, {"during the trick pause", 4, 2, "3C"},
+        {"during the round pause", 5, 3, "5C"},        {"from a member without a seat", 3, 7, "3C"},
     };
     for (const Case& c : cases) {
         LayCardPlay();
@@ -165,8 +162,13 @@ TEST_F(RoomEventProtocolTest, BidsNotAwaitedFromThatSeatChangeNothing) {
         {"another seat", 3, [] {}},
         {"outside the bidding", 2, [] { GameData::GamePhase() = 3; }},
         // After the award the engaged seat is still current in phase 2 and waits for its trump.
-        {"after the award", 2, [] { GameData::EngagedPlayer() = 2; GameData::PartValue() = 80; }},
+        {"after the award", 2,
+         [] {
+             GameData::EngagedPlayer() = 2;
+             GameData::PartValue() = 80;
+         }},
         {"a seat on autoplay", 2, [] { GameData::PlayerAssignments()[1].IsBot = true; }},
+        {"before the bidding has asked the seat", 2, [this] { match->isWaitingForAction = false; }},
         {"a member without a seat", 7, [] {}},
     };
     for (const Case& c : cases) {
@@ -175,10 +177,11 @@ TEST_F(RoomEventProtocolTest, BidsNotAwaitedFromThatSeatChangeNothing) {
         GameData::PartValue() = std::nullopt;
         SeatFourHumans();
         c.arrange();
+        const bool waiting = match->isWaitingForAction;
         const std::string before = GameData::Serialize();
         Deliver(9, Bid("Buy 100", 2), c.sender);
         EXPECT_EQ(GameData::Serialize(), before) << c.name;
-        EXPECT_TRUE(match->isWaitingForAction) << c.name;
+        EXPECT_EQ(match->isWaitingForAction, waiting) << c.name;
     }
 }
 
@@ -313,7 +316,9 @@ protected:
         RoomEventProtocolTest::TearDown();
     }
 
-    void FromActor(int sender, uint8_t code, RoomValue payload) { other->Deliver(RoomEvent{code, std::move(payload), sender}); }
+    void FromActor(int sender, uint8_t code, RoomValue payload) {
+        other->Deliver(RoomEvent{code, std::move(payload), sender});
+    }
 
     static RoomBytes Envelope() {
         return Events::GameplayEventSerializer::SerializeGameplayEvent(
@@ -337,7 +342,8 @@ TEST_F(FromTheMasterTest, ForgedMastersEventsAreIgnored) {
         {17, RoomValue()},
         {18, RoomValue()},
         {19, RoomValue(Envelope())},
-        {20, RoomValue(RoomTable{{"botData", RoomValue("x")}, {"gameData", RoomValue("StateSequence:99|GamePhase:6")}})},
+        {20,
+         RoomValue(RoomTable{{"botData", RoomValue("x")}, {"gameData", RoomValue("StateSequence:99|GamePhase:6")}})},
         {21, RoomValue(RoomArray{RoomValue("Cy"), RoomValue("Alpha"), RoomValue(0)})},
     };
     for (const auto& [code, payload] : forged) FromActor(3, code, payload);
@@ -367,7 +373,8 @@ TEST_F(FromTheMasterTest, MastersEventsAreTaken) {
     EXPECT_EQ(bot.restoredBotData, std::vector<std::string>{"PlayedCards:1O"});
     EXPECT_EQ(bot.MyLogicalPlayerId(), 2);
     EXPECT_TRUE(notMaster->isWaitingForAction);
-    EXPECT_EQ(table.calls, (std::vector<std::string>{"ShowFireSelector OCEB", "ClearGameMessages", "ResetIndicatorsForNewPart"}));
+    EXPECT_EQ(table.calls,
+              (std::vector<std::string>{"ShowFireSelector OCEB", "ClearGameMessages", "ResetIndicatorsForNewPart"}));
     ASSERT_EQ(active.events.size(), 1u);
     EXPECT_EQ(active.events[0].EventId(), 7);
     EXPECT_EQ(active.events[0].StateSequence(), 3);
@@ -376,7 +383,8 @@ TEST_F(FromTheMasterTest, MastersEventsAreTaken) {
 }
 
 TEST_F(FromTheMasterTest, SingMessageMarksTheSungSuitOnlyForASeatAndASuit) {
-    for (const char* text : {"P2 +40 E", "Someone sang", "P7 +20 O", "P1 +20 X", "P-1 +20 O", ""}) FromActor(1, 16, RoomValue(text));
+    for (const char* text : {"P2 +40 E", "Someone sang", "P7 +20 O", "P1 +20 X", "P-1 +20 O", ""})
+        FromActor(1, 16, RoomValue(text));
     RunFrame();
     EXPECT_EQ(table.calls, (std::vector<std::string>{"AppendGameMessage P2 +40 E", "OnPlayerSangColor 3 E",
                                                      "AppendGameMessage Someone sang", "AppendGameMessage P7 +20 O",

@@ -77,12 +77,14 @@ protected:
             if (!text.empty()) text += " ";
             text += std::to_string(seat.LogicalPlayerId) + ":";
             if (seat.ActorNumber) {
-                text += seat.Nickname.value_or("?") + "@" + std::to_string(*seat.ActorNumber) + (seat.IsBot ? "(B)" : "");
+                text +=
+                    seat.Nickname.value_or("?") + "@" + std::to_string(*seat.ActorNumber) + (seat.IsBot ? "(B)" : "");
             } else {
                 text += seat.IsBot ? "bot" : "human?";
                 if (seat.BotStatus == BotStatus::Locked) text += "(L)";
             }
-            if (seat.HasPending()) text += "+" + seat.PendingNickname.value_or("?") + "@" + std::to_string(*seat.PendingActorNumber);
+            if (seat.HasPending())
+                text += "+" + seat.PendingNickname.value_or("?") + "@" + std::to_string(*seat.PendingActorNumber);
             if (seat.IsOnProbation) text += "~" + seat.ProbationNickname.value_or("?");
         }
         return text;
@@ -120,7 +122,9 @@ protected:
         return found;
     }
 
-    void Deliver(uint8_t code, RoomValue payload, int sender) { client->Deliver(RoomEvent{code, std::move(payload), sender}); }
+    void Deliver(uint8_t code, RoomValue payload, int sender) {
+        client->Deliver(RoomEvent{code, std::move(payload), sender});
+    }
 
     std::unique_ptr<FakeRoomsClient> client = FakeRoomsClient::InRoomAs(1, true);
     FakeGameManager table;

@@ -53,24 +53,42 @@ TEST_F(RoomSeatsTest, JoiningPlayerIsSeatedAccordingToTheMatchState) {
     PlayerAssignment probation = Bot(2);
     probation.StartProbation(std::string("acct-9"), std::string("Zed"));
     const std::vector<Case> cases{
-        {"between matches: lowest unlocked bot not on probation", GameLifecycleState::WaitingInRoom, 0,
-         {Human(1, 1, "Ana"), probation, Bot(3), Bot(4)}, AddPlayerResult::AssignedDirectly,
+        {"between matches: lowest unlocked bot not on probation",
+         GameLifecycleState::WaitingInRoom,
+         0,
+         {Human(1, 1, "Ana"), probation, Bot(3), Bot(4)},
+         AddPlayerResult::AssignedDirectly,
          "1:Ana@1 2:bot~Zed 3:Eve@5 4:bot"},
-        {"paused before the first deal counts as between matches", GameLifecycleState::GamePaused, 0,
-         {Human(1, 1, "Ana"), Bot(2, BotStatus::Locked), Bot(3), Bot(4)}, AddPlayerResult::AssignedDirectly,
+        {"paused before the first deal counts as between matches",
+         GameLifecycleState::GamePaused,
+         0,
+         {Human(1, 1, "Ana"), Bot(2, BotStatus::Locked), Bot(3), Bot(4)},
+         AddPlayerResult::AssignedDirectly,
          "1:Ana@1 2:bot(L) 3:Eve@5 4:bot"},
-        {"between matches without an unlocked bot", GameLifecycleState::WaitingInRoom, std::nullopt,
+        {"between matches without an unlocked bot",
+         GameLifecycleState::WaitingInRoom,
+         std::nullopt,
          {Human(1, 1, "Ana"), Bot(2, BotStatus::Locked), Human(3, 3, "Cy"), Human(4, 4, "Dan")},
-         AddPlayerResult::NoSeatAvailable, "1:Ana@1 2:bot(L) 3:Cy@3 4:Dan@4"},
-        {"match in progress: parked on the lowest free bot seat", GameLifecycleState::GameInProgress, 3,
-         {Human(1, 1, "Ana"), probation, Bot(3), Bot(4)}, AddPlayerResult::AddedAsPending,
+         AddPlayerResult::NoSeatAvailable,
+         "1:Ana@1 2:bot(L) 3:Cy@3 4:Dan@4"},
+        {"match in progress: parked on the lowest free bot seat",
+         GameLifecycleState::GameInProgress,
+         3,
+         {Human(1, 1, "Ana"), probation, Bot(3), Bot(4)},
+         AddPlayerResult::AddedAsPending,
          "1:Ana@1 2:bot~Zed 3:bot+Eve@5 4:bot"},
-        {"paused in a deal counts as under way", GameLifecycleState::GamePaused, 2,
-         {Human(1, 1, "Ana"), Bot(2), Human(3, 3, "Cy"), Bot(4)}, AddPlayerResult::AddedAsPending,
+        {"paused in a deal counts as under way",
+         GameLifecycleState::GamePaused,
+         2,
+         {Human(1, 1, "Ana"), Bot(2), Human(3, 3, "Cy"), Bot(4)},
+         AddPlayerResult::AddedAsPending,
          "1:Ana@1 2:bot+Eve@5 3:Cy@3 4:bot"},
-        {"match in progress without a free bot seat", GameLifecycleState::GameInProgress, 3,
+        {"match in progress without a free bot seat",
+         GameLifecycleState::GameInProgress,
+         3,
          {Human(1, 1, "Ana"), probation, Bot(3, BotStatus::Locked), Human(4, 4, "Dan")},
-         AddPlayerResult::NoSeatAvailable, "1:Ana@1 2:bot~Zed 3:bot(L) 4:Dan@4"},
+         AddPlayerResult::NoSeatAvailable,
+         "1:Ana@1 2:bot~Zed 3:bot(L) 4:Dan@4"},
     };
     Join(5, "Eve");
     for (const Case& c : cases) {
@@ -173,7 +191,7 @@ TEST_F(RoomSeatsTest, LateJoinersWaitOnBotSeatsAndTakeThemOnlyByAMerge) {
     EXPECT_EQ(Seats(), "1:Ana@1 2:bot 3:Eve@5 4:bot(L)");
     EXPECT_EQ(SnapshotWrites(), writes);
     EXPECT_EQ(BroadcastReasons(), (std::vector<std::string>{"PendingPlayerAdded", "PendingPlayerAdded",
-                                                             "PendingPlayerRemoved", "PendingSeatSwapped"}));
+                                                            "PendingPlayerRemoved", "PendingSeatSwapped"}));
     match->DispatchStateEvents("Test");
     EXPECT_EQ(AnnouncedReasons().back(), "PendingMerged");
 }
@@ -209,7 +227,8 @@ TEST_F(RoomSeatsTest, SeatedPlayersMoveOnlyToUnlockedBotSeats) {
 
     // The master itself moves to an empty seat number; its local seat follows.
     bot.SetMyLogicalPlayerId(1);
-    std::erase_if(GameData::PlayerAssignments(), [](const PlayerAssignment& seat) { return seat.LogicalPlayerId == 2; });
+    std::erase_if(GameData::PlayerAssignments(),
+                  [](const PlayerAssignment& seat) { return seat.LogicalPlayerId == 2; });
     match->ChangeLogicalPlayerId(1, 2, true);
     EXPECT_EQ(Seats(), "2:Ana@1 3:bot(L) 4:Ben@2");
     EXPECT_EQ(bot.MyLogicalPlayerId(), 2);

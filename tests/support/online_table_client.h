@@ -74,7 +74,8 @@ private:
 
 class OnlineTableClient : public kelvo::platform::IRoomsCallbacks {
 public:
-    OnlineTableClient(std::shared_ptr<kelvo::platform::RoomsService> service, std::string accountId, std::string nickname)
+    OnlineTableClient(std::shared_ptr<kelvo::platform::RoomsService> service, std::string accountId,
+                      std::string nickname)
         : accountId_(std::move(accountId)) {
         rooms = std::make_unique<kelvo::platform::InProcessRoomsClient>(std::move(service));
         rooms->SetNickName(nickname);
@@ -155,7 +156,8 @@ public:
             GameData::Deserialize(text);
         }
         match->InitializeTrickTrackingFromSnapshot();
-        if (!GameData::BotInformationSetData().value_or("").empty()) bot.DeserializeBotData(*GameData::BotInformationSetData());
+        if (!GameData::BotInformationSetData().value_or("").empty())
+            bot.DeserializeBotData(*GameData::BotInformationSetData());
         ++snapshotsLoaded;
     }
     void OnMasterClientSwitched(const kelvo::platform::RoomPlayer& newMaster) override {
@@ -167,7 +169,8 @@ public:
         GameData::Deserialize(*found->second.AsText());
         GameData::LifecycleState() = GameLifecycleState::WaitingInRoom;
         match->InitializeTrickTrackingFromSnapshot();
-        if (!GameData::BotInformationSetData().value_or("").empty()) bot.DeserializeBotData(*GameData::BotInformationSetData());
+        if (!GameData::BotInformationSetData().value_or("").empty())
+            bot.DeserializeBotData(*GameData::BotInformationSetData());
         match->PauseGame("MasterSwitched");
     }
 
