@@ -218,6 +218,13 @@ void NetworkKelvo::OnTrumpFromClient(const RoomEvent& roomEvent) {
         Log("Received fire selection from unexpected player.");
         return;
     }
+    // A seat on autoplay whose bot is choosing the trump already has its answer coming; taking this one too
+    // would start the card play while that search still runs.
+    if (IsBotDecisionInFlight()) {
+        Log(Format("Ignoring fire selection '{0}' from player {1} - a bot decision is in flight", suit,
+                   sender->LogicalPlayerId));
+        return;
+    }
     ProcessFireSelection(suit);
 }
 

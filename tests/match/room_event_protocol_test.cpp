@@ -214,6 +214,18 @@ TEST_F(RoomEventProtocolTest, TrumpOnlyFromTheEngagedSeat) {
     EXPECT_EQ(GameData::GamePhase(), 3);
 }
 
+TEST_F(RoomEventProtocolTest, TrumpFromASeatWhoseBotIsChoosingIsIgnored) {
+    LayBidding();
+    GameData::EngagedPlayer() = 2;
+    GameData::PartValue() = 90;
+    GameData::PlayerAssignments()[1].IsBot = true;  // autoplay: the bot chooses the trump
+    match->BotDecideFire();
+    Deliver(11, RoomValue("E"), 2);
+    EXPECT_TRUE(log.Contains("Ignoring fire selection 'E' from player 2 - a bot decision is in flight"));
+    EXPECT_FALSE(GameData::PartFire());
+    EXPECT_EQ(GameData::GamePhase(), 2);
+}
+
 TEST_F(RoomEventProtocolTest, SingRequestIsHandedOnForTheSendersSeatAndPublished) {
     LayCardPlay();
     Deliver(12, RoomValue("11E"), 7);
