@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bot/information_set_manager.h"
@@ -38,6 +40,10 @@ public:
     void UpdateAfterSing(int seat, char suit) { manager.UpdateAfterSing(seat, suit); }
     void UpdateAfterHandEmpty(int seat) { manager.UpdateAfterHandEmpty(seat); }
     void RecalculateAllProbabilities() { manager.RecalculateAllProbabilities(); }
+
+    // The information-set part of the bot data text.
+    std::string Serialize() const { return manager.Serialize(); }
+    void Deserialize(std::string_view text) { manager.Deserialize(text); }
 
     const MCTS2_Standalone::InformationSet::CardProbabilitiesBySeat& GetCardProbabilitiesForPerspective(
         int perspective) const {

@@ -442,23 +442,29 @@ const CardProbabilitiesBySeat& InformationSetManager::GetCardProbabilitiesForPer
 CardProbabilitiesBySeat InformationSetManager::GetBiasedProbabilitiesForPerspective(int perspective,
                                                                                     const BiasConfiguration* config) const {
     if (!IsPerspective(perspective)) return {};
-    const std::optional<int>& engaged = GameData::EngagedPlayer();
+    const std::optional<int> engaged = GetEngagedPlayerId();
     const std::optional<int> engagedSeat = engaged.has_value() && *engaged >= 1 ? engaged : std::nullopt;
     return ProbabilityBiasCalculator::ComputeBiasedProbabilities(
         _cardProbabilitiesPerPlayerPerPlayer[At(perspective)], _constraints,
-        config != nullptr ? *config : BiasConfiguration::Default(), engagedSeat, GameData::PartFire());
+        config != nullptr ? *config : BiasConfiguration::Default(), engagedSeat, GetTrumpSuit());
 }
 
-std::optional<char> InformationSetManager::GetTrumpSuit() const { return GameData::PartFire(); }
+std::optional<char> InformationSetManager::GetTrumpSuit() const {
+    return _pinnedFacts ? _pinnedFacts->TrumpSuit : GameData::PartFire();
+}
 
 int InformationSetManager::GetEngagedPlayerIdx() const {
-    const std::optional<int>& engaged = GameData::EngagedPlayer();
+    const std::optional<int> engaged = GetEngagedPlayerId();
     return engaged.has_value() ? *engaged - 1 : -1;
 }
 
-std::optional<int> InformationSetManager::GetEngagedPlayerId() const { return GameData::EngagedPlayer(); }
+std::optional<int> InformationSetManager::GetEngagedPlayerId() const {
+    return _pinnedFacts ? _pinnedFacts->EngagedPlayer : GameData::EngagedPlayer();
+}
 
-int InformationSetManager::GetGamePhase() const { return GameData::GamePhase().value_or(0); }
+int InformationSetManager::GetGamePhase() const {
+    return (_pinnedFacts ? _pinnedFacts->GamePhase : GameData::GamePhase()).value_or(0);
+}
 
 std::vector<ConstraintRemovalEvent> InformationSetManager::GetAndClearConstraintEvents() {
     std::vector<ConstraintRemovalEvent> events = std::move(_recentConstraintEvents);

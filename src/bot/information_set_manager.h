@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,8 +97,40 @@ public:
     const std::vector<ConstraintRemovalEvent>& RecentConstraintEvents() const { return _recentConstraintEvents; }
     const std::vector<PlayedCardEntry>& PlayedCards() const { return _playedCards; }
 
+    // The match facts the biased view reads: trump, engaged seat (1 to 4) and phase. They come from GameData
+    // unless pinned; the bot front pins them on the private copy it hands a worker, so a search never reads
+    // the match state.
+    struct MatchFacts {
+        std::optional<char> TrumpSuit;
+        std::optional<int> EngagedPlayer;
+        std::optional<int> GamePhase;
+    };
+    void PinMatchFacts(const MatchFacts& facts) { _pinnedFacts = facts; }
+
+    // The information-set part of the bot data text: the four perspectives' possible sets, then the played
+    // cards and the constraints when there are any, joined by "|".
+    std::string Serialize() const;
+    // Reads that text (or the older line form): the possible sets and the played cards are replaced, the
+    // constraints only when the text holds them, and the probabilities are recomputed with the held card
+    // counts. A field that does not read raises the parse error and leaves the set exactly as it was.
+    void Deserialize(std::string_view text);
+
     // Rewrites the perspective's raw trump probabilities in favour of the engaged seat.
     void ApplyEngagedPlayerTrumpBias(int perspective);
+
+    // Hand-built scenarios and diagnostics (nothing in the app calls these).
+    // For every perspective other than the seat's own (seat 1 to 4): the card joins the seat's possible set
+    // when missing and gets the probability. Ignored for any other seat.
+    void SetCardProbability(int seat, const kelvo_game_logic::Card& card, float probability);
+    // The same for one perspective 0 to 3; ignored outside the ranges.
+    void SetCardProbabilityForPerspective(int perspective, int seat, const kelvo_game_logic::Card& card,
+                                          float probability);
+    // Possible sets and played cards from the 1-based perspective, to standard output.
+    void PrintDebugInfo(int perspectiveId) const;
+    // Counts and possible sets of one perspective (0 to 3) to standard output; the second form also lists the
+    // rules fired during the current update.
+    void LogPerspectiveState(int perspective, const std::string& title) const;
+    void LogPerspectiveStateWithRules(int perspective, const std::string& title) const;
 
 private:
     void UpdateAfterCardPlayedImpl(int seat, const kelvo_game_logic::Card& card,
@@ -116,6 +149,7 @@ private:
     void RecalculateEveryPerspective();
     void ClearRulesFired();
     void LogAllPerspectives(const std::string& title) const;
+    std::string PerspectiveStateText(int perspective, const std::string& title, bool withRules) const;
     kelvo_game_logic::Deck& PossibleSet(int perspective, int seat);
 
     std::array<PossibleCardsBySeat, 4> _possibleCardsPerPlayerPerPlayer;
@@ -125,6 +159,7 @@ private:
     std::array<int, 4> _standaloneCardCounts{0, 0, 0, 0};
     DeterminizationConstraints _constraints;
     std::vector<ConstraintRemovalEvent> _recentConstraintEvents;
+    std::optional<MatchFacts> _pinnedFacts;
 };
 
 }  // namespace MCTS2_Standalone::InformationSet

@@ -11,11 +11,15 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bot/bias_configuration.h"
+#include "bot/card_probability_map.h"
 #include "bot/game_state.h"
 #include "bot/information_set_manager.h"
 #include "bot/search/determinization_generation_result.h"
@@ -30,6 +34,10 @@ public:
     using PooledGameState = mcts_kelvo_core::PooledGameState;
     using InformationSetManager = MCTS2_Standalone::InformationSet::InformationSetManager;
     using BiasConfiguration = MCTS2_Standalone::InformationSet::BiasConfiguration;
+    // A card as (value, suit); seat key 1 to 4 -> the cards it may hold; card -> (seat -> deals it should get).
+    using CardKey = std::pair<int, char>;
+    using PossibleSets = std::map<int, std::set<CardKey>>;
+    using TargetAllocations = std::map<CardKey, std::map<int, double>>;
 
     // Watches a sequential run that refuses repeats for the moment the distinct deals run out.
     class SpaceExhaustionDetector {
@@ -109,6 +117,33 @@ private:
     void Log(std::string_view message) const;
     // A non-negative integer for random orderings.
     int NextOrderKey() { return _random.Next(0x7fffffff); }
+
+    // Routines that nothing calls: a clean-up that moves a card from the seat that received it far too often
+    // to one that received it far too rarely, and four per-seat drawing routines.
+    // At most one swap per card, for a card whose share at some seat is more than 15 points over its target
+    // while another seat's is more than 15 under. Returns the same list.
+    std::vector<PooledGameState>& PerformSwapCleanup(std::vector<PooledGameState>& determinizations,
+                                                     const std::vector<kelvo_game_logic::Card>& allCards,
+                                                     const PossibleSets& playerPossibleSets,
+                                                     const TargetAllocations& targetAllocations, int perspectivePlayer,
+                                                     std::string* logBuilder) const;
+    // The seat 1 to 4 holding the card, the perspective's left out; -1 for none.
+    static int FindCardOwner(const GameState& state, const CardKey& card, int perspectivePlayer);
+    bool TrySwapToReduceVariance(std::vector<PooledGameState>& determinizations, const CardKey& card, int overSeat,
+                                 int underSeat, const PossibleSets& playerPossibleSets, std::string* logBuilder) const;
+    // Each moves the cards it picks from remainingCards into targetDeck.
+    void SampleCardsByProbability(const MCTS2_Standalone::InformationSet::CardProbabilityMap& cardProbabilities,
+                                  mcts_kelvo_core::Deck& targetDeck, int count, kelvo_game_logic::Deck& remainingCards,
+                                  std::set<CardKey>& assignedCards, const std::set<int>* excludedValues);
+    void SampleCardsUniformWithTracking(const kelvo_game_logic::Deck& possibleCards, mcts_kelvo_core::Deck& targetDeck,
+                                        int count, kelvo_game_logic::Deck& remainingCards,
+                                        std::set<CardKey>& assignedCards, const std::set<int>* excludedValues);
+    void SampleCardsUniform(const kelvo_game_logic::Deck& possibleCards, mcts_kelvo_core::Deck& targetDeck,
+                            int targetCount, kelvo_game_logic::Deck& remainingCards);
+    void SampleCardsProbabilistic(const kelvo_game_logic::Deck& possibleCards, mcts_kelvo_core::Deck& targetDeck,
+                                  int targetCount, kelvo_game_logic::Deck& remainingCards);
+    // Lets the tests reach the routines above.
+    friend struct HandDeterminizerInternals;
 
     kelvo::platform::Random _random;
 };
