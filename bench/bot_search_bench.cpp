@@ -1,12 +1,9 @@
 // Speed of the bots' hot loop on one thread: playouts per second and single-deal search iterations per
 // second from fixed deals, on the compact copy and on the public model, with and without a singing
-// collector, and the heap allocations per search iteration (counted by the replaced operator new below).
+// collector, and the heap allocations per search iteration (counted by the replaced operator new of the bench support).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "bot/compact_deal.h"
@@ -19,24 +16,7 @@
 #include "bot/singing_aware_distribution.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
-
-// malloc and free behind new and delete, so every allocation of the program is counted.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -91,14 +71,14 @@ void BM_PlayoutCompact(benchmark::State& bench) {
     kelvo::platform::Random singing(1);
     kelvo::platform::Random playout(2);
     std::size_t d = 0;
-    const long long before = allocations.load();
+    const long long before = kelvo_bench::AllocationCount();
     for (auto _ : bench) {
         CompactDeal deal = deals[d];
         benchmark::DoNotOptimize(CompactSearch::Playout(deal, rules[d], context, singing, playout));
         d = (d + 1) % DealCount;
     }
     bench.SetItemsProcessed(bench.iterations());
-    bench.counters["allocs/playout"] = static_cast<double>(allocations.load() - before) / static_cast<double>(bench.iterations());
+    bench.counters["allocs/playout"] = static_cast<double>(kelvo_bench::AllocationCount() - before) / static_cast<double>(bench.iterations());
 }
 BENCHMARK(BM_PlayoutCompact);
 
@@ -108,13 +88,13 @@ void BM_PlayoutPublic(benchmark::State& bench) {
     kelvo::platform::Random playout(2);
     const MCTSRandomStreams streams{&singing, &playout};
     std::size_t d = 0;
-    const long long before = allocations.load();
+    const long long before = kelvo_bench::AllocationCount();
     for (auto _ : bench) {
         benchmark::DoNotOptimize(kelvo_ai::MCTSRolloutSimulator::Simulate(*Deals()[d], context, streams));
         d = (d + 1) % DealCount;
     }
     bench.SetItemsProcessed(bench.iterations());
-    bench.counters["allocs/playout"] = static_cast<double>(allocations.load() - before) / static_cast<double>(bench.iterations());
+    bench.counters["allocs/playout"] = static_cast<double>(kelvo_bench::AllocationCount() - before) / static_cast<double>(bench.iterations());
 }
 BENCHMARK(BM_PlayoutPublic);
 
@@ -133,7 +113,7 @@ void RunSearches(benchmark::State& bench, bool compact, bool collector) {
     std::size_t d = 0;
     // One search first, so the node arena has its room before counting.
     engine.RunSearch(*Deals()[0], MCTSPerspectiveContext::Create(*Deals()[0], 0), config, collector ? &samples : nullptr);
-    const long long before = allocations.load();
+    const long long before = kelvo_bench::AllocationCount();
     for (auto _ : bench) {
         const GameState& deal = *Deals()[d];
         benchmark::DoNotOptimize(engine.RunSearch(deal, MCTSPerspectiveContext::Create(deal, 0), config,
@@ -150,7 +130,7 @@ void RunSearches(benchmark::State& bench, bool compact, bool collector) {
     }
     const double searchIterations = static_cast<double>(bench.iterations()) * SearchIterations;
     bench.SetItemsProcessed(static_cast<int64_t>(searchIterations));
-    const double allocs = static_cast<double>(allocations.load() - before);
+    const double allocs = static_cast<double>(kelvo_bench::AllocationCount() - before);
     bench.counters["allocs/iteration"] = allocs / searchIterations;
     bench.counters["allocs/search"] = allocs / static_cast<double>(bench.iterations());
 }
