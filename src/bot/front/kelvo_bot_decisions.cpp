@@ -58,10 +58,12 @@ struct Route {
     std::shared_ptr<State> state;
     MainThreadDispatcher::Context* mainThread;
     kelvo::platform::ITaskRunner* runner;
+    // Which decision of the state this is; an abandoned one's answer is dropped.
+    uint64_t generation;
 
     static Route Current() {
-        return Route{KelvoBot::Current().SharedState(), &MainThreadDispatcher::Current(),
-                     &kelvo::platform::TaskPool::Current()};
+        const std::shared_ptr<State>& state = KelvoBot::Current().SharedState();
+        return Route{state, &MainThreadDispatcher::Current(), &kelvo::platform::TaskPool::Current(), state->generation};
     }
 
     // After delayMs, queues the answer on the main thread. The queued action holds the bot state weakly: after
@@ -69,10 +71,11 @@ struct Route {
     // start the next one.
     void HandBack(int delayMs, std::function<void()> answer) const {
         std::weak_ptr<State> token = state;
-        auto action = [token, answer = std::move(answer)] {
+        auto action = [token, generation = generation, answer = std::move(answer)] {
             const auto held = token.lock();
-            if (!held || held->cancelled) return;
+            if (!held || held->cancelled || held->generation != generation) return;
             held->decisionInFlight = false;
+            held->current.reset();
             answer();
         };
         if (delayMs <= 0) {
@@ -109,20 +112,32 @@ void SubmitTo(const BotDecision& decision, const std::function<void(NetworkKelvo
 }
 
 // One decision at a time: the controller's wait flag can be cleared by others, so the front keeps its own.
+// A second start from the same controller is refused. One from another controller, while the decision in
+// flight belongs to a controller that has gone or been disposed, abandons that decision: its answer could
+// reach nobody, and waiting for it would leave the new match waiting.
 bool BeginDecision(State& state, const BotDecision& decision, std::string_view what) {
-    if (state.decisionInFlight) {
-        Log::Warning(Format("[KelvoBot] {0} for seat {1} refused: another bot decision is still in flight", what,
-                            decision.Seat()));
-        decision.Fail("another bot decision is still in flight");
-        return false;
+    if (state.decisionInFlight && state.current) {
+        NetworkKelvo* owner = state.current->Match();
+        if (owner && !owner->IsDisposed() && owner == decision.Match()) {
+            Log::Warning(Format("[KelvoBot] {0} for seat {1} refused: another bot decision is still in flight", what,
+                                decision.Seat()));
+            decision.Fail("another bot decision is still in flight");
+            return false;
+        }
+        Log::Warning(Format("[KelvoBot] Abandoned the bot decision of a controller that has gone; {0} for seat {1} "
+                            "goes ahead",
+                            what, decision.Seat()));
     }
     state.decisionInFlight = true;
+    state.current = decision;
+    ++state.generation;
     return true;
 }
 
 // A decision that cannot hand back any move ends at once.
 void EndWithoutMove(State& state, const BotDecision& decision, const std::string& reason) {
     state.decisionInFlight = false;
+    state.current.reset();
     Log::Error("[KelvoBot] " + reason);
     decision.Fail(reason);
 }
@@ -356,9 +371,15 @@ struct EngagementJob {
 void HandBackEngagement(const EngagementJob& job, const EngagementDecision& engagement) {
     const BotDecision decision = job.decision;
     const int seat = job.seat;
-    job.route.HandBack(job.waitingTime, [decision, engagement, seat] {
+    // With nothing offered the seat decided nothing: what it noted before stays.
+    const bool nothingOffered = job.inputs.settled.has_value();
+    job.route.HandBack(job.waitingTime, [decision, engagement, seat, nothingOffered] {
         SubmitTo(decision, [=](NetworkKelvo& match) {
-            KelvoBot::ApplyEngagementDecision(match, engagement, seat, seat - 1);
+            if (nothingOffered) {
+                match.ProcessEngagementMove(seat, engagement.Move);
+            } else {
+                KelvoBot::ApplyEngagementDecision(match, engagement, seat, seat - 1);
+            }
         });
     });
 }

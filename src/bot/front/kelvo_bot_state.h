@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "bot/search/ismcts_engagement_engine.h"
 #include "bot/search/simple_ismcts_config.h"
 #include "bot/search/simple_ismcts_engine.h"
+#include "match/bot_decision.h"
 #include "platform/core/random.h"
 
 namespace kelvo_ai {
@@ -34,8 +36,11 @@ struct KelvoBot::Context::State {
     // EngagementBuffer.chosenTrumps, by 0-based seat.
     std::array<std::optional<char>, 4> chosenTrumps;
 
-    // Main thread only: a decision has started and its answer has not run yet.
+    // Main thread only: a decision has started and its answer has not run yet; its ticket, and a count of the
+    // decisions started.
     bool decisionInFlight = false;
+    std::optional<kelvo_game_logic::BotDecision> current;
+    uint64_t generation = 0;
     // Held by a worker while it searches and schedules its answer, and by whatever must not overlap a search
     // (a reset, a change of the search budget).
     std::mutex workerMutex;

@@ -138,6 +138,9 @@ std::unique_ptr<ISMCTSEngagementEngine::InformationSetManager> ISMCTSEngagementE
     }
     auto manager = std::make_unique<InformationSetManager>();
     manager->Initialize(hands);
+    // The analysis runs on a worker, which must not read the match state: pin what the biased view would read
+    // there during the bidding (no trump, no engaged seat yet, phase 2).
+    manager->PinMatchFacts({std::nullopt, std::nullopt, 2});
     return manager;
 }
 
@@ -234,7 +237,10 @@ const TrumpEngagementResult& ISMCTSEngagementEngine::BestByMean(const PlayerEnga
 }
 
 char ISMCTSEngagementEngine::DecideTrump(const GameState& state, int perspective) {
-    const auto analysis = RunAnalysis(state, perspective, nullptr);
+    // When the trump is chosen the deciding seat is the engaged one and no trump is set yet.
+    auto infoSet = CreateInformationSetManager(state, perspective);
+    infoSet->PinMatchFacts({std::nullopt, perspective + 1, 2});
+    const auto analysis = RunAnalysis(state, perspective, infoSet.get());
     return BestByMean(*analysis).TrumpSuit;
 }
 

@@ -166,6 +166,30 @@ TEST_F(BotDataTextTest, TheLineFormIsRead) {
     EXPECT_EQ(Shared().PlayedCards(), played);
 }
 
+// The snapshot carries the text as its last record; a client that loads the snapshot restores the bots'
+// knowledge from it.
+TEST_F(BotDataTextTest, TheSnapshotCarriesTheTextToAnotherClient) {
+    StartLocal(0);
+    ASSERT_TRUE(RunUntil([] { return GameData::GamePhase() == 3 && GameData::PlayedDeck().Count() == 2; }, false));
+    const std::string written = KelvoBot::SerializeBotData();
+    ASSERT_NE(written.find("|PlayedCards:"), std::string::npos);
+    ASSERT_NE(written.find("|EB:"), std::string::npos);
+    GameData::BotInformationSetData() = written;  // as an online master's publication stores it
+    const std::string snapshot = GameData::Serialize();
+    ASSERT_EQ(snapshot.substr(snapshot.size() - written.size() - 9), "|BotData:" + written);
+
+    kelvo_game_logic::GameDataState otherState;
+    KelvoBot::Context otherBots;
+    GameData::SetCurrent(&otherState);
+    KelvoBot::SetCurrent(&otherBots);
+    Quiet();
+    GameData::Deserialize(snapshot);
+    KelvoBot::DeserializeBotData(GameData::BotInformationSetData().value_or(""));
+    EXPECT_EQ(KelvoBot::SerializeBotData(), written);
+    KelvoBot::SetCurrent(nullptr);
+    GameData::SetCurrent(nullptr);
+}
+
 // A text that fails to read raises its error and leaves every part of the knowledge as it was, the trumps
 // of its own buffer part included.
 TEST_F(BotDataTextTest, AFailedReadChangesNothing) {

@@ -141,8 +141,8 @@ protected:
         RunFrame();
     }
 
-    // The scripted human of seat 1: it passes (else takes the first offered bid), names the suit it holds
-    // most of, and plays its first legal card. True when it acted.
+    // The scripted human of seat 1: it passes (else takes the first offered bid), names O as the trump, and
+    // plays its first legal card. True when it acted.
     bool HumanActs() {
         if (!match->isWaitingForAction || match->IsBotDecisionInFlight()) return false;
         const auto phase = GameData::GamePhase();

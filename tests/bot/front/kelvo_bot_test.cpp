@@ -11,6 +11,7 @@
 #include "online/room_settings_controller.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
+#include "platform/core/standard_output.h"
 
 namespace kelvo_bot_front_tests {
 namespace {
@@ -179,13 +180,18 @@ TEST_F(KelvoBotTest, EveryMoveReachesTheMatchNoSoonerThanTheThinkTime) {
         }
         RunFrame();
         EXPECT_EQ(Progress(c.kind), before + 1);
-        EXPECT_FALSE(KelvoBot::IsDecisionInFlight());
+        // (The trump chains into the first card's decision.)
+        if (c.kind != Kind::Trump) {
+            EXPECT_FALSE(KelvoBot::IsDecisionInFlight());
+        }
         if (c.kind == Kind::Card) {
             const std::string last = Logging::BufferedLines().back();
             EXPECT_NE(last.find(kelvo::platform::Format("] [MARKER] Play: ISMCTS(4x40), Card=")), std::string::npos);
             EXPECT_NE(last.find(kelvo::platform::Format(", ElapsedMs={0}", c.searchMs)), std::string::npos) << last;
         }
-        if (c.kind == Kind::Trump) EXPECT_TRUE(log.Contains("[Fire] processed: " + std::string(1, *GameData::PartFire())));
+        if (c.kind == Kind::Trump) {
+            EXPECT_TRUE(log.Contains("[Fire] processed: " + std::string(1, *GameData::PartFire())));
+        }
     }
 }
 
@@ -219,7 +225,7 @@ TEST_F(KelvoBotTest, ASingReachesTheMatchBeforeTheCard) {
         const auto sung = at(kelvo::platform::Format("Bot singing {0} with suit {1} before playing 3E", c.singing.first,
                                                      c.request->back()));
         EXPECT_LT(request, sung);
-        EXPECT_LT(sung, static_cast<decltype(sung)>(lines.size()));
+        EXPECT_LT(sung, static_cast<std::ptrdiff_t>(lines.size()));
     }
 }
 
@@ -341,14 +347,16 @@ TEST_F(KelvoBotTest, WithNoSeatToActTheDecisionsActForSeatOne) {
     runner.Advance(Ms(1000));
     RunFrame();
 
-    // With no seat to act nothing is offered: the bid is "Pass" for seat 1, which erases what it had noted.
+    // With no seat to act nothing is offered: the bid is "Pass" for seat 1, which keeps what it had noted.
     GameData::GamePhase() = 2;
+    GameData::PlayerEngagement() = std::vector<std::optional<std::string>>(4);
     KelvoBot::EngagementBuffer::SetChosenTrump(0, 'E');
     match->BotDecideEngagement();
     runner.RunPending();
     runner.Advance(Ms(1000));
     RunFrame();
-    EXPECT_EQ(KelvoBot::EngagementBuffer::GetChosenTrump(0), std::nullopt);
+    EXPECT_EQ((*GameData::PlayerEngagement())[0], "Pass");
+    EXPECT_EQ(KelvoBot::EngagementBuffer::GetChosenTrump(0), 'E');
 }
 
 // The controller's wait flag can be cleared by others and a second start can arrive: the front refuses it,
@@ -372,42 +380,34 @@ TEST_F(KelvoBotTest, OneDecisionIsInFlightAtATime) {
 TEST_F(KelvoBotTest, TheSearchReadsAPrivateCopyOfTheInformationSet) {
     ReachDecision(Kind::Card);
     const int before = Markers();
+    const kelvo::platform::StandardOutputCapture dumps;  // the emptied set complains on the next card
     KelvoBot::DeserializeBotData("");
     runner.RunPending();
     runner.Advance(Ms(1000));
     RunFrame();
     EXPECT_EQ(Markers(), before + 1);
+    // Deals drawn from the emptied sets would not fit the hand sizes, and the sampler would say so.
+    EXPECT_FALSE(log.Contains("[BATCH ERROR]"));
     EXPECT_EQ(CountLog("[KelvoBot]", kelvo::platform::LogType::Error), 0);
-    EXPECT_NE(Logging::BufferedLines().back().find("Play: ISMCTS(4x40)"), std::string::npos);
 }
 
-// A search that cannot sample a single deal fails on the worker; the seat plays its first legal card.
+// A search that fails on the worker (here: a budget of no deal at all cannot sample one) still answers: the
+// seat plays its first legal card when the think time is over.
 TEST_F(KelvoBotTest, AFailedCardSearchPlaysTheFirstLegalCard) {
-    StartLocal(1);
-    ASSERT_TRUE(RunUntil(
-        [this] {
-            return GameData::GamePhase() == 3 && GameData::CurrentPlayer() == 1 && match->isWaitingForAction &&
-                   !match->IsBotDecisionInFlight() && GameData::PlayedDeck().Count() < 3;
-        },
-        true));
-    // Seat 2 comes to believe that nobody else holds any card.
-    auto broken = Shared().GetPossibleCardsForPerspective(1);
-    for (auto& [seat, deck] : broken) {
-        if (seat != 2) deck.Clear();
-    }
-    Shared().SetPossibleCardsForPerspective(1, broken);
-    match->ProcessPlayerMove(NetworkKelvo::PossibleMoves()[0].CardName(), 1);
-    HostFrame();
-    ASSERT_TRUE(match->IsBotDecisionInFlight());
-    const std::string firstLegal = NetworkKelvo::PossibleMoves()[0].CardName();
-
+    HandBuiltDeal(3, 2, DealtHands());
+    GameData::PartFire() = 'C';
+    KelvoBot::SetDeterminizations(0);
+    match->BotPlayCard();
     runner.RunPending();
-    runner.Advance(Ms(1000));
-    RunFrame();
     EXPECT_EQ(CountLog("[KelvoBot] Card decision for seat 2 failed: FATAL", kelvo::platform::LogType::Error), 1);
-    EXPECT_NE(Logging::BufferedLines().back().find("Play: Fallback, Card=" + firstLegal + ","), std::string::npos);
-    EXPECT_EQ(GameData::PlayedDeck().GetCards().back().CardName(), firstLegal);
-    EXPECT_EQ(GameData::CurrentPlayer(), 3);
+    runner.Advance(Ms(999));
+    RunFrame();
+    EXPECT_EQ(GameData::PlayedDeck().Count(), 0u);
+    runner.Advance(Ms(1));
+    RunFrame();
+    EXPECT_EQ(GameData::PlayedDeck().GetCards(), Hand("7O").GetCards());
+    EXPECT_NE(Logging::BufferedLines().back().find("[MARKER] Play: Fallback, Card=7O, ElapsedMs=0"), std::string::npos);
+    EXPECT_FALSE(KelvoBot::IsDecisionInFlight());
 }
 
 // A decision whose worker cannot even start still answers, after the think time, with the fallback move.
@@ -469,17 +469,28 @@ TEST_F(KelvoBotTest, AFailedTrumpChoiceNamesTheSuitHeldMost) {
     kelvo::platform::TaskPool::SetCurrent(&runner);
 }
 
-// An answer queued after its controller has gone does nothing, and the front is free for the next match.
-TEST_F(KelvoBotTest, AnAnswerOutlivingItsControllerDoesNothing) {
+// An answer queued after its controller has gone does nothing, and it does not hold up the next table: a
+// decision that table asks for meanwhile goes ahead.
+TEST_F(KelvoBotTest, AnAnswerOutlivingItsControllerDoesNotHoldUpTheNextTable) {
     ReachDecision(Kind::Bid);
+    const int before = BidsMade();
     feed.Dispose();
     match.reset();
     runner.RunPending();
+
+    StartLocal(0);  // over the same deal
+    HostFrame();
+    ASSERT_TRUE(match->IsBotDecisionInFlight());
+    EXPECT_EQ(CountLog("Abandoned the bot decision of a controller that has gone", kelvo::platform::LogType::Warning), 1);
+    EXPECT_EQ(CountLog("refused"), 0);
+    runner.RunPending();
     runner.Advance(Ms(1000));
     RunFrame();
+    EXPECT_EQ(BidsMade(), before + 1);
+    EXPECT_FALSE(match->IsBotDecisionInFlight());
     EXPECT_FALSE(KelvoBot::IsDecisionInFlight());
-    EXPECT_EQ(BidsMade(), 0);
 }
+
 
 // A reset waits for a worker that is searching; a worker that had not begun does nothing. Either way no move
 // of the abandoned decision reaches the match afterwards.
