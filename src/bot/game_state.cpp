@@ -11,6 +11,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/standard_output.h"
 
 namespace mcts_kelvo_core {
 
@@ -396,8 +397,7 @@ void GameState::PrintGameStateDetails(const GameState& gameState, bool verbose) 
         text += "Hand sizes: [" + sizes + "]\n";
     }
     text += rule + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    kelvo::platform::StandardOutput::Write(text);
 }
 
 // ---- Copies and pools ----
