@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "bot/compact_deal.h"
-#include "bot/compact_search.h"
-#include "bot/deck.h"
-#include "bot/game_context.h"
-#include "bot/game_state.h"
-#include "bot/mcts_rollout_simulator.h"
-#include "bot/simple_mcts_engine_v2.h"
-#include "bot/singing_aware_distribution.h"
+#include "bot/model/compact_deal.h"
+#include "bot/uct/compact_search.h"
+#include "bot/model/deck.h"
+#include "bot/model/game_context.h"
+#include "bot/model/game_state.h"
+#include "bot/uct/mcts_rollout_simulator.h"
+#include "bot/uct/simple_mcts_engine_v2.h"
+#include "bot/uct/singing_aware_distribution.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "support/allocation_counter.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bot/game_context.h"
-#include "bot/game_state.h"
-#include "bot/information_set_manager.h"
-#include "bot/ismcts_entry_context.h"
-#include "bot/mcts_perspective_context.h"
+#include "bot/model/game_context.h"
+#include "bot/model/game_state.h"
+#include "bot/infoset/information_set_manager.h"
+#include "bot/infoset/ismcts_entry_context.h"
+#include "bot/model/mcts_perspective_context.h"
 #include "bot/search/ismcts_analysis_context.h"
 #include "bot/search/ismcts_engagement_engine.h"
 #include "bot/search/simple_ismcts_engine.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "bot/game_context.h"
+#include "bot/model/game_context.h"
 #include "game_model/game_data.h"
 #include "platform/core/random.h"
 

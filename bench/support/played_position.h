@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "bot/game_state.h"
-#include "bot/information_set_manager.h"
+#include "bot/model/game_state.h"
+#include "bot/infoset/information_set_manager.h"
 
 namespace kelvo_bench {
 

@@ -6,7 +6,7 @@
 
 #include "game_model/events/gameplay_event_serializer.h"
 #include "game_model/game_data.h"
-#include "game_model/main_thread_dispatcher.h"
+#include "platform/host/main_thread_dispatcher.h"
 #include "match/network_kelvo.h"
 #include "platform/rooms/room_event.h"
 #include "platform/core/errors.h"

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "game_model/game_data.h"
-#include "game_model/main_thread_dispatcher.h"
+#include "platform/host/main_thread_dispatcher.h"
 #include "match/game_manager_locator.h"
 #include "match/match_making_locator.h"
 #include "match/network_kelvo.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bot/card.h"
-#include "bot/deck.h"
-#include "bot/game_context.h"
-#include "bot/game_state.h"
-#include "bot/mcts_rollout_simulator.h"
-#include "bot/mcts_trace_helper.h"
+#include "bot/model/card.h"
+#include "bot/model/deck.h"
+#include "bot/model/game_context.h"
+#include "bot/model/game_state.h"
+#include "bot/uct/mcts_rollout_simulator.h"
+#include "bot/trace/mcts_trace_helper.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bot/bot_fixture.h"
-#include "bot/information_set_manager.h"
+#include "bot/infoset/information_set_manager.h"
 #include "game_model/card.h"
 #include "game_model/deck.h"
 #include "game_model/game_data.h"

@@ -14,7 +14,7 @@
 
 #include "game_model/events/game_event_bus.h"
 #include "game_model/game_data.h"
-#include "game_model/main_thread_dispatcher.h"
+#include "platform/host/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"
 #include "match/game_manager_locator.h"
 #include "match/match_making_locator.h"

@@ -12,7 +12,7 @@
 
 #include "game_model/events/gameplay_events.h"
 #include "game_model/game_data.h"
-#include "game_model/main_thread_dispatcher.h"
+#include "platform/host/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"
 #include "match/game_manager_locator.h"
 #include "match/network_kelvo.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "game_model/main_thread_dispatcher.h"
+#include "platform/host/main_thread_dispatcher.h"
 #include "match/i_bot_front.h"
 #include "match/network_kelvo.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bot/game_state.h"
+#include "bot/model/game_state.h"
 
 namespace MCTS2_Standalone::Core::ISMCTS {
 

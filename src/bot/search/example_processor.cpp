@@ -1,7 +1,7 @@
 // The archived-scenario stub.
 #include "bot/search/example_processor.h"
 
-#include "bot/game_context.h"
+#include "bot/model/game_context.h"
 #include "platform/core/log.h"
 
 namespace MCTS2_Standalone::Examples {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "bot/game_state.h"
+#include "bot/model/game_state.h"
 
 namespace MCTS2_Standalone::Examples {
 

@@ -6,7 +6,7 @@
 #include <bit>
 #include <memory>
 
-#include "bot/card_probability_map.h"
+#include "bot/infoset/card_probability_map.h"
 #include "bot/search/deal_feasibility.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "bot/bias_configuration.h"
-#include "bot/card_probability_map.h"
-#include "bot/game_state.h"
-#include "bot/information_set_manager.h"
+#include "bot/infoset/bias_configuration.h"
+#include "bot/infoset/card_probability_map.h"
+#include "bot/model/game_state.h"
+#include "bot/infoset/information_set_manager.h"
 #include "bot/search/determinization_generation_result.h"
 #include "bot/search/sampling_strategy.h"
 #include "platform/core/random.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <unordered_set>
 
-#include "bot/card_probability_map.h"
+#include "bot/infoset/card_probability_map.h"
 #include "bot/search/deal_feasibility.h"
 #include "bot/search/hand_determinizer.h"
 #include "platform/core/format.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <set>
 
-#include "bot/game_context.h"
-#include "bot/information_set_manager.h"
+#include "bot/model/game_context.h"
+#include "bot/infoset/information_set_manager.h"
 #include "bot/search/hand_determinizer.h"
 #include "bot/search/simple_ismcts_engine.h"
 #include "platform/core/errors.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bot/deck.h"
-#include "bot/game_state.h"
+#include "bot/model/deck.h"
+#include "bot/model/game_state.h"
 #include "game_model/card.h"
 #include "game_model/deck.h"
 

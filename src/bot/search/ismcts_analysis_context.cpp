@@ -2,8 +2,8 @@
 // search's outputs.
 #include "bot/search/ismcts_analysis_context.h"
 
-#include "bot/card_constraint.h"
-#include "bot/mcts_perspective_context.h"
+#include "bot/infoset/card_constraint.h"
+#include "bot/model/mcts_perspective_context.h"
 #include "platform/core/format.h"
 
 namespace MCTS2_Standalone::SimpleMCTS {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "bot/card.h"
-#include "bot/constraint_removal_event.h"
-#include "bot/game_state.h"
-#include "bot/information_set_manager.h"
+#include "bot/model/card.h"
+#include "bot/infoset/constraint_removal_event.h"
+#include "bot/model/game_state.h"
+#include "bot/infoset/information_set_manager.h"
 #include "bot/search/ismcts_move_stat.h"
 #include "bot/search/simple_ismcts_config.h"
 #include "bot/search/simple_ismcts_engine.h"

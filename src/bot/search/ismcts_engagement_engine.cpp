@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "bot/ismcts_entry_context.h"
-#include "bot/mcts_config_v2.h"
-#include "bot/mcts_move_stat_v2.h"
-#include "bot/mcts_perspective_context.h"
-#include "bot/mcts_random_streams.h"
+#include "bot/infoset/ismcts_entry_context.h"
+#include "bot/uct/mcts_config_v2.h"
+#include "bot/uct/mcts_move_stat_v2.h"
+#include "bot/model/mcts_perspective_context.h"
+#include "bot/uct/mcts_random_streams.h"
 #include "bot/search/simple_ismcts_engine.h"
-#include "bot/simple_mcts_engine_v2.h"
+#include "bot/uct/simple_mcts_engine_v2.h"
 #include "game_model/card.h"
 #include "game_model/deck.h"
 #include "platform/core/format.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "bot/game_state.h"
-#include "bot/information_set_manager.h"
+#include "bot/model/game_state.h"
+#include "bot/infoset/information_set_manager.h"
 #include "bot/search/engagement_decision.h"
 #include "bot/search/hand_determinizer.h"
 #include "bot/search/ismcts_engagement_config.h"

@@ -2,7 +2,7 @@
 // was legal, in the frame of the engaged team.
 #pragma once
 
-#include "bot/card.h"
+#include "bot/model/card.h"
 
 namespace MCTS2_Standalone::SimpleMCTS {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "bot/bias_configuration.h"
+#include "bot/infoset/bias_configuration.h"
 
 namespace MCTS2_Standalone::SimpleMCTS {
 

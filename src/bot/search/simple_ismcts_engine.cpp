@@ -7,13 +7,13 @@
 #include <exception>
 #include <thread>
 
-#include "bot/card_probability_map.h"
-#include "bot/mcts_config_v2.h"
-#include "bot/mcts_move_stat_v2.h"
-#include "bot/mcts_perspective_context.h"
-#include "bot/mcts_random_streams.h"
-#include "bot/mcts_trace_helper.h"
-#include "bot/simple_mcts_engine_v2.h"
+#include "bot/infoset/card_probability_map.h"
+#include "bot/uct/mcts_config_v2.h"
+#include "bot/uct/mcts_move_stat_v2.h"
+#include "bot/model/mcts_perspective_context.h"
+#include "bot/uct/mcts_random_streams.h"
+#include "bot/trace/mcts_trace_helper.h"
+#include "bot/uct/simple_mcts_engine_v2.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"

@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "bot/bias_configuration.h"
-#include "bot/card.h"
-#include "bot/determinization_constraints.h"
-#include "bot/game_state.h"
-#include "bot/information_set_manager.h"
+#include "bot/infoset/bias_configuration.h"
+#include "bot/model/card.h"
+#include "bot/infoset/determinization_constraints.h"
+#include "bot/model/game_state.h"
+#include "bot/infoset/information_set_manager.h"
 #include "bot/search/hand_determinizer.h"
 #include "bot/search/ismcts_move_stat.h"
 #include "bot/search/safety_rule_violation.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bot/constraint_removal_event.h"
-#include "bot/mcts_perspective_context.h"
+#include "bot/infoset/constraint_removal_event.h"
+#include "bot/model/mcts_perspective_context.h"
 #include "bot/search/ismcts_analysis_context.h"
 #include "bot/search/simple_ismcts_engine.h"
 #include "platform/core/format.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bot/mcts_perspective_context.h"
+#include "bot/model/mcts_perspective_context.h"
 #include "bot/search/simple_ismcts_engine.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"

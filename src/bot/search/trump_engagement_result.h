@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bot/search/point_distribution.h"
-#include "bot/singing_aware_distribution.h"
+#include "bot/uct/singing_aware_distribution.h"
 
 namespace kelvo_ai {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "bot/game_state.h"
+#include "bot/model/game_state.h"
 #include "bot/information_set_fixture.h"
 #include "game_model/game_data.h"
 #include "platform/core/random.h"

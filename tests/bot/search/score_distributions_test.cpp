@@ -8,7 +8,7 @@
 #include "bot/search/player_engagement_analysis.h"
 #include "bot/search/point_distribution.h"
 #include "bot/search/trump_engagement_result.h"
-#include "bot/singing_aware_distribution.h"
+#include "bot/uct/singing_aware_distribution.h"
 #include "game_model/game_data.h"
 #include "platform/core/log.h"
 

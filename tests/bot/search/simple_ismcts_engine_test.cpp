@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "bot/mcts_trace_helper.h"
+#include "bot/trace/mcts_trace_helper.h"
 #include "bot/search/hand_determinizer_tests.h"
 #include "bot/search/search_fixture.h"
 #include "platform/core/errors.h"

@@ -1,0 +1,56 @@
+// Cards as small integers for the search loop and for the card-owner record: index = suit index * 10 + rank,
+// the rank rising with trick strength (2, 4, 5, 6, 7, 10, 11, 12, 3, 1). Within a suit a higher index beats
+// a lower one, and a suit's cards are ten consecutive bits of a 64-bit mask.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "bot/model/card.h"
+
+namespace mcts_kelvo_core {
+
+class CompactCard {
+public:
+    static constexpr int Count = 40;
+    static constexpr std::array<int, 10> RankValues{2, 4, 5, 6, 7, 10, 11, 12, 3, 1};
+    static constexpr std::array<char, 4> SuitLetters{'O', 'C', 'E', 'B'};
+    static constexpr int Rank11 = 6;
+    static constexpr int Rank12 = 7;
+
+    // -1 when the value is not a card value or the letter not a suit.
+    static constexpr int IndexOf(int value, char suit) {
+        const int s = SuitOf(suit);
+        const int r = RankOf(value);
+        return s < 0 || r < 0 ? -1 : s * 10 + r;
+    }
+    static int IndexOf(const Card& card) { return IndexOf(card.CardValue(), card.CardColor()); }
+    static Card ToCard(int index) { return Card(ValueOf(index), SuitLetters[static_cast<std::size_t>(index / 10)]); }
+
+    static constexpr int SuitIndex(int index) { return index / 10; }
+    static constexpr int ValueOf(int index) { return RankValues[static_cast<std::size_t>(index % 10)]; }
+    static constexpr int PointsOf(int index) { return Card::PointsLookup[static_cast<std::size_t>(ValueOf(index))]; }
+    static constexpr uint64_t SuitMask(int suit) { return 0x3FFull << (suit * 10); }
+    // The cards of the same suit that beat the given one.
+    static constexpr uint64_t AboveInSuit(int index) {
+        return SuitMask(SuitIndex(index)) & ~((2ull << index) - 1);
+    }
+
+    static constexpr int SuitOf(char suit) {
+        switch (suit) {
+            case 'O': return 0;
+            case 'C': return 1;
+            case 'E': return 2;
+            case 'B': return 3;
+            default: return -1;
+        }
+    }
+    static constexpr int RankOf(int value) {
+        for (int r = 0; r < 10; ++r) {
+            if (RankValues[static_cast<std::size_t>(r)] == value) return r;
+        }
+        return -1;
+    }
+};
+
+}  // namespace mcts_kelvo_core

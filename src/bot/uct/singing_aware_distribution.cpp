@@ -1,0 +1,141 @@
+// Singing-aware samples and their probabilities per bid level.
+#include "bot/uct/singing_aware_distribution.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "bot/model/game_state.h"
+#include "platform/core/format.h"
+
+namespace kelvo_ai {
+
+using kelvo::platform::Format;
+
+namespace {
+constexpr int TableLevels[] = {70, 80, 90, 100, 110};
+
+std::string EventsText(std::span<const int> events) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(events[i]);
+    }
+    return text + "]";
+}
+
+std::string LevelsHeader() {
+    std::string text = "base\tsing\t";
+    for (std::size_t i = 0; i < std::size(TableLevels); ++i) {
+        if (i > 0) text += '\t';
+        text += std::to_string(TableLevels[i]);
+    }
+    return text;
+}
+
+int Capped(const SingingAwareDistribution::Sample& sample, int level) {
+    return sample.BaseScore + std::min(sample.SungTotal(), mcts_kelvo_core::GameState::GetMaxSingingPoints(level));
+}
+}  // namespace
+
+int SingingAwareDistribution::Sample::SungTotal() const { return std::accumulate(SingEvents.begin(), SingEvents.end(), 0); }
+
+void SingingAwareDistribution::AddSample(int baseScore, std::span<const int> singEvents) {
+    bases_.push_back(baseScore);
+    sung_.insert(sung_.end(), singEvents.begin(), singEvents.end());
+    sungEnd_.push_back(static_cast<uint32_t>(sung_.size()));
+}
+
+SingingAwareDistribution::Sample SingingAwareDistribution::SampleAt(int index) const {
+    const std::size_t i = static_cast<std::size_t>(index);
+    const uint32_t begin = i == 0 ? 0 : sungEnd_[i - 1];
+    return Sample{bases_.at(i), std::span<const int>(sung_.data() + begin, sungEnd_[i] - begin)};
+}
+
+int SingingAwareDistribution::SamplesWithSinging() const {
+    int count = 0;
+    for (int i = 0; i < SampleCount(); ++i) count += SampleAt(i).SingEvents.empty() ? 0 : 1;
+    return count;
+}
+
+double SingingAwareDistribution::MeanBaseScore() const {
+    if (bases_.empty()) return 0;
+    return static_cast<double>(std::accumulate(bases_.begin(), bases_.end(), 0LL)) / static_cast<double>(bases_.size());
+}
+
+double SingingAwareDistribution::MeanSingingPoints() const {
+    if (bases_.empty()) return 0;
+    return static_cast<double>(std::accumulate(sung_.begin(), sung_.end(), 0LL)) / static_cast<double>(bases_.size());
+}
+
+double SingingAwareDistribution::GetWinProbabilityAtBid(int bidLevel) const {
+    if (bases_.empty()) return 0;
+    int wins = 0;
+    for (int i = 0; i < SampleCount(); ++i) wins += Capped(SampleAt(i), bidLevel) >= bidLevel ? 1 : 0;
+    return static_cast<double>(wins) / SampleCount();
+}
+
+void SingingAwareDistribution::Reset() {
+    bases_.clear();
+    sungEnd_.clear();
+    sung_.clear();
+}
+
+void SingingAwareDistribution::Reserve(int totalSamples) {
+    const std::size_t wanted = static_cast<std::size_t>(std::max(totalSamples, 0));
+    if (bases_.capacity() >= wanted) return;
+    const std::size_t room = std::max(wanted, bases_.capacity() * 2);
+    bases_.reserve(room);
+    sungEnd_.reserve(room);
+    // A searching team sings each suit at most once per playout.
+    sung_.reserve(room * 4);
+}
+
+std::string SingingAwareDistribution::ToString() const {
+    return Format("SingingAwareDistribution: {0} samples, ", SampleCount()) +
+           Format("MeanBase={0:F1}, MeanSing={1:F1}", MeanBaseScore(), MeanSingingPoints());
+}
+
+std::string SingingAwareDistribution::ToRawSamplesTable() const {
+    std::string text = "Raw Samples\nbase\tsinging\t\ttotal\n";
+    for (int i = 0; i < SampleCount(); ++i) {
+        const Sample sample = SampleAt(i);
+        text += Format("{0}\t{1}\t\t{2}\n", sample.BaseScore, EventsText(sample.SingEvents),
+                       sample.BaseScore + sample.SungTotal());
+    }
+    return text;
+}
+
+std::string SingingAwareDistribution::ToLegalCheckTable() const {
+    std::string text = "Legal Check (singing capped per bid level)\n" + LevelsHeader() + "\n";
+    for (int i = 0; i < SampleCount(); ++i) {
+        const Sample sample = SampleAt(i);
+        std::string levels;
+        for (std::size_t l = 0; l < std::size(TableLevels); ++l) {
+            if (l > 0) levels += '\t';
+            levels += std::to_string(Capped(sample, TableLevels[l]));
+        }
+        text += Format("{0}\t{1}\t{2}\n", sample.BaseScore, sample.SungTotal(), levels);
+    }
+    return text;
+}
+
+std::string SingingAwareDistribution::ToWinProbabilityTable() const {
+    std::string text = "Win Probability per Bid Level\n" + LevelsHeader() + "\n";
+    for (int i = 0; i < SampleCount(); ++i) {
+        const Sample sample = SampleAt(i);
+        std::string levels;
+        for (std::size_t l = 0; l < std::size(TableLevels); ++l) {
+            if (l > 0) levels += '\t';
+            levels += Capped(sample, TableLevels[l]) >= TableLevels[l] ? "WIN" : "---";
+        }
+        text += Format("{0}\t{1}\t{2}\n", sample.BaseScore, sample.SungTotal(), levels);
+    }
+    std::string probabilities;
+    for (std::size_t l = 0; l < std::size(TableLevels); ++l) {
+        if (l > 0) probabilities += '\t';
+        probabilities += Format("{0:F1}%", GetWinProbabilityAtBid(TableLevels[l]) * 100);
+    }
+    return text + "P(win)\t\t" + probabilities + "\n";
+}
+
+}  // namespace kelvo_ai
