@@ -9,6 +9,7 @@
 
 #include "match/card_play_fixture.h"
 #include "platform/core/errors.h"
+#include "support/legal_move_cases.h"
 
 namespace kelvo_game_logic::testing {
 namespace {
@@ -26,34 +27,13 @@ Deck DeckOf(const std::vector<std::string>& names) {
 
 // --- Legal cards -------------------------------------------------------------------------------------------
 
-struct LegalCase {
-    const char* what;
-    std::vector<std::string> trick;
-    std::vector<std::string> hand;
-    std::optional<char> trump;
-    std::vector<std::string> legal;
-};
-
 TEST_F(CardPlayTest, PossibleMovesFollowAndBeatElseTrumpAndOverTrump) {
-    const std::vector<LegalCase> cases{
-        {"follows and beats", {"7C"}, {"10C", "2C", "1O"}, 'O', {"10C"}},
-        {"follows without beating", {"7C"}, {"2C", "1O"}, 'O', {"2C"}},
-        {"void in the led suit trumps", {"7C"}, {"1O", "4B"}, 'O', {"1O"}},
-        {"a trumped trick takes any card of the led suit", {"7C", "4O"}, {"1C", "5O", "3O"}, 'O', {"1C"}},
-        {"void over-trumps", {"7C", "4O"}, {"5O", "3O", "2B"}, 'O', {"5O", "3O"}},
-        {"void under-trumps when it cannot over-trump", {"7C", "4O"}, {"2O", "6B"}, 'O', {"2O"}},
-        {"void trumps even when the partner wins", {"1C", "4C"}, {"2O", "5B"}, 'O', {"2O"}},
-        {"without the led suit or a trump, any card", {"7C"}, {"4B", "2E"}, 'O', {"4B", "2E"}},
-        {"no trump set, any card when void", {"7C"}, {"1O", "4B"}, std::nullopt, {"1O", "4B"}},
-        {"a led trump is followed and beaten", {"4O"}, {"2O", "5O", "1C"}, 'O', {"5O"}},
-        {"an empty trick allows the whole hand", {}, {"7C", "1O"}, 'O', {"7C", "1O"}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kelvo::testing_support::LegalMoveCases()) {
         SCOPED_TRACE(c.what);
-        LayOut({Deck(), DeckOf(c.hand), Deck(), Deck()}, 'O', 100, 1, 2);
+        LayOut({Deck(), DeckOf(kelvo::testing_support::SplitNames(c.hand)), Deck(), Deck()}, 'O', 100, 1, 2);
         GameData::PartFire() = c.trump;
-        GameData::PlayedDeck() = DeckOf(c.trick);
-        EXPECT_EQ(Names(NetworkKelvo::PossibleMoves()), c.legal);
+        GameData::PlayedDeck() = DeckOf(kelvo::testing_support::SplitNames(c.trick));
+        EXPECT_EQ(Names(NetworkKelvo::PossibleMoves()), kelvo::testing_support::SplitNames(c.legal));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "bot/model/game_state.h"
 #include "bot/bot_fixture.h"
 #include "platform/core/errors.h"
+#include "support/legal_move_cases.h"
 
 namespace kelvo_bot_tests {
 namespace {
@@ -13,32 +14,18 @@ namespace {
 class GameStateRulesTest : public BotTest {};
 
 TEST_F(GameStateRulesTest, LegalMovesFollowOvertakeAndTrump) {
-    struct Case {
-        const char* name;
-        char trump;
-        const char* trick;
-        const char* hand;
-        const char* moves;
-    };
-    const Case cases[] = {
-        {"must beat the led card", 'C', "12O", "5O 1O 3C", "1O"},
-        {"lead suit without beating a trump", 'C', "3O 1C", "1O 7O 2C", "1O 7O"},
-        {"void: trumps that cannot beat still must be played", 'C', "7E 11C", "2C 10C 4O", "2C 10C"},
-        {"void: must overtake a winning trump when possible", 'C', "4O 10C", "5E 2C 12C", "12C"},
-        {"overtake even the partner's winning card", 'O', "10O 3O", "4O 1O 12E", "1O"},
-        {"trump led: beat it in trump", 'C', "5C", "2C 1O 7C", "7C"},
-        {"no lead card, no trump: anything", 'C', "7E", "1O 3B 12O", "1O 3B 12O"},
-        {"cannot beat in the lead suit: any lead card", 'O', "1O", "2O 4E 3O", "2O 3O"},
-        {"one card is the only move", 'C', "7E", "1O", "1O"},
-        {"no trump suit at all", 'X', "7E", "1O 2C", "1O 2C"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : kelvo::testing_support::LegalMoveCases()) {
+        // The model keeps the trump as a letter; one that is no suit means no trump.
+        const char trump = c.trump.value_or('X');
         Deck buffer = DeckOf("5B");
         const Deck hand = DeckOf(c.hand);
-        const Deck& moves = GameState::GetPossibleMoves(hand, Cards(c.trick), c.trump, buffer);
-        EXPECT_EQ(Names(moves), c.moves) << c.name;
-        EXPECT_EQ(&moves, &buffer) << c.name;
-        EXPECT_EQ(Names(GameState::GetPossibleMoves(hand, Cards(c.trick), c.trump)), c.moves) << c.name;
+        const Deck& moves = GameState::GetPossibleMoves(hand, Cards(c.trick), trump, buffer);
+        EXPECT_EQ(Names(moves), c.legal) << c.what;
+        // Past an empty trick, or with one card, the moves go into the buffer.
+        if (!Cards(c.trick).empty()) {
+            EXPECT_EQ(&moves, &buffer) << c.what;
+        }
+        EXPECT_EQ(Names(GameState::GetPossibleMoves(hand, Cards(c.trick), trump)), c.legal) << c.what;
     }
 }
 
