@@ -4,19 +4,12 @@
 #include <algorithm>
 
 #include "platform/core/format.h"
+#include "platform/core/text.h"
 
 namespace kelvo_ai {
 
+using kelvo::platform::AppendJoined;
 using kelvo::platform::Format;
-
-namespace {
-
-// Appends item, after the separator unless the text is still empty.
-void AppendJoined(std::string& text, std::string_view separator, std::string_view item) {
-    if (!text.empty()) text.append(separator);
-    text.append(item);
-}
-}  // namespace
 
 std::string TrickCardInfo::ToString() const { return Format("P{0}:{1}", PlayerId, Card.CardName()); }
 

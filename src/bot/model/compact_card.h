@@ -45,6 +45,8 @@ public:
             default: return -1;
         }
     }
+    // The rank of a card value by trick strength, 2 -> 0 up to 1 -> 9; -1 for a number that is no card value.
+    // The display orders of the search and the trace sort by it too.
     static constexpr int RankOf(int value) {
         for (int r = 0; r < 10; ++r) {
             if (RankValues[static_cast<std::size_t>(r)] == value) return r;

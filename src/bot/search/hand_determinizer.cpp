@@ -10,10 +10,13 @@
 #include "bot/search/deal_feasibility.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/text.h"
 
 namespace MCTS2_Standalone::Core::ISMCTS {
 
+using kelvo::platform::AppendLine;
 using kelvo::platform::Format;
+using kelvo::platform::TrimEnd;
 using MCTS2_Standalone::InformationSet::CardProbabilityMap;
 
 namespace {
@@ -21,18 +24,6 @@ namespace {
 std::size_t At(int index) { return static_cast<std::size_t>(index); }
 
 int SlotOf(const mcts_kelvo_core::Card& card) { return CardProbabilityMap::CardSlot(card.CardValue(), card.CardColor()); }
-
-void TrimEnd(std::string& text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t')) {
-        text.pop_back();
-    }
-}
-
-void AppendLine(std::string* buffer, std::string_view line) {
-    if (buffer == nullptr) return;
-    buffer->append(line);
-    buffer->push_back('\n');
-}
 
 uint64_t HandMask(const mcts_kelvo_core::GameState& state, int seatIndex) {
     const mcts_kelvo_core::DeckPtr& hand = state.PlayerDecks[At(seatIndex)];

@@ -5,14 +5,19 @@
 #include <unordered_set>
 
 #include "bot/infoset/card_probability_map.h"
+#include "bot/model/compact_card.h"
 #include "bot/search/deal_feasibility.h"
 #include "bot/search/hand_determinizer.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/text.h"
 
 namespace MCTS2_Standalone::Core::ISMCTS {
 
+using kelvo::platform::AppendLine;
 using kelvo::platform::Format;
+using mcts_kelvo_core::CompactCard;
+using kelvo::platform::TrimEnd;
 using MCTS2_Standalone::InformationSet::CardProbabilityMap;
 
 namespace {
@@ -24,30 +29,6 @@ constexpr int ExhaustionWindow = 50;
 std::size_t At(int index) { return static_cast<std::size_t>(index); }
 
 uint64_t Bit(const kelvo_game_logic::Card& card) { return uint64_t{1} << CardProbabilityMap::CardSlot(card); }
-
-void TrimEnd(std::string& text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t')) {
-        text.pop_back();
-    }
-}
-
-void AppendLine(std::string* buffer, std::string_view line) {
-    if (buffer == nullptr) return;
-    buffer->append(line);
-    buffer->push_back('\n');
-}
-
-// 1, 3, 12, 11, 10 above the plain values, so a descending sort gives trick strength order.
-int GetCardSortOrder(int cardValue) {
-    switch (cardValue) {
-        case 1: return 100;
-        case 3: return 99;
-        case 12: return 98;
-        case 11: return 97;
-        case 10: return 96;
-        default: return cardValue;
-    }
-}
 
 std::string FormatCard(int value, char color) { return Format("{0}{1}", value, color); }
 
@@ -377,7 +358,7 @@ void HandDeterminizer::LogDeterminizations(const std::vector<PooledGameState>& d
             if (const mcts_kelvo_core::DeckPtr& hand = determinizations[d]->PlayerDecks[At(index)]) cards = hand->GetCards();
             std::sort(cards.begin(), cards.end(), [](const mcts_kelvo_core::Card& a, const mcts_kelvo_core::Card& b) {
                 if (a.CardColor() != b.CardColor()) return a.CardColor() < b.CardColor();
-                return GetCardSortOrder(a.CardValue()) > GetCardSortOrder(b.CardValue());
+                return CompactCard::RankOf(a.CardValue()) > CompactCard::RankOf(b.CardValue());
             });
             text += Format("P{0}:[", index);
             for (std::size_t i = 0; i < cards.size(); ++i) {

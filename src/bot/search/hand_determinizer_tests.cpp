@@ -13,9 +13,11 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/core/text.h"
 
 namespace MCTS2_Standalone::Core::ISMCTS::Tests {
 
+using kelvo::platform::AppendJoined;
 using kelvo::platform::Exception;
 using kelvo::platform::Format;
 using mcts_kelvo_core::GameContext;
@@ -27,12 +29,6 @@ using MCTS2_Standalone::SimpleMCTS::SimpleISMCTSEngine;
 using MCTS2_Standalone::SimpleMCTS::SingingChoice;
 
 namespace {
-
-// Appends item, after the separator unless the text is still empty.
-void AppendJoined(std::string& text, std::string_view separator, std::string_view item) {
-    if (!text.empty()) text.append(separator);
-    text.append(item);
-}
 
 const std::array<std::vector<std::string>, 4> EndgameHands{
     std::vector<std::string>{"11C", "3C"}, {"2E", "2B"}, {"4C", "3E"}, {"12C", "4B"}};

@@ -1,16 +1,11 @@
 // Names of the safety-rule flags.
 #include "bot/search/safety_rule_violation.h"
 
+#include "platform/core/text.h"
+
 namespace MCTS2_Standalone::SimpleMCTS {
 
-namespace {
-
-// Appends item, after the separator unless the text is still empty.
-void AppendJoined(std::string& text, std::string_view separator, std::string_view item) {
-    if (!text.empty()) text.append(separator);
-    text.append(item);
-}
-}  // namespace
+using kelvo::platform::AppendJoined;
 
 std::string ToString(SafetyRuleViolation value) {
     if (value == SafetyRuleViolation::None) return "None";

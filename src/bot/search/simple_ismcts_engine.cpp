@@ -17,9 +17,11 @@
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/text.h"
 
 namespace MCTS2_Standalone::SimpleMCTS {
 
+using kelvo::platform::AppendJoined;
 using kelvo::platform::Format;
 using kelvo_ai::MCTSConfigV2;
 using kelvo_ai::MCTSMoveStatV2;
@@ -34,12 +36,6 @@ using MCTS2_Standalone::Core::ISMCTS::SamplingStrategy;
 using MCTS2_Standalone::InformationSet::CardProbabilityMap;
 
 namespace {
-
-// Appends item, after the separator unless the text is still empty.
-void AppendJoined(std::string& text, std::string_view separator, std::string_view item) {
-    if (!text.empty()) text.append(separator);
-    text.append(item);
-}
 
 constexpr int CardSlots = 40;
 

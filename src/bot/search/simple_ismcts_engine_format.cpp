@@ -5,13 +5,16 @@
 #include <cmath>
 
 #include "bot/infoset/constraint_removal_event.h"
+#include "bot/model/compact_card.h"
 #include "bot/model/mcts_perspective_context.h"
 #include "bot/search/ismcts_analysis_context.h"
 #include "bot/search/simple_ismcts_engine.h"
 #include "platform/core/format.h"
+#include "platform/core/text.h"
 
 namespace MCTS2_Standalone::SimpleMCTS {
 
+using kelvo::platform::AppendJoined;
 using kelvo::platform::Format;
 using kelvo_ai::MCTSPerspectiveContext;
 using mcts_kelvo_core::Card;
@@ -20,12 +23,6 @@ using MCTS2_Standalone::InformationSet::CardConstraint;
 using MCTS2_Standalone::InformationSet::ConstraintRemovalReason;
 
 namespace {
-
-// Appends item, after the separator unless the text is still empty.
-void AppendJoined(std::string& text, std::string_view separator, std::string_view item) {
-    if (!text.empty()) text.append(separator);
-    text.append(item);
-}
 
 std::string Repeat(const std::string& piece, int times) {
     std::string text;
@@ -61,21 +58,7 @@ std::string SimpleISMCTSEngine::FormatCardPlain(const Card& card) {
 
 std::string SimpleISMCTSEngine::FormatCardFixed(const Card& card) { return PadRight(card.CardName(), 4); }
 
-int SimpleISMCTSEngine::GetCardSortOrder(int value) {
-    switch (value) {
-        case 1: return 9;
-        case 2: return 0;
-        case 3: return 8;
-        case 4: return 1;
-        case 5: return 2;
-        case 6: return 3;
-        case 7: return 4;
-        case 10: return 5;
-        case 11: return 6;
-        case 12: return 7;
-        default: return -1;
-    }
-}
+int SimpleISMCTSEngine::GetCardSortOrder(int value) { return mcts_kelvo_core::CompactCard::RankOf(value); }
 
 std::string SimpleISMCTSEngine::FormatHandSorted(const std::vector<Card>& hand) {
     std::vector<Card> sorted = hand;

@@ -7,11 +7,14 @@
 #include <tuple>
 
 #include "bot/model/card_visualizer.h"
+#include "bot/model/compact_card.h"
 #include "platform/core/format.h"
 #include "platform/core/standard_output.h"
+#include "platform/core/text.h"
 
 namespace kelvo_ai {
 
+using kelvo::platform::AppendJoined;
 using kelvo::platform::Format;
 using kelvo::platform::StandardOutput;
 using mcts_kelvo_core::Card;
@@ -44,12 +47,6 @@ std::string Repeat(const std::string& piece, int count) {
 const std::string& DoubleRule() {
     static const std::string rule = Repeat("═", 40);
     return rule;
-}
-
-// Appends a piece after a separator unless the text is still empty.
-void AppendJoined(std::string& text, const std::string& separator, const std::string& piece) {
-    if (!text.empty()) text += separator;
-    text += piece;
 }
 
 int Mod4(int value) { return ((value % 4) + 4) % 4; }
@@ -373,21 +370,9 @@ std::string MCTSTraceHelper::FormatHandPlain(const Deck* hand) {
 std::string MCTSTraceHelper::FormatCard(const Card& card) { return CardVisualizer::FormatCardCompact(card, true); }
 
 int MCTSTraceHelper::GetCardSortOrder(int value) {
-    switch (value) {
-        case 1: return 9;
-        case 2: return 0;
-        case 3: return 8;
-        case 4: return 1;
-        case 5: return 2;
-        case 6: return 3;
-        case 7: return 4;
-        case 8: return 8;
-        case 9: return 9;
-        case 10: return 5;
-        case 11: return 6;
-        case 12: return 7;
-        default: return value;
-    }
+    // A number that is no card value keeps its own number.
+    const int rank = mcts_kelvo_core::CompactCard::RankOf(value);
+    return rank >= 0 ? rank : value;
 }
 
 std::map<std::string, std::string> MCTSTraceHelper::GetAllHandsFormatted(const GameState& state) {

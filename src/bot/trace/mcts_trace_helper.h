@@ -125,6 +125,7 @@ public:
     // The same order, "{value}{suit}" joined by one blank.
     static std::string FormatHandPlain(const mcts_kelvo_core::Deck* hand);
     static std::string FormatCard(const mcts_kelvo_core::Card& card);
+    // The trick-strength rank of a card value (2 -> 0 up to 1 -> 9); a number that is no card value is itself.
     static int GetCardSortOrder(int value);
     // Seat label -> plain hand, for the four seats seen from PerspectivePlayer.
     static std::map<std::string, std::string> GetAllHandsFormatted(const mcts_kelvo_core::GameState& state);

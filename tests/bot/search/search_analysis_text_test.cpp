@@ -8,6 +8,7 @@
 #include "bot/search/example_processor.h"
 #include "bot/search/ismcts_analysis_context.h"
 #include "bot/search/search_fixture.h"
+#include "bot/trace/mcts_trace_helper.h"
 
 namespace kelvo_bot_tests {
 namespace {
@@ -230,6 +231,17 @@ TEST_F(SearchAnalysisTextTest, AnalysisOfADecision) {
     EXPECT_NE(SimpleISMCTSEngine::FormatISMCTSAnalysis(bare).find(
                   "  Master toggle:     OFF\n  Tie confidence:    1.96 (z-score threshold)\n  Probability mode:  OFF\n"),
               std::string::npos);
+}
+
+TEST_F(SearchAnalysisTextTest, CardOrderOfTheHandTexts) {
+    // The search's and the trace's orders rank the card values alike; they differ only past the card values.
+    const std::pair<int, int> ranks[] = {{2, 0}, {4, 1}, {5, 2}, {6, 3}, {7, 4}, {10, 5}, {11, 6}, {12, 7}, {3, 8}, {1, 9}};
+    for (const auto& [value, rank] : ranks) {
+        EXPECT_EQ(SimpleISMCTSEngine::GetCardSortOrder(value), rank) << value;
+        EXPECT_EQ(kelvo_ai::MCTSTraceHelper::GetCardSortOrder(value), rank) << value;
+    }
+    for (const int other : {0, 8, 9, 13, -2}) EXPECT_EQ(SimpleISMCTSEngine::GetCardSortOrder(other), -1) << other;
+    EXPECT_EQ(SimpleISMCTSEngine::FormatHandSorted(Cards("12O 1O 2C 3C 7B 10C")), " 7B  3C 10C  2C  1O 12O");
 }
 
 TEST_F(SearchAnalysisTextTest, ArchivedScenariosOnlyWarn) {
