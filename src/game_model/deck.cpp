@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
 #include "platform/core/random.h"
+#include "platform/core/text.h"
 
 namespace kelvo_game_logic {
 
@@ -53,13 +54,9 @@ void Deck::Shuffle() {
 }
 
 std::string Deck::Serialize() const {
-    if (cards_.empty()) return "null";
     std::string text;
-    for (const Card& card : cards_) {
-        if (!text.empty()) text += '-';
-        text += card.CardName();
-    }
-    return text;
+    for (const Card& card : cards_) kelvo::platform::AppendJoined(text, "-", card.CardName());
+    return text.empty() ? "null" : text;  // a card name is never empty
 }
 
 Deck Deck::Deserialize(std::string_view text) {

@@ -8,6 +8,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/parse.h"
 #include "platform/core/random.h"
+#include "platform/core/text.h"
 
 namespace mcts_kelvo_core {
 
@@ -69,13 +70,9 @@ Deck Deck::GetBiggerCards(const Card& referenceCard) const {
 }
 
 std::string Deck::Serialize() const {
-    if (cards_.empty()) return "null";
     std::string text;
-    for (const Card& card : cards_) {
-        if (!text.empty()) text += '-';
-        text += card.CardName();
-    }
-    return text;
+    for (const Card& card : cards_) kelvo::platform::AppendJoined(text, "-", card.CardName());
+    return text.empty() ? "null" : text;  // a card name is never empty
 }
 
 Deck Deck::Deserialize(std::string_view serializedDeck) {
@@ -107,10 +104,7 @@ Deck Deck::Clone() const {
 std::string Deck::ToString() const {
     if (cards_.empty()) return "Empty";
     std::string text;
-    for (const Card& card : cards_) {
-        if (!text.empty()) text += ' ';
-        text += CardVisualizer::GetCompactCard(card);
-    }
+    for (const Card& card : cards_) kelvo::platform::AppendJoined(text, " ", CardVisualizer::GetCompactCard(card));
     return text;
 }
 
