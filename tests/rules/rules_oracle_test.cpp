@@ -254,11 +254,10 @@ protected:
         return cards;
     }
 
+    // The first 4 * size cards, size to a seat.
     static std::vector<std::vector<BotCard>> Hands(const std::vector<BotCard>& cards, int size) {
         std::vector<std::vector<BotCard>> hands(4);
-        for (size_t seat = 0; seat < 4; ++seat) {
-            hands[seat].assign(cards.begin() + static_cast<long>(seat) * size, cards.begin() + static_cast<long>(seat + 1) * size);
-        }
+        for (size_t i = 0; i < 4 * static_cast<size_t>(size); ++i) hands[i / static_cast<size_t>(size)].push_back(cards[i]);
         return hands;
     }
 

@@ -397,6 +397,25 @@ std::vector<char16_t> ReadCharList(Reader& r) {
     return items;
 }
 
+// Who holds the seat of a move: the last three fields of the four seat-move bodies.
+struct SeatHolder {
+    std::string userId;
+    bool isBot = false;
+    std::string displayName;
+};
+void WriteSeatHolder(Writer& w, const detail::SeatMoveRecord& e) {
+    w.Text(e.UserId());
+    w.Bool(e.IsBot());
+    w.Text(e.DisplayName());
+}
+SeatHolder ReadSeatHolder(Reader& r) {
+    SeatHolder holder;
+    holder.userId = r.Text();
+    holder.isBot = r.Bool();
+    holder.displayName = r.Text();
+    return holder;
+}
+
 // --- Bodies, one writer and one reader per kind ------------------------------------------------------
 
 void WriteMatchStarted(Writer& w, const MatchStartedEvent& e) { w.Id(e.SessionId()); }
@@ -426,9 +445,7 @@ void WriteEngagementDeclared(Writer& w, const EngagementDeclaredEvent& e) {
     w.Text(e.Decision());
     w.Int32(e.CurrentHighestBid());
     w.Int32(e.BiddingOrderIndex());
-    w.Text(e.UserId());
-    w.Bool(e.IsBot());
-    w.Text(e.DisplayName());
+    WriteSeatHolder(w, e);
 }
 EngagementDeclaredEvent ReadEngagementDeclared(Reader& r, int64_t eventId, int64_t stateSequence) {
     const int64_t moveId = r.Int64();
@@ -436,11 +453,10 @@ EngagementDeclaredEvent ReadEngagementDeclared(Reader& r, int64_t eventId, int64
     std::string decision = r.Text();
     const int32_t currentHighestBid = r.Int32();
     const int32_t biddingOrderIndex = r.Int32();
-    std::string userId = r.Text();
-    const bool isBot = r.Bool();
-    std::string displayName = r.Text();
+    SeatHolder holder = ReadSeatHolder(r);
     return EngagementDeclaredEvent(eventId, stateSequence, moveId, playerId, std::move(decision), currentHighestBid,
-                                   biddingOrderIndex, std::move(userId), isBot, std::move(displayName));
+                                   biddingOrderIndex, std::move(holder.userId), holder.isBot,
+                                   std::move(holder.displayName));
 }
 
 void WriteEngagementResolved(Writer& w, const EngagementResolvedEvent& e) {
@@ -458,19 +474,15 @@ void WriteTrumpChosen(Writer& w, const TrumpChosenEvent& e) {
     w.Int64(e.MoveId());
     w.Int32(e.PlayerId());
     w.Char(e.TrumpColor());
-    w.Text(e.UserId());
-    w.Bool(e.IsBot());
-    w.Text(e.DisplayName());
+    WriteSeatHolder(w, e);
 }
 TrumpChosenEvent ReadTrumpChosen(Reader& r, int64_t eventId, int64_t stateSequence) {
     const int64_t moveId = r.Int64();
     const int32_t playerId = r.Int32();
     const char16_t trumpColor = r.Char();
-    std::string userId = r.Text();
-    const bool isBot = r.Bool();
-    std::string displayName = r.Text();
-    return TrumpChosenEvent(eventId, stateSequence, moveId, playerId, trumpColor, std::move(userId), isBot,
-                            std::move(displayName));
+    SeatHolder holder = ReadSeatHolder(r);
+    return TrumpChosenEvent(eventId, stateSequence, moveId, playerId, trumpColor, std::move(holder.userId),
+                            holder.isBot, std::move(holder.displayName));
 }
 
 // SerializedHeader is not carried: a decoded record always has the empty one.
@@ -494,9 +506,7 @@ void WriteCardPlayed(Writer& w, const CardPlayedEvent& e) {
     w.Int32(e.TrickIndex());
     WriteTrickCards(w, e.CardsInTrick());
     w.Int32(e.RemainingHandCount());
-    w.Text(e.UserId());
-    w.Bool(e.IsBot());
-    w.Text(e.DisplayName());
+    WriteSeatHolder(w, e);
 }
 CardPlayedEvent ReadCardPlayed(Reader& r, int64_t eventId, int64_t stateSequence) {
     const int64_t moveId = r.Int64();
@@ -505,12 +515,10 @@ CardPlayedEvent ReadCardPlayed(Reader& r, int64_t eventId, int64_t stateSequence
     const int32_t trickIndex = r.Int32();
     auto cardsInTrick = ReadTrickCards(r);
     const int32_t remainingHandCount = r.Int32();
-    std::string userId = r.Text();
-    const bool isBot = r.Bool();
-    std::string displayName = r.Text();
+    SeatHolder holder = ReadSeatHolder(r);
     return CardPlayedEvent(eventId, stateSequence, moveId, playerId, std::move(cardId), trickIndex,
-                           std::move(cardsInTrick), remainingHandCount, std::move(userId), isBot,
-                           std::move(displayName));
+                           std::move(cardsInTrick), remainingHandCount, std::move(holder.userId), holder.isBot,
+                           std::move(holder.displayName));
 }
 
 void WriteTrickWon(Writer& w, const TrickWonEvent& e) {
@@ -584,9 +592,7 @@ void WriteSingDeclared(Writer& w, const SingDeclaredEvent& e) {
     w.Char(e.SingColor());
     w.Int32(e.PointsAwarded());
     w.Int32(e.TotalSungPoints());
-    w.Text(e.UserId());
-    w.Bool(e.IsBot());
-    w.Text(e.DisplayName());
+    WriteSeatHolder(w, e);
 }
 SingDeclaredEvent ReadSingDeclared(Reader& r, int64_t eventId, int64_t stateSequence) {
     const int64_t moveId = r.Int64();
@@ -594,11 +600,9 @@ SingDeclaredEvent ReadSingDeclared(Reader& r, int64_t eventId, int64_t stateSequ
     const char16_t singColor = r.Char();
     const int32_t pointsAwarded = r.Int32();
     const int32_t totalSungPoints = r.Int32();
-    std::string userId = r.Text();
-    const bool isBot = r.Bool();
-    std::string displayName = r.Text();
+    SeatHolder holder = ReadSeatHolder(r);
     return SingDeclaredEvent(eventId, stateSequence, moveId, playerId, singColor, pointsAwarded, totalSungPoints,
-                             std::move(userId), isBot, std::move(displayName));
+                             std::move(holder.userId), holder.isBot, std::move(holder.displayName));
 }
 
 void WriteTrumpSelectionOpened(Writer& w, const TrumpSelectionOpenedEvent& e) {

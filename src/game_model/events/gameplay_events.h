@@ -33,6 +33,34 @@ private:
     int64_t stateSequence_;
 };
 
+// The fields of a record of one seat's move: the move's number and the seat come first, and who holds the
+// seat (the user id, whether a bot plays it, the name shown) comes last, after the record's own fields.
+class SeatMoveRecord : public GameEventRecord {
+public:
+    int64_t MoveId() const { return moveId_; }
+    int32_t PlayerId() const { return playerId_; }
+    const std::string& UserId() const { return userId_; }
+    bool IsBot() const { return isBot_; }
+    const std::string& DisplayName() const { return displayName_; }
+
+protected:
+    SeatMoveRecord(int64_t eventId, int64_t stateSequence, int64_t moveId, int32_t playerId,
+                   std::optional<std::string> userId, bool isBot, std::optional<std::string> displayName)
+        : GameEventRecord(eventId, stateSequence),
+          moveId_(moveId),
+          playerId_(playerId),
+          userId_(HoldText(std::move(userId))),
+          isBot_(isBot),
+          displayName_(HoldText(std::move(displayName))) {}
+
+private:
+    int64_t moveId_;
+    int32_t playerId_;
+    std::string userId_;
+    bool isBot_;
+    std::string displayName_;
+};
+
 }  // namespace detail
 
 // A new match begins; the session id is the one the match controller made for itself.
@@ -83,43 +111,28 @@ private:
 };
 
 // A bid is accepted.
-class EngagementDeclaredEvent final : public detail::GameEventRecord {
+class EngagementDeclaredEvent final : public detail::SeatMoveRecord {
 public:
     static constexpr std::string_view TypeFullName = "kelvo_game_logic.Infrastructure.Events.EngagementDeclaredEvent";
 
     EngagementDeclaredEvent(int64_t eventId, int64_t stateSequence, int64_t moveId, int32_t playerId,
                             std::optional<std::string> decision, int32_t currentHighestBid, int32_t biddingOrderIndex,
                             std::optional<std::string> userId, bool isBot, std::optional<std::string> displayName)
-        : GameEventRecord(eventId, stateSequence),
-          moveId_(moveId),
-          playerId_(playerId),
+        : SeatMoveRecord(eventId, stateSequence, moveId, playerId, std::move(userId), isBot, std::move(displayName)),
           decision_(detail::HoldText(std::move(decision))),
           currentHighestBid_(currentHighestBid),
-          biddingOrderIndex_(biddingOrderIndex),
-          userId_(detail::HoldText(std::move(userId))),
-          isBot_(isBot),
-          displayName_(detail::HoldText(std::move(displayName))) {}
+          biddingOrderIndex_(biddingOrderIndex) {}
 
-    int64_t MoveId() const { return moveId_; }
-    int32_t PlayerId() const { return playerId_; }
     const std::string& Decision() const { return decision_; }
     int32_t CurrentHighestBid() const { return currentHighestBid_; }
     int32_t BiddingOrderIndex() const { return biddingOrderIndex_; }
-    const std::string& UserId() const { return userId_; }
-    bool IsBot() const { return isBot_; }
-    const std::string& DisplayName() const { return displayName_; }
 
     std::string_view GetTypeFullName() const override { return TypeFullName; }
 
 private:
-    int64_t moveId_;
-    int32_t playerId_;
     std::string decision_;
     int32_t currentHighestBid_;
     int32_t biddingOrderIndex_;
-    std::string userId_;
-    bool isBot_;
-    std::string displayName_;
 };
 
 // The bidding closes on an engaged seat.
@@ -147,36 +160,21 @@ private:
 };
 
 // The engaged seat's trump is accepted.
-class TrumpChosenEvent final : public detail::GameEventRecord {
+class TrumpChosenEvent final : public detail::SeatMoveRecord {
 public:
     static constexpr std::string_view TypeFullName = "kelvo_game_logic.Infrastructure.Events.TrumpChosenEvent";
 
     TrumpChosenEvent(int64_t eventId, int64_t stateSequence, int64_t moveId, int32_t playerId, char16_t trumpColor,
                      std::optional<std::string> userId, bool isBot, std::optional<std::string> displayName)
-        : GameEventRecord(eventId, stateSequence),
-          moveId_(moveId),
-          playerId_(playerId),
-          trumpColor_(trumpColor),
-          userId_(detail::HoldText(std::move(userId))),
-          isBot_(isBot),
-          displayName_(detail::HoldText(std::move(displayName))) {}
+        : SeatMoveRecord(eventId, stateSequence, moveId, playerId, std::move(userId), isBot, std::move(displayName)),
+          trumpColor_(trumpColor) {}
 
-    int64_t MoveId() const { return moveId_; }
-    int32_t PlayerId() const { return playerId_; }
     char16_t TrumpColor() const { return trumpColor_; }
-    const std::string& UserId() const { return userId_; }
-    bool IsBot() const { return isBot_; }
-    const std::string& DisplayName() const { return displayName_; }
 
     std::string_view GetTypeFullName() const override { return TypeFullName; }
 
 private:
-    int64_t moveId_;
-    int32_t playerId_;
     char16_t trumpColor_;
-    std::string userId_;
-    bool isBot_;
-    std::string displayName_;
 };
 
 // The deal is complete; carries the hands and the snapshot text taken right after it.
@@ -208,7 +206,7 @@ private:
 };
 
 // A card is played; the card id is kept exactly as given, an absent one included.
-class CardPlayedEvent final : public detail::GameEventRecord {
+class CardPlayedEvent final : public detail::SeatMoveRecord {
 public:
     static constexpr std::string_view TypeFullName = "kelvo_game_logic.Infrastructure.Events.CardPlayedEvent";
 
@@ -216,39 +214,24 @@ public:
                     std::optional<std::string> cardId, int32_t trickIndex,
                     std::optional<std::vector<TrickCardSnapshot>> cardsInTrick, int32_t remainingHandCount,
                     std::optional<std::string> userId, bool isBot, std::optional<std::string> displayName)
-        : GameEventRecord(eventId, stateSequence),
-          moveId_(moveId),
-          playerId_(playerId),
+        : SeatMoveRecord(eventId, stateSequence, moveId, playerId, std::move(userId), isBot, std::move(displayName)),
           cardId_(std::move(cardId)),
           trickIndex_(trickIndex),
           cardsInTrick_(detail::HoldList(std::move(cardsInTrick))),
-          remainingHandCount_(remainingHandCount),
-          userId_(detail::HoldText(std::move(userId))),
-          isBot_(isBot),
-          displayName_(detail::HoldText(std::move(displayName))) {}
+          remainingHandCount_(remainingHandCount) {}
 
-    int64_t MoveId() const { return moveId_; }
-    int32_t PlayerId() const { return playerId_; }
     const std::optional<std::string>& CardId() const { return cardId_; }
     int32_t TrickIndex() const { return trickIndex_; }
     const std::vector<TrickCardSnapshot>& CardsInTrick() const { return *cardsInTrick_; }
     int32_t RemainingHandCount() const { return remainingHandCount_; }
-    const std::string& UserId() const { return userId_; }
-    bool IsBot() const { return isBot_; }
-    const std::string& DisplayName() const { return displayName_; }
 
     std::string_view GetTypeFullName() const override { return TypeFullName; }
 
 private:
-    int64_t moveId_;
-    int32_t playerId_;
     std::optional<std::string> cardId_;
     int32_t trickIndex_;
     EventList<TrickCardSnapshot> cardsInTrick_;
     int32_t remainingHandCount_;
-    std::string userId_;
-    bool isBot_;
-    std::string displayName_;
 };
 
 // A trick is collected by its winner.
@@ -392,43 +375,28 @@ private:
 };
 
 // A sung suit is accepted and scored.
-class SingDeclaredEvent final : public detail::GameEventRecord {
+class SingDeclaredEvent final : public detail::SeatMoveRecord {
 public:
     static constexpr std::string_view TypeFullName = "kelvo_game_logic.Infrastructure.Events.SingDeclaredEvent";
 
     SingDeclaredEvent(int64_t eventId, int64_t stateSequence, int64_t moveId, int32_t playerId, char16_t singColor,
                       int32_t pointsAwarded, int32_t totalSungPoints, std::optional<std::string> userId, bool isBot,
                       std::optional<std::string> displayName)
-        : GameEventRecord(eventId, stateSequence),
-          moveId_(moveId),
-          playerId_(playerId),
+        : SeatMoveRecord(eventId, stateSequence, moveId, playerId, std::move(userId), isBot, std::move(displayName)),
           singColor_(singColor),
           pointsAwarded_(pointsAwarded),
-          totalSungPoints_(totalSungPoints),
-          userId_(detail::HoldText(std::move(userId))),
-          isBot_(isBot),
-          displayName_(detail::HoldText(std::move(displayName))) {}
+          totalSungPoints_(totalSungPoints) {}
 
-    int64_t MoveId() const { return moveId_; }
-    int32_t PlayerId() const { return playerId_; }
     char16_t SingColor() const { return singColor_; }
     int32_t PointsAwarded() const { return pointsAwarded_; }
     int32_t TotalSungPoints() const { return totalSungPoints_; }
-    const std::string& UserId() const { return userId_; }
-    bool IsBot() const { return isBot_; }
-    const std::string& DisplayName() const { return displayName_; }
 
     std::string_view GetTypeFullName() const override { return TypeFullName; }
 
 private:
-    int64_t moveId_;
-    int32_t playerId_;
     char16_t singColor_;
     int32_t pointsAwarded_;
     int32_t totalSungPoints_;
-    std::string userId_;
-    bool isBot_;
-    std::string displayName_;
 };
 
 // The engaged seat may choose among these suits; nothing publishes it, the envelope carries it.
