@@ -1,5 +1,5 @@
-// The room settings panel of the lobby. For now it carries the one thing the games need of it: the table of
-// bot strength presets, from which the local game and the online rooms take the bots' search budget.
+// The room settings panel of the lobby. It carries the one thing the games need of it: the table of bot
+// strength presets, from which the local game and the online rooms take the bots' search budget.
 #pragma once
 
 #include <array>

@@ -32,7 +32,7 @@ GameHistoryRecorder::~GameHistoryRecorder() { Dispose(); }
 
 template <class TEvent>
 void GameHistoryRecorder::Subscribe(Ev::IGameEventBus& bus) {
-    // The stack keeps its header and resets for now; the move records hang on these subscriptions.
+    // Each handler ignores its event: the stack holds only its header, and a new session resets it.
     subscriptions_.push_back(bus.Subscribe<TEvent>([](TEvent) {}));
 }
 

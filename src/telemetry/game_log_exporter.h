@@ -1,6 +1,6 @@
-// The buffer of captured log lines that goes to the backend in batches. For now it holds the marker lines
-// that other parts add (the bots after each card they play); capturing the engine log and uploading come
-// with the log capture itself.
+// The buffer of log lines meant for the backend in batches. It holds the marker lines that other parts add
+// (the bots after each card they play) and whatever text is appended to it; it does not capture the engine
+// log and sends nothing itself.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // How the rooms service checks a sign-in: a verifier looks at the account id and the token and answers.
-// Pluggable, so that a test verifier serves now and the account service later. Verify is called under the
-// service's lock and must not call back into the service.
+// Pluggable, so that the service runs with the test verifier or with an account service. Verify is called
+// under the service's lock and must not call back into the service.
 #pragma once
 
 #include <string>

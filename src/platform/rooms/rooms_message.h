@@ -1,6 +1,6 @@
 // One thing the rooms service tells a client: the answers to its requests and what happened in its lobby
 // or room. The service queues these per client in the order it decides them and hands them over when the
-// client (or, later, a network transport) collects them; nothing else reaches a client.
+// client (or a transport acting for it) collects them; nothing else reaches a client.
 #pragma once
 
 #include <optional>
