@@ -8,6 +8,7 @@
 
 #include "bot/model/card_visualizer.h"
 #include "platform/core/format.h"
+#include "platform/core/process_state.h"
 #include "platform/core/standard_output.h"
 
 namespace kelvo_ai {
@@ -34,6 +35,10 @@ TreeCaptureState& Capture() {
     static TreeCaptureState state;
     return state;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("MCTSTraceHelper", ProcessState::Layer::BotSearch,
+                                        [] { MCTSTraceHelper::ResetContext(); });
 
 std::string Repeat(const std::string& piece, int count) {
     std::string text;
