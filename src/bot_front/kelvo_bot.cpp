@@ -6,6 +6,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/core/process_state.h"
 
 namespace kelvo_ai {
 
@@ -22,6 +23,13 @@ KelvoBot::Context& ProcessContext() {
     static KelvoBot::Context context;
     return context;
 }
+
+// Back to the process's own context, made afresh; a test's own contexts are left to the test that holds them.
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("KelvoBot", ProcessState::Layer::BotFront, [] {
+    KelvoBot::SetCurrent(nullptr);
+    KelvoBot::Reset();
+});
 
 bool IsSeatIndex(int seatIndex) { return seatIndex >= 0 && seatIndex < 4; }
 

@@ -3,6 +3,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
+#include "platform/core/process_state.h"
 
 namespace kelvo_game_logic {
 
@@ -15,6 +16,9 @@ GameDataState& ProcessState() {
 
 // Only the main thread switches contexts, so a plain pointer is enough.
 GameDataState* currentState = nullptr;
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("GameData", ProcessState::Layer::GameModel, [] { GameData::ResetContext(); });
 
 }  // namespace
 

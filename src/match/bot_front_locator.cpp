@@ -1,6 +1,8 @@
 // The installed bot front and the stand-in used without one.
 #include "match/bot_front_locator.h"
 
+#include "platform/core/process_state.h"
+
 namespace kelvo_game_logic {
 
 namespace {
@@ -26,6 +28,13 @@ NoBotFront& StandIn() {
 }
 
 IBotFront* installed = nullptr;  // main thread only
+
+// Nothing installed, and the stand-in's seat forgotten.
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("BotFrontLocator", ProcessState::Layer::Match, [] {
+    installed = nullptr;
+    StandIn() = NoBotFront();
+});
 
 }  // namespace
 

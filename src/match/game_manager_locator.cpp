@@ -1,6 +1,8 @@
 // The installed scene lookup.
 #include "match/game_manager_locator.h"
 
+#include "platform/core/process_state.h"
+
 namespace kelvo_game_logic {
 
 namespace {
@@ -8,6 +10,10 @@ GameManagerLocator::Lookup& CurrentLookup() {
     static GameManagerLocator::Lookup lookup;
     return lookup;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("GameManagerLocator", ProcessState::Layer::Match,
+                                        [] { GameManagerLocator::SetSceneLookup(nullptr); });
 }  // namespace
 
 IGameManager* GameManagerLocator::FindFirst() {

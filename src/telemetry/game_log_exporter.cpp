@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/core/process_state.h"
 #include "platform/core/time.h"
 
 namespace kelvo_infrastructure::Logging {
@@ -18,6 +19,10 @@ Buffer& TheBuffer() {
     static Buffer buffer;
     return buffer;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("GameLogExporter", ProcessState::Layer::Telemetry,
+                                        [] { GameLogExporter::Reset(); });
 
 }  // namespace
 

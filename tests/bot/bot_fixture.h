@@ -1,5 +1,5 @@
-// Common fixture of the bot tests: fresh pools, generators and trace switches, a log capture, and helpers
-// that build hands and deals from card names.
+// Common fixture of the bot tests: the process afresh with seeded generators (pools, playouts, trace
+// switches), a log capture, and helpers that build hands and deals from card names.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "bot/uct/mcts_rollout_simulator.h"
 #include "bot/trace/mcts_trace_helper.h"
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 #include "platform/core/random.h"
 
 namespace kelvo_bot_tests {
@@ -30,17 +31,8 @@ using mcts_kelvo_core::PooledGameState;
 
 class BotTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetAll(); }
-    void TearDown() override {
-        ResetAll();
-        kelvo::platform::RandomSeeds::SetFixed(std::nullopt);
-    }
-    static void ResetAll() {
-        kelvo::platform::RandomSeeds::SetFixed(12345);
-        GameState::ResetProcessState();
-        kelvo_ai::MCTSRolloutSimulator::ResetProcessState();
-        kelvo_ai::MCTSTraceHelper::ResetContext();
-    }
+    // The process afresh with its generators seeded, so the pools' and the playouts' draws repeat.
+    void SetUp() override { kelvo::platform::ProcessState::ResetAll(12345); }
 
     kelvo::platform::LogCapture log;
 };

@@ -1,5 +1,6 @@
-// Fixture and helpers of the information-set and sampler tests: the bot fixture plus a fresh match state
-// (the biased probabilities read the trump and the engaged seat from it), and game-card builders.
+// Fixture and helpers of the information-set and sampler tests: the bot fixture (whose fresh start includes
+// the match state, from which the biased probabilities read the trump and the engaged seat) with a capture
+// of the standard output, and game-card builders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@ using GameDeck = kelvo_game_logic::Deck;
 
 class InformationSetTest : public BotTest {
 protected:
-    void SetUp() override {
-        BotTest::SetUp();
-        kelvo_game_logic::GameData::ResetContext();
-    }
-    void TearDown() override {
-        kelvo_game_logic::GameData::ResetContext();
-        BotTest::TearDown();
-    }
-
     kelvo::platform::StandardOutputCapture out;
 };
 

@@ -1,6 +1,6 @@
-// Common ground of the bot front tests: fresh process-wide state (match state, main-thread queue, bot front,
-// pools and generators, preferences, marker buffer), a virtual clock with a virtual task runner, the real bot
-// front installed with its verbose dumps off and a small search budget, and a driver that plays the frames
+// Common ground of the bot front tests: the process-wide state afresh with seeded generators, a virtual clock
+// with a virtual task runner, a memory preference store, the real bot front installed with its verbose dumps
+// off and a small search budget, and a driver that plays the frames
 // of the host (advancing the match, running the bots' tasks, stepping the virtual time) with an optional
 // scripted human on seat 1.
 #pragma once
@@ -28,6 +28,7 @@
 #include "match/message_banner_locator.h"
 #include "match/network_kelvo.h"
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 #include "platform/core/random.h"
 #include "platform/core/thread_pool.h"
 #include "platform/core/time.h"
@@ -71,47 +72,24 @@ class BotFrontTest : public ::testing::Test {
 protected:
     static constexpr uint64_t kSeed = 20250611;
 
-    void SetUp() override {
-        ResetProcessState(kSeed);
-        kelvo::platform::Clock::SetCurrent(&clock);
-        kelvo::platform::TaskPool::SetCurrent(&runner);
-        preferences = std::make_shared<kelvo::platform::MemoryPreferenceStore>();
-        kelvo::platform::Preferences::SetCurrent(preferences);
-        kelvo_ui::PlayerSettings::ResetDefault();
-        kelvo_game_logic::BotFrontLocator::SetCurrent(&KelvoBot::Front());
-        kelvo_game_logic::GameManagerLocator::SetSceneLookup(nullptr);
-        kelvo::platform::RoomsClientLocator::SetCurrent(nullptr);
-        kelvo_game_logic::MessageBannerLocator::SetInstance(nullptr);
-        kelvo_game_logic::MatchMakingLocator::SetInstance(nullptr);
-    }
+    void SetUp() override { ResetProcessState(kSeed); }
 
+    // The match goes while the runner it may have tasks on is still there.
     void TearDown() override {
         feed.Dispose();
         match.reset();
-        KelvoBot::Reset();
-        kelvo_game_logic::BotFrontLocator::SetCurrent(nullptr);
-        kelvo_ui::PlayerSettings::ResetDefault();
-        kelvo::platform::Preferences::Reset();
-        kelvo::platform::TaskPool::SetCurrent(nullptr);
-        kelvo::platform::Clock::SetCurrent(nullptr);
-        kelvo_ai::MainThreadDispatcher::Reset();
-        GameData::ResetContext();
-        kelvo_infrastructure::Logging::GameLogExporter::Reset();
-        kelvo::platform::RandomSeeds::SetFixed(std::nullopt);
     }
 
-    // Everything process-wide back to its start, the generators seeded, the bot front made afresh (quiet,
-    // small budget).
-    static void ResetProcessState(uint64_t seed) {
-        kelvo::platform::RandomSeeds::SetFixed(seed);
-        mcts_kelvo_core::GameState::ResetProcessState();
-        kelvo_ai::MCTSRolloutSimulator::ResetProcessState();
-        kelvo_ai::MCTSTraceHelper::ResetContext();
-        GameData::ResetContext();
-        kelvo_ai::MainThreadDispatcher::Reset();
+    // Everything process-wide back to its start with the generators seeded, then this fixture's own ground
+    // on top: the virtual clock and runner, its preference store, a started main-thread queue, and the real
+    // bot front installed (quiet, small budget).
+    void ResetProcessState(uint64_t seed) {
+        kelvo::platform::ProcessState::ResetAll(seed);
+        kelvo::platform::Clock::SetCurrent(&clock);
+        kelvo::platform::TaskPool::SetCurrent(&runner);
+        kelvo::platform::Preferences::SetCurrent(preferences);
         kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
-        kelvo_infrastructure::Logging::GameLogExporter::Reset();
-        KelvoBot::Reset();
+        kelvo_game_logic::BotFrontLocator::SetCurrent(&KelvoBot::Front());
         Quiet();
         KelvoBot::ApplyPerformanceSettings(4, 40);
     }
@@ -192,7 +170,8 @@ protected:
     kelvo::platform::VirtualClock clock;
     kelvo::platform::VirtualTaskRunner runner{clock};
     kelvo::platform::LogCapture log;
-    std::shared_ptr<kelvo::platform::MemoryPreferenceStore> preferences;
+    std::shared_ptr<kelvo::platform::MemoryPreferenceStore> preferences =
+        std::make_shared<kelvo::platform::MemoryPreferenceStore>();
     std::unique_ptr<BotTable> match;
     kelvo_ai::BotInformationSetSubscriptions feed;
 };

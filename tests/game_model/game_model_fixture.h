@@ -1,4 +1,4 @@
-// Common fixture of the game-model tests: a fresh match state, a virtual clock and a log capture.
+// Common fixture of the game-model tests: a virtual clock and a log capture over the fresh process-wide state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,15 +15,7 @@ namespace kelvo_game_logic::testing {
 
 class GameModelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GameData::ResetContext();
-        kelvo::platform::Clock::SetCurrent(&clock);
-    }
-    void TearDown() override {
-        kelvo::platform::Clock::SetCurrent(nullptr);
-        kelvo::platform::RandomSeeds::SetFixed(std::nullopt);
-        GameData::ResetContext();
-    }
+    void SetUp() override { kelvo::platform::Clock::SetCurrent(&clock); }
 
     std::vector<std::string> Warnings() const { return log.Messages(kelvo::platform::LogType::Warning); }
 

@@ -15,7 +15,6 @@ namespace {
 class RoomSeatingLogicTest : public ::testing::Test {
 protected:
     void SetUp() override { Clock::SetCurrent(&clock); }
-    void TearDown() override { Clock::SetCurrent(nullptr); }
 
     static PlayerAssignment Bot(int seat, BotStatus status = BotStatus::Unlocked) {
         PlayerAssignment a;

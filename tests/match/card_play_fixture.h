@@ -79,18 +79,6 @@ inline std::vector<std::string> Names(const Deck& deck) {
 
 class PlayTest : public MatchTest {
 protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        kelvo_ui::MessageProvider::Reset();
-        kelvo_ui::PlayerSettings::ResetDefault();
-    }
-
-    void TearDown() override {
-        kelvo_ui::PlayerSettings::ResetDefault();
-        kelvo_ui::MessageProvider::Reset();
-        MatchTest::TearDown();
-    }
-
     std::unique_ptr<PlayTable> LocalTable(IGameManager* table = nullptr) {
         return std::make_unique<PlayTable>(true, 1, table, nullptr);
     }

@@ -113,7 +113,6 @@ protected:
         journal.reset();
         match.reset();
         rooms.reset();
-        kelvo::platform::RandomSeeds::SetFixed(std::nullopt);
         MatchTest::TearDown();
     }
 

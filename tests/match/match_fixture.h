@@ -1,7 +1,7 @@
-// Common ground of the match controller tests: a fresh match state and main-thread queue, a virtual clock
-// with a virtual thread pool, an in-memory preference store, the scripted bot front, and no table, room or
-// banner unless a test installs one. ScriptedMatch replaces the phase steps by recorded, scriptable ones and
-// opens the controller's bookkeeping to the tests.
+// Common ground of the match controller tests: on top of the fresh process-wide state, a started main-thread
+// queue, a virtual clock with a virtual thread pool, an in-memory preference store, the scripted bot front,
+// and no table, room or banner unless a test installs one. ScriptedMatch replaces the phase steps by
+// recorded, scriptable ones and opens the controller's bookkeeping to the tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -92,32 +92,14 @@ private:
 
 class MatchTest : public ::testing::Test {
 protected:
+    // The process-wide state is fresh already (the test listener resets it around each test).
     void SetUp() override {
-        GameData::ResetContext();
-        kelvo_ai::MainThreadDispatcher::Reset();
         kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
         kelvo::platform::Clock::SetCurrent(&clock);
         kelvo::platform::TaskPool::SetCurrent(&runner);
         preferences = std::make_shared<kelvo::platform::MemoryPreferenceStore>();
         kelvo::platform::Preferences::SetCurrent(preferences);
         BotFrontLocator::SetCurrent(&bot);
-        GameManagerLocator::SetSceneLookup(nullptr);
-        kelvo::platform::RoomsClientLocator::SetCurrent(nullptr);
-        MessageBannerLocator::SetInstance(nullptr);
-        MatchMakingLocator::SetInstance(nullptr);
-    }
-
-    void TearDown() override {
-        MatchMakingLocator::SetInstance(nullptr);
-        MessageBannerLocator::SetInstance(nullptr);
-        kelvo::platform::RoomsClientLocator::SetCurrent(nullptr);
-        GameManagerLocator::SetSceneLookup(nullptr);
-        BotFrontLocator::SetCurrent(nullptr);
-        kelvo::platform::Preferences::Reset();
-        kelvo::platform::TaskPool::SetCurrent(nullptr);
-        kelvo::platform::Clock::SetCurrent(nullptr);
-        kelvo_ai::MainThreadDispatcher::Reset();
-        GameData::ResetContext();
     }
 
     // One frame of the host: the main-thread queue is drained.

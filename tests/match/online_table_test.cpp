@@ -183,7 +183,6 @@ protected:
     void TearDown() override {
         clients.clear();
         OnlineTableClient::Deactivate();
-        kelvo::platform::RandomSeeds::SetFixed(std::nullopt);
         MatchTest::TearDown();
     }
 

@@ -408,7 +408,6 @@ protected:
 
     void TearDown() override {
         for (auto& subscription : subscriptions) subscription->Dispose();
-        kelvo::platform::RandomSeeds::SetFixed(std::nullopt);
         PlayTest::TearDown();
     }
 

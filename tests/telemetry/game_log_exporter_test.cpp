@@ -10,14 +10,7 @@ using kelvo_infrastructure::Logging::GameLogExporter;
 
 class GameLogExporterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GameLogExporter::Reset();
-        kelvo::platform::Clock::SetCurrent(&clock);
-    }
-    void TearDown() override {
-        kelvo::platform::Clock::SetCurrent(nullptr);
-        GameLogExporter::Reset();
-    }
+    void SetUp() override { kelvo::platform::Clock::SetCurrent(&clock); }
     kelvo::platform::VirtualClock clock{kelvo::platform::DateTime(2026, 3, 4, 9, 8, 7, 1230000,
                                                                   kelvo::platform::DateTimeKind::Utc)};
 };

@@ -17,7 +17,6 @@ using kelvo::platform::Guid;
 class GameStackHeaderTest : public ::testing::Test {
 protected:
     void SetUp() override { kelvo::platform::Clock::SetCurrent(&clock); }
-    void TearDown() override { kelvo::platform::Clock::SetCurrent(nullptr); }
     kelvo::platform::VirtualClock clock;
 };
 

@@ -7,6 +7,7 @@
 #include "app/messages/message_provider.h"
 #include "app/settings/player_settings.h"
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 
 namespace kelvo_ui {
 
@@ -23,6 +24,10 @@ LocalizationContext& Context() {
     static LocalizationContext context;
     return context;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("LocalizationManager", ProcessState::Layer::App,
+                                        [] { LocalizationManager::Reset(); });
 
 bool IsAccepted(std::string_view code) {
     const auto& order = LocalizationManager::LocaleOrder();

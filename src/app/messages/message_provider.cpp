@@ -10,6 +10,7 @@
 #include "app/localization/locale_data.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 #include "platform/resources/resources.h"
 
 namespace kelvo_ui {
@@ -191,6 +192,9 @@ MessageProviderContext& Context() {
     static MessageProviderContext context;
     return context;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("MessageProvider", ProcessState::Layer::App, [] { MessageProvider::Reset(); });
 
 void UseEnglish() {
     auto& context = Context();

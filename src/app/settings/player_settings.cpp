@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/core/process_state.h"
 #include "platform/prefs/preferences.h"
 
 namespace kelvo_ui {
@@ -17,6 +18,10 @@ PlayerSettingsContext& Context() {
     static PlayerSettingsContext context;
     return context;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("PlayerSettings", ProcessState::Layer::App,
+                                        [] { PlayerSettings::ResetDefault(); });
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 #include "platform/core/standard_output.h"
 
 namespace mcts_kelvo_core {
@@ -39,6 +40,10 @@ GameStateProcessState& Process() {
     static GameStateProcessState* state = new GameStateProcessState();
     return *state;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("GameState", ProcessState::Layer::BotModel,
+                                        [] { GameState::ResetProcessState(); });
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 

@@ -9,6 +9,7 @@
 #include "bot/model/card_visualizer.h"
 #include "bot/model/compact_card.h"
 #include "platform/core/format.h"
+#include "platform/core/process_state.h"
 #include "platform/core/standard_output.h"
 #include "platform/core/text.h"
 
@@ -37,6 +38,10 @@ TreeCaptureState& Capture() {
     static TreeCaptureState state;
     return state;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("MCTSTraceHelper", ProcessState::Layer::BotSearch,
+                                        [] { MCTSTraceHelper::ResetContext(); });
 
 std::string Repeat(const std::string& piece, int count) {
     std::string text;

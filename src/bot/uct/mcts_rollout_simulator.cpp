@@ -8,6 +8,7 @@
 #include "bot/model/card_visualizer.h"
 #include "bot/trace/mcts_trace_helper.h"
 #include "bot/uct/simple_mcts_engine_v2.h"
+#include "platform/core/process_state.h"
 
 namespace kelvo_ai {
 
@@ -25,6 +26,10 @@ std::optional<kelvo::platform::ConcurrentRandom>& PlayoutGenerator() {
     }();
     return *generator;
 }
+
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("MCTSRolloutSimulator", ProcessState::Layer::BotSearch,
+                                        [] { MCTSRolloutSimulator::ResetProcessState(); });
 
 std::tuple<bool, int, int> Judge(const GameState& s, const MCTSPerspectiveContext& context) {
     const int own = context.GetOwnScore(s.PartScore);

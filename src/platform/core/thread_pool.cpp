@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 
 namespace kelvo::platform {
 
@@ -164,6 +165,9 @@ ThreadPool& ProcessPool() {
     static ThreadPool* pool = new ThreadPool();  // lives for the process; its threads end with it
     return *pool;
 }
+
+const ProcessState::Registrar taskPoolRegistrar("TaskPool", ProcessState::Layer::Core,
+                                                [] { TaskPool::SetCurrent(nullptr); });
 }  // namespace
 
 ITaskRunner& TaskPool::Current() {

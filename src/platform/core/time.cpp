@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/errors.h"
+#include "platform/core/process_state.h"
 
 namespace kelvo::platform {
 
@@ -302,6 +303,7 @@ void VirtualClock::Advance(TimeSpan by) { ticks_.fetch_add(by.Ticks()); }
 namespace {
 SystemClock systemClock;
 std::atomic<const IClock*> currentClock{&systemClock};
+const ProcessState::Registrar clockRegistrar("Clock", ProcessState::Layer::Core, [] { Clock::SetCurrent(nullptr); });
 }  // namespace
 
 const IClock& Clock::Current() { return *currentClock.load(); }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 
 namespace kelvo_ai {
 
@@ -13,6 +14,13 @@ MainThreadDispatcher::Context& ProcessContext() {
     return *context;
 }
 std::atomic<MainThreadDispatcher::Context*> currentContext{nullptr};
+
+// Back to the process's own queue, emptied; a test's own contexts are left to the test that holds them.
+using kelvo::platform::ProcessState;
+const ProcessState::Registrar registrar("MainThreadDispatcher", ProcessState::Layer::Platform, [] {
+    MainThreadDispatcher::SetCurrent(nullptr);
+    MainThreadDispatcher::Reset();
+});
 }  // namespace
 
 MainThreadDispatcher::Context& MainThreadDispatcher::Current() {

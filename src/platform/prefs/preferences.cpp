@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 #include "platform/prefs/file_preference_store.h"
 #include "platform/prefs/memory_preference_store.h"
 
@@ -26,6 +27,8 @@ std::shared_ptr<IPreferenceStore> OpenDefaultStore() {
     Log::Warning("[Preferences] No configuration folder found; preferences will not be kept after exit");
     return std::make_shared<MemoryPreferenceStore>();
 }
+
+const ProcessState::Registrar registrar("Preferences", ProcessState::Layer::Platform, [] { Preferences::Reset(); });
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/core/process_state.h"
 
 #ifndef KELVO_SOURCE_ASSETS_DIR
 #define KELVO_SOURCE_ASSETS_DIR ""
@@ -30,6 +31,8 @@ ResourcesContext& Context() {
     static ResourcesContext context;
     return context;
 }
+
+const ProcessState::Registrar registrar("Resources", ProcessState::Layer::Platform, [] { Resources::Reset(); });
 
 std::optional<std::filesystem::path> ExecutableFolder() {
     std::error_code ec;

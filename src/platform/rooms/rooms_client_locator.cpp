@@ -3,10 +3,14 @@
 
 #include <atomic>
 
+#include "platform/core/process_state.h"
+
 namespace kelvo::platform {
 
 namespace {
 std::atomic<IRoomsClient*> currentClient{nullptr};
+const ProcessState::Registrar registrar("RoomsClientLocator", ProcessState::Layer::Platform,
+                                        [] { RoomsClientLocator::SetCurrent(nullptr); });
 }
 
 IRoomsClient* RoomsClientLocator::Current() { return currentClient.load(); }

@@ -22,8 +22,6 @@ using kelvo_ai::TrumpEngagementResult;
 
 class ScoreDistributionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { kelvo_game_logic::GameData::ResetContext(); }
-    void TearDown() override { kelvo_game_logic::GameData::ResetContext(); }
     kelvo::platform::LogCapture log;
 };
 

@@ -16,11 +16,7 @@ namespace {
 
 class MainThreadDispatcherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MainThreadDispatcher::Reset();
-        MainThreadDispatcher::RuntimeInitialize();
-    }
-    void TearDown() override { MainThreadDispatcher::Reset(); }
+    void SetUp() override { MainThreadDispatcher::RuntimeInitialize(); }
     // Plays the engine host's per-frame call.
     static void Frame() { MainThreadDispatcher::Instance()->Update(); }
 };

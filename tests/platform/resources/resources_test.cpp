@@ -13,7 +13,6 @@ namespace {
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override { Resources::SetRoot(folder_.Path()); }
-    void TearDown() override { Resources::Reset(); }
     TempFolder folder_;
 };
 
