@@ -81,6 +81,8 @@ class PlayTest : public MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
+        // Past the first publication, as every drain of a running match is: the history refuses sequence 0.
+        GameData::StateSequence() = 1;
         kelvo_ui::MessageProvider::Reset();
         kelvo_ui::PlayerSettings::ResetDefault();
     }
