@@ -195,7 +195,7 @@ TEST_F(GameHistoryRecordBuilderTest, EachExportedKindWritesItsMembersInOrder) {
         ASSERT_TRUE(record) << c.moveType;
         EXPECT_EQ(record->MoveType, c.moveType);
         EXPECT_EQ(record->MetadataJson, c.metadata);
-        EXPECT_NO_THROW((void)nlohmann::json::parse(record->MetadataJson)) << c.metadata;
+        EXPECT_TRUE(nlohmann::json::accept(record->MetadataJson)) << c.metadata;
         EXPECT_EQ(record->EventId, static_cast<int32_t>(c.event->EventId() & 0xFFFFFFFF));
         EXPECT_EQ(record->RoundId, 2);
         EXPECT_EQ(record->SessionId, header.GameId().ToString("N"));

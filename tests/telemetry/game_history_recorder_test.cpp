@@ -328,7 +328,9 @@ TEST_F(GameHistoryRecorderTest, RoundStartTextOfAHostileSeatRowIsStillJsonWithTh
         ASSERT_EQ(json.size(), 2u) << *text;
         const auto& seat = json["playerAssignments"].at(0);
         EXPECT_EQ(seat.contains("actorNumber"), c.actorNumber.has_value()) << *text;
-        if (c.actorNumber) EXPECT_EQ(seat["actorNumber"].get<int64_t>(), *c.actorNumber);
+        if (c.actorNumber) {
+            EXPECT_EQ(seat["actorNumber"].get<int64_t>(), *c.actorNumber);
+        }
         EXPECT_EQ(seat["userId"], userId);
         EXPECT_EQ(seat["nickname"], nickname);
         EXPECT_EQ(seat.size(), c.actorNumber ? 5u : 4u);
