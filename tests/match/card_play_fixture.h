@@ -79,6 +79,12 @@ inline std::vector<std::string> Names(const Deck& deck) {
 
 class PlayTest : public MatchTest {
 protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        // Past the first publication, as every drain of a running match is: the history refuses sequence 0.
+        GameData::StateSequence() = 1;
+    }
+
     std::unique_ptr<PlayTable> LocalTable(IGameManager* table = nullptr) {
         return std::make_unique<PlayTable>(true, 1, table, nullptr);
     }

@@ -15,6 +15,8 @@ class GameplayEventQueueTest : public MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
+        // Past the first publication, as every drain of a running match is: the history refuses sequence 0.
+        GameData::StateSequence() = 1;
         match = LocalMatch();
         // The offline seating's announcement is out of the way.
         match->DispatchStateEvents("Setup");
@@ -73,8 +75,8 @@ TEST_F(GameplayEventQueueTest, SubscribersMayQueueAndDrainAgainDuringADrain) {
     });
     Queue(journal, "alreadyQueued");
     match->DispatchStateEvents("Outer");
-    EXPECT_EQ(journal, (std::vector<std::string>{"outer#2", "alreadyQueued#3@0", "queuedBySubscriber#4@0",
-                                                 "queuedAfterNestedDrain#5@0"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"outer#2", "alreadyQueued#3@1", "queuedBySubscriber#4@1",
+                                                 "queuedAfterNestedDrain#5@1"}));
 }
 
 TEST_F(GameplayEventQueueTest, MoveIdsRestartAtEachDealAndSkipTheLargestValue) {

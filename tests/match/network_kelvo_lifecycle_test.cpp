@@ -81,6 +81,7 @@ TEST_F(NetworkKelvoLifecycleTest, HistorySinkNeedsATable) {
 
 TEST_F(NetworkKelvoLifecycleTest, OfflineSeatingIsAnnouncedAtTheFirstDrain) {
     auto match = LocalMatch();
+    GameData::StateSequence() = 1;
     Recorded<Events::PlayerAssignmentsChangedEvent> changes(*match->EventBus());
     match->DispatchStateEvents("Test");
 
@@ -500,7 +501,7 @@ TEST_F(NetworkKelvoLifecycleTest, DisposeFlushesARoundInProgressWhereTheMatchRun
         auto client = FakeRoomsClient::InRoomAs(1, c.master);
         auto match = c.local ? LocalMatch() : OnlineMatch(client.get());
         match->EventBus()->Publish(Events::MatchStartedEvent(1, 1, Guid::NewGuid()));
-        if (c.dealt) match->EventBus()->Publish(Events::CardsDealtEvent(2, 1, 1, std::nullopt, "", ""));
+        if (c.dealt) match->EventBus()->Publish(Events::CardsDealtEvent(2, 1, 1, std::nullopt, "StateSequence:1", ""));
         log.Clear();
         match->Dispose();
         EXPECT_EQ(log.Contains("[NetworkKelvo] Flushing partial checkpoint before dispose"), c.flushes)

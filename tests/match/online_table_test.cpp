@@ -64,6 +64,7 @@ public:
 }  // namespace
 
 TEST_F(GameplayEventWireTest, AnEventThatCannotBeEncodedIsDroppedAndTheOthersGoOut) {
+    GameData::StateSequence() = 1;
     match->EnqueueNetworkEvent(std::make_shared<UnknownEvent>());
     match->SetCurrentPlayer(2, "TurnAdvance");
     match->DispatchStateEvents("Test");
@@ -73,6 +74,7 @@ TEST_F(GameplayEventWireTest, AnEventThatCannotBeEncodedIsDroppedAndTheOthersGoO
 }
 
 TEST_F(GameplayEventWireTest, AnotherClientKeepsItsEventsUntilItIsTheMaster) {
+    GameData::StateSequence() = 1;
     auto other = FakeRoomsClient::InRoomAs(2, false);
     auto later = OnlineMatch(other.get());
     later->SetCurrentPlayer(2, "TurnAdvance");

@@ -57,6 +57,7 @@ TEST_F(RoundScoringTest, RoundScoresOnlyItsContractToTheTeamThatEarnedIt) {
     };
     for (const auto& c : cases) {
         GameData::ResetContext();
+        GameData::StateSequence() = 1;
         auto match = LocalTable();
         RoundPlayed(c.engaged, c.contract, c.partScore);
         Recorded<Events::ScoreSummaryUpdatedEvent> summaries(*match->EventBus());
