@@ -6,6 +6,7 @@
 
 #include "game_model/events/game_event_bus.h"
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "platform/host/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"
 #include "match/game_manager_locator.h"
@@ -93,14 +94,14 @@ void NetworkKelvo::AdvanceGamePhase() {
         return;
     }
 
-    switch (GameData::GamePhase().value_or(0)) {
-        case 0: InitializeNewGame(); break;
-        case 1: StartNewRound(); break;
-        case 2: EngagementPhase(); break;
-        case 3: PlayCardsPhase(); break;
-        case 4: FinishTurn(); break;
-        case 5: CountRoundScoresPhase(); break;
-        case 6: MatchEndPhase(); break;
+    switch (GameData::GamePhase().value_or(GamePhases::NewGame)) {
+        case GamePhases::NewGame: InitializeNewGame(); break;
+        case GamePhases::NewRound: StartNewRound(); break;
+        case GamePhases::Bidding: EngagementPhase(); break;
+        case GamePhases::CardPlay: PlayCardsPhase(); break;
+        case GamePhases::EndOfTrick: FinishTurn(); break;
+        case GamePhases::RoundScoring: CountRoundScoresPhase(); break;
+        case GamePhases::MatchEnd: MatchEndPhase(); break;
         default:
             Log("Unknown game phase.");
             isRunning = false;
@@ -121,7 +122,7 @@ void NetworkKelvo::StartGameHosted() {
         return;
     }
     // The bidding's step would award the contract once more; only the trump is asked for again.
-    if (GameData::GamePhase() == 2 && GameData::EngagedPlayer() && !GameData::PartFire()) {
+    if (GameData::GamePhase() == GamePhases::Bidding && GameData::EngagedPlayer() && !GameData::PartFire()) {
         ChooseFire();
         return;
     }

@@ -31,6 +31,7 @@
 #include "match/i_bot_front.h"
 #include "match/add_player_result.h"
 #include "match/i_game_manager.h"
+#include "match/room_event_code.h"
 #include "platform/core/disposable.h"
 #include "platform/core/guid.h"
 #include "game_model/kick_reason.h"
@@ -428,7 +429,7 @@ protected:
     void EnqueueMatchEndedEvent(const std::array<int, 2>& totals);
 
     // Room event 6 and the others go through here: nothing without a client.
-    void RaiseRoomEvent(uint8_t code, const kelvo::platform::RoomValue& payload,
+    void RaiseRoomEvent(RoomEventCode code, const kelvo::platform::RoomValue& payload,
                         const kelvo::platform::RaiseEventOptions& options);
 
 private:

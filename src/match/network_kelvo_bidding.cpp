@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "match/network_kelvo.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
@@ -279,7 +280,7 @@ void NetworkKelvo::EngagementPhase() {
     const auto redeal = [this](std::string_view first, std::string_view second) {
         Log(first);
         CollectCards();
-        GameData::GamePhase() = 1;
+        GameData::GamePhase() = GamePhases::NewRound;
         isWaitingForAction = false;
         PublishStateChange("EngagementPhase");
         Log(second);

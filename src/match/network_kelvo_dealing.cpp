@@ -1,6 +1,7 @@
 // Opening a match and each of its deals: the first seat of the match, the saved seating, the shuffle and the
 // deal in packets of five, gathering the cards back, and counting finished deals.
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "game_model/room_seating_logic.h"
 #include "match/network_kelvo.h"
 #include "platform/core/errors.h"
@@ -37,7 +38,7 @@ void NetworkKelvo::InitializeNewGame() {
     SetCurrentPlayer(GameData::PartFirstPlayer(), "NewGameStart");
     GameData::PlayerEngagement() = std::vector<std::optional<std::string>>(4);
     GameData::PlayerEngagementHistory() = std::vector<std::vector<std::string>>(4);
-    GameData::GamePhase() = 1;
+    GameData::GamePhase() = GamePhases::NewRound;
     PublishStateChange("InitializeNewGame");
 
     EnqueueMatchStartedEvent();
@@ -78,7 +79,7 @@ void NetworkKelvo::StartNewRound() {
     BotFront().ClearEngagementBuffer();
 
     DistributeCards();
-    GameData::GamePhase() = 2;
+    GameData::GamePhase() = GamePhases::Bidding;
     BotFront().InitializeBotData(*GameData::PlayerDecks());
 
     // The deal went out from the seat after the old first seat, which now bids first and leads.

@@ -74,7 +74,8 @@ bool NetworkKelvo::KickPlayer(int actorNumber, KickReason reason) {
     const std::string roomName = room && !room->Name().empty() ? room->Name() : std::string("the room");
     RoomArray notice{RoomValue(me ? me->NickName : std::string()), RoomValue(roomName),
                      RoomValue(static_cast<int32_t>(reason))};
-    RaiseRoomEvent(21, RoomValue(std::move(notice)), kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
+    RaiseRoomEvent(RoomEventCode::KickNotice, RoomValue(std::move(notice)),
+                   kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
     Log(Format("[KickPlayer] Sent kick notification to actor {0} (reason={1})", actorNumber, ToString(reason)));
 
     if (RoomPlayerOf(actorNumber)) roomsClient_->CloseConnection(actorNumber);

@@ -66,7 +66,7 @@ void NetworkKelvo::DispatchNetworkEvents() {
         const std::string name = TypeName(*gameEvent);
         try {
             std::vector<uint8_t> bytes = Events::GameplayEventSerializer::SerializeGameplayEvent(*gameEvent);
-            RaiseRoomEvent(19, kelvo::platform::RoomValue(std::move(bytes)),
+            RaiseRoomEvent(RoomEventCode::GameplayEvent, kelvo::platform::RoomValue(std::move(bytes)),
                            kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::Others));
             Log(Format("[Net] Sent gameplay event {0} (EventId={1}, State={2})", name, gameEvent->EventId(),
                        gameEvent->StateSequence()));

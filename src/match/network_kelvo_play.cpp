@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "match/network_kelvo.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
@@ -143,7 +144,7 @@ void NetworkKelvo::ProcessPlayerMove(const std::string& cardName, int seat) {
         Log(Format("ProcessPlayerMove: Ignoring move '{0}' for player {1} - game not running or disposed", cardName, seat));
         return;
     }
-    if (GameData::GamePhase() != 3 || GameData::CurrentPlayer() != seat) return;
+    if (GameData::GamePhase() != GamePhases::CardPlay || GameData::CurrentPlayer() != seat) return;
 
     Deck* hand = HandOf(seat);
     std::optional<Card> card;
@@ -173,7 +174,7 @@ void NetworkKelvo::ProcessPlayerMove(const std::string& cardName, int seat) {
     BotFront().UpdatePossibleCards(seat, *card, GameData::PlayedDeck().GetCards());
 
     const bool trickComplete = GameData::PlayedDeck().Count() >= 4;
-    if (trickComplete) GameData::GamePhase() = 4;
+    if (trickComplete) GameData::GamePhase() = GamePhases::EndOfTrick;
     isWaitingForAction = false;
 
     const bool master = IsMasterPlayer();
@@ -260,7 +261,7 @@ void NetworkKelvo::ContinueTurnEndProcessing(int winner) {
 
     const bool master = IsMasterPlayer();
     if ((*piles)[0].Count() + (*piles)[1].Count() >= 40) {
-        GameData::GamePhase() = 5;
+        GameData::GamePhase() = GamePhases::RoundScoring;
         if (master) {
             EnqueueTrickWonEvent(winner);
             EnqueueRoundEndedEvent();
@@ -275,7 +276,7 @@ void NetworkKelvo::ContinueTurnEndProcessing(int winner) {
 
     ClearMessagesUI();
     if (!isLocalMode) SendClearMessagesToPlayers();
-    GameData::GamePhase() = 3;
+    GameData::GamePhase() = GamePhases::CardPlay;
     if (master) {
         EnqueueTrickWonEvent(winner);
         DispatchStateEvents("ContinueTurnEndProcessing");
@@ -318,7 +319,9 @@ void NetworkKelvo::ProcessUserInput(const std::string& input) {
     const PlayerAssignment* local = LocalHumanRecord(isLocalMode, RoomsClient());
     if (!local) return;
     const int seat = local->LogicalPlayerId;
-    if (GameData::GamePhase() != 3 || !isWaitingForAction || GameData::CurrentPlayer() != seat) return;
+    if (GameData::GamePhase() != GamePhases::CardPlay || !isWaitingForAction || GameData::CurrentPlayer() != seat) {
+        return;
+    }
 
     const std::string upper = kelvo::platform::ToUpperInvariant(input);
     if (upper == "A") {
@@ -331,7 +334,7 @@ void NetworkKelvo::ProcessUserInput(const std::string& input) {
 
 void NetworkKelvo::PlayerInputCard() {
     const PlayerAssignment* local = LocalHumanRecord(isLocalMode, RoomsClient());
-    if (local && GameData::GamePhase() == 3 && GameData::CurrentPlayer() == local->LogicalPlayerId) {
+    if (local && GameData::GamePhase() == GamePhases::CardPlay && GameData::CurrentPlayer() == local->LogicalPlayerId) {
         isWaitingForAction = true;
     }
 }

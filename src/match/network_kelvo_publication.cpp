@@ -112,7 +112,8 @@ void NetworkKelvo::SendGameDataInternal(const std::optional<std::string>& caller
 
 void NetworkKelvo::SendBotData() {
     if (isLocalMode) return;
-    RaiseRoomEvent(6, RoomValue(BotFront().SerializeBotData()), RaiseEventOptions::To(ReceiverGroup::Others));
+    RaiseRoomEvent(RoomEventCode::BotData, RoomValue(BotFront().SerializeBotData()),
+                   RaiseEventOptions::To(ReceiverGroup::Others));
 }
 
 void NetworkKelvo::SendLateJoinerSnapshot(int targetActorNumber) {
@@ -129,12 +130,13 @@ void NetworkKelvo::SendLateJoinerSnapshot(int targetActorNumber) {
     RoomTable snapshot;
     snapshot.emplace("gameData", RoomValue(text));
     snapshot.emplace("botData", RoomValue(botData));
-    RaiseRoomEvent(20, RoomValue(std::move(snapshot)), RaiseEventOptions::ToActors({targetActorNumber}));
+    RaiseRoomEvent(RoomEventCode::LateJoinerSnapshot, RoomValue(std::move(snapshot)),
+                   RaiseEventOptions::ToActors({targetActorNumber}));
     Log(Format("[Late Joiner] Snapshot sent via event code 20 to actor {0}", targetActorNumber));
 }
 
-void NetworkKelvo::RaiseRoomEvent(uint8_t code, const RoomValue& payload, const RaiseEventOptions& options) {
-    if (roomsClient_) roomsClient_->RaiseEvent(code, payload, options, true);
+void NetworkKelvo::RaiseRoomEvent(RoomEventCode code, const RoomValue& payload, const RaiseEventOptions& options) {
+    if (roomsClient_) roomsClient_->RaiseEvent(WireCode(code), payload, options, true);
 }
 
 void NetworkKelvo::DrawGameData(const std::optional<std::string>& caller, const std::optional<std::string>& reason) {
@@ -244,7 +246,7 @@ void NetworkKelvo::ClearMessagesUI() {
 void NetworkKelvo::SendSingMessageToPlayers(const std::string& message) {
     if (isLocalMode) return;
     try {
-        RaiseRoomEvent(16, RoomValue(message), RaiseEventOptions::To(ReceiverGroup::Others));
+        RaiseRoomEvent(RoomEventCode::SingMessage, RoomValue(message), RaiseEventOptions::To(ReceiverGroup::Others));
     } catch (const std::exception& e) {
         kelvo::platform::Log::Error(std::string("Error in SendSingMessageToPlayers: ") + e.what() + "\n");
     }
@@ -253,7 +255,7 @@ void NetworkKelvo::SendSingMessageToPlayers(const std::string& message) {
 void NetworkKelvo::SendClearMessagesToPlayers() {
     if (isLocalMode) return;
     try {
-        RaiseRoomEvent(17, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
+        RaiseRoomEvent(RoomEventCode::ClearMessages, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
     } catch (const std::exception& e) {
         kelvo::platform::Log::Error(std::string("Error in SendClearMessagesToPlayers: ") + e.what() + "\n");
     }
@@ -262,7 +264,7 @@ void NetworkKelvo::SendClearMessagesToPlayers() {
 void NetworkKelvo::SendResetIndicatorsToPlayers() {
     if (isLocalMode) return;
     try {
-        RaiseRoomEvent(18, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
+        RaiseRoomEvent(RoomEventCode::ResetIndicators, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
     } catch (const std::exception& e) {
         kelvo::platform::Log::Error(std::string("Error in SendResetIndicatorsToPlayers: ") + e.what() + "\n");
     }
@@ -271,7 +273,7 @@ void NetworkKelvo::SendResetIndicatorsToPlayers() {
 void NetworkKelvo::SendTextToPlayers(const std::string& text, ReceiverGroup receivers) {
     Log("Sending text to players: " + text);
     if (isLocalMode) return;
-    RaiseRoomEvent(5, RoomValue(text), RaiseEventOptions::To(receivers));
+    RaiseRoomEvent(RoomEventCode::TextToPlayers, RoomValue(text), RaiseEventOptions::To(receivers));
 }
 
 }  // namespace kelvo_game_logic

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "platform/host/main_thread_dispatcher.h"
 #include "match/game_manager_locator.h"
 #include "match/match_making_locator.h"
@@ -83,10 +84,6 @@ size_t Utf16Length(const std::string& text) {
     return units;
 }
 
-// What only the master sends (a one-player snapshot included), and what only the master acts on.
-bool IsSentByTheMaster(int code) { return code == 5 || code == 6 || code == 10 || (code >= 16 && code <= 21); }
-bool IsActedOnByTheMaster(int code) { return code == 3 || code == 9 || (code >= 11 && code <= 15); }
-
 bool IsSuitLetter(char suit) { return suit == 'O' || suit == 'C' || suit == 'E' || suit == 'B'; }
 
 }  // namespace
@@ -103,55 +100,63 @@ bool NetworkKelvo::AwaitsHumanDecisionOf(int seat) const {
     if (!record || record->IsBot || !isWaitingForAction || IsBotDecisionInFlight()) return false;
     if (GameData::CurrentPlayer() != seat) return false;
     const std::optional<int> phase = GameData::GamePhase();
-    return (phase == 2 && !GameData::EngagedPlayer()) || phase == 3;
+    return (phase == GamePhases::Bidding && !GameData::EngagedPlayer()) || phase == GamePhases::CardPlay;
 }
 
 void NetworkKelvo::OnEvent(const RoomEvent& roomEvent) {
     const int code = roomEvent.Code;
-    if (code == 20) Log(Format("[LATE JOINER DEBUG] Event code 20 received! Sender: {0}", roomEvent.Sender));
-    if (code == 6 && !IsMasterPlayer()) {
+    const RoomEventCode event = static_cast<RoomEventCode>(roomEvent.Code);
+    if (event == RoomEventCode::LateJoinerSnapshot) {
+        Log(Format("[LATE JOINER DEBUG] Event code 20 received! Sender: {0}", roomEvent.Sender));
+    }
+    if (event == RoomEventCode::BotData && !IsMasterPlayer()) {
         Log(Format("OnEvent called with event code: {0}", code));
     } else {
         Log(Format("OnEvent called with event code: {0}  - Content: {1}", code, roomEvent.ToString()));
     }
     if (isLocalMode) return;
 
-    // What only the master sends is taken from the master alone, as this client knows it from the callbacks
-    // delivered so far: events the old master sent before it left still arrive before its leaving.
-    if (IsSentByTheMaster(code) && !IsFromKnownMaster(roomEvent.Sender)) {
+    // What only the master sends (a one-player snapshot included) is taken from the master alone, as this
+    // client knows it from the callbacks delivered so far: events the old master sent before it left still
+    // arrive before its leaving.
+    if (IsSentByTheMaster(event) && !IsFromKnownMaster(roomEvent.Sender)) {
         Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code, roomEvent.Sender));
         return;
     }
-    if (IsActedOnByTheMaster(code) && !IsMasterPlayer()) return;
+    if (IsActedOnByTheMaster(event) && !IsMasterPlayer()) return;
 
     try {
-        switch (code) {
-            case 2: {
+        switch (event) {
+            case RoomEventCode::Acknowledgment: {
                 const int32_t player = IntOf(roomEvent.Payload, "Player number");
                 acknowledgments[player] = true;
                 Log(Format("Acknowledgment received from player {0}", player));
                 break;
             }
-            case 3: OnCardFromClient(roomEvent); break;
-            case 4: PlayerInputCard(); break;
-            case 5: Log(roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Text")); break;
-            case 6: OnBotData(roomEvent); break;
-            case 9: OnBidFromClient(roomEvent); break;
-            case 10: PromptPlayerToChooseFireHosted(); break;
-            case 11: OnTrumpFromClient(roomEvent); break;
-            case 12: OnSingRequestFromClient(roomEvent); break;
-            case 13: OnBotStatusFromClient(roomEvent); break;
-            case 14: OnPendingSeatRequest(roomEvent); break;
-            case 15: OnSeatRequest(roomEvent); break;
-            case 16: OnSingMessage(roomEvent); break;
-            case 17: ClearMessagesUI(); break;
-            case 18: QueueTableCall([](IGameManager& table) { table.ResetIndicatorsForNewPart(); }); break;
-            case 19:
+            case RoomEventCode::CardToMaster: OnCardFromClient(roomEvent); break;
+            case RoomEventCode::PlayerInputCard: PlayerInputCard(); break;
+            case RoomEventCode::TextToPlayers:
+                Log(roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Text"));
+                break;
+            case RoomEventCode::BotData: OnBotData(roomEvent); break;
+            case RoomEventCode::EngagementMoveToMaster: OnBidFromClient(roomEvent); break;
+            case RoomEventCode::ChooseFire: PromptPlayerToChooseFireHosted(); break;
+            case RoomEventCode::FireSelection: OnTrumpFromClient(roomEvent); break;
+            case RoomEventCode::SingRequest: OnSingRequestFromClient(roomEvent); break;
+            case RoomEventCode::BotStatusChange: OnBotStatusFromClient(roomEvent); break;
+            case RoomEventCode::PendingSeatSwapRequest: OnPendingSeatRequest(roomEvent); break;
+            case RoomEventCode::AssignmentRequest: OnSeatRequest(roomEvent); break;
+            case RoomEventCode::SingMessage: OnSingMessage(roomEvent); break;
+            case RoomEventCode::ClearMessages: ClearMessagesUI(); break;
+            case RoomEventCode::ResetIndicators:
+                QueueTableCall([](IGameManager& table) { table.ResetIndicatorsForNewPart(); });
+                break;
+            case RoomEventCode::GameplayEvent:
                 // The master is the source of the stream.
                 if (!IsMasterPlayer()) OnGameplayEvent(roomEvent);
                 break;
-            case 20: OnLateJoinerSnapshot(roomEvent); break;
-            case 21: OnKickNotice(roomEvent); break;
+            case RoomEventCode::LateJoinerSnapshot: OnLateJoinerSnapshot(roomEvent); break;
+            case RoomEventCode::KickNotice: OnKickNotice(roomEvent); break;
             default: break;
         }
     } catch (const std::exception& e) {
@@ -168,7 +173,7 @@ void NetworkKelvo::OnCardFromClient(const RoomEvent& roomEvent) {
 
     if (kelvo::platform::ToUpperInvariant(card) == "A") {
         // "Play for me" stands for this seat's own decision only, and the wait stays set while the bot decides.
-        if (GameData::GamePhase() == 3 && AwaitsHumanDecisionOf(seat)) {
+        if (GameData::GamePhase() == GamePhases::CardPlay && AwaitsHumanDecisionOf(seat)) {
             BotPlayCard();
         } else {
             Log(Format("Ignoring bot play request from player {0} - not awaiting that player's card", seat));
@@ -189,7 +194,7 @@ void NetworkKelvo::OnBidFromClient(const RoomEvent& roomEvent) {
     const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
     if (!sender) return;
     const int seat = sender->LogicalPlayerId;
-    if (GameData::GamePhase() != 2 || GameData::CurrentPlayer() != seat) return;
+    if (GameData::GamePhase() != GamePhases::Bidding || GameData::CurrentPlayer() != seat) return;
     Log(Format("Master client received engagement move '{0}' from player {1}", bid, seat));
 
     // Only a bid the bidding waits for counts. After the award the engaged seat is still current in phase 2,
@@ -284,7 +289,7 @@ void NetworkKelvo::OnSeatRequest(const RoomEvent& roomEvent) {
     const int32_t seat = IntOf(Entry(request, "logicalId"), "logicalId");
     if (actor != roomEvent.Sender) return;
     // A seat move during a match would hand the player another seat's cards and team.
-    if (GameData::GamePhase().value_or(0) != 0) {
+    if (GameData::GamePhase().value_or(GamePhases::NewGame) != GamePhases::NewGame) {
         Log(Format("Seat swap request: actor {0} to seat {1} refused - a match is under way (phase {2})", actor, seat,
                    GameData::GamePhase()));
         return;
@@ -430,13 +435,15 @@ void NetworkKelvo::OnKickNotice(const RoomEvent& roomEvent) {
 void NetworkKelvo::SendCardNameToMaster(const std::string& cardName) {
     Log("SendCardNameToMaster('" + cardName + "')");
     if (isLocalMode) return;
-    RaiseRoomEvent(3, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    RaiseRoomEvent(RoomEventCode::CardToMaster, RoomValue(cardName),
+                   RaiseEventOptions::To(ReceiverGroup::MasterClient));
 }
 
 void NetworkKelvo::CallPlayerInputCard(int actorNumber) {
     Log("CallPlayerInputCard()");
     if (isLocalMode) return;
-    RaiseRoomEvent(4, RoomValue(static_cast<int32_t>(actorNumber)), RaiseEventOptions::To(ReceiverGroup::All));
+    RaiseRoomEvent(RoomEventCode::PlayerInputCard, RoomValue(static_cast<int32_t>(actorNumber)),
+                   RaiseEventOptions::To(ReceiverGroup::All));
 }
 
 void NetworkKelvo::SendEngagementMoveToMaster(const std::string& chosenMove) {
@@ -445,13 +452,15 @@ void NetworkKelvo::SendEngagementMoveToMaster(const std::string& chosenMove) {
     RoomTable move;
     move.emplace("move", RoomValue(chosenMove));
     move.emplace("playerId", RoomValue(static_cast<int32_t>(BotFront().MyLogicalPlayerId())));
-    RaiseRoomEvent(9, RoomValue(std::move(move)), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    RaiseRoomEvent(RoomEventCode::EngagementMoveToMaster, RoomValue(std::move(move)),
+                   RaiseEventOptions::To(ReceiverGroup::MasterClient));
 }
 
 void NetworkKelvo::SendFireSelection(char cardColor) {
     Log(Format("Sending selected fire color '{0}' to master client.", cardColor));
     if (!isLocalMode) {
-        RaiseRoomEvent(11, RoomValue(std::string(1, cardColor)), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+        RaiseRoomEvent(RoomEventCode::FireSelection, RoomValue(std::string(1, cardColor)),
+                       RaiseEventOptions::To(ReceiverGroup::MasterClient));
     }
     isWaitingForAction = false;
 }
@@ -459,7 +468,7 @@ void NetworkKelvo::SendFireSelection(char cardColor) {
 void NetworkKelvo::SendSingRequest(const std::string& cardName) {
     Log("Sending sing request for card '" + cardName + "' to master client.");
     if (isLocalMode) return;
-    RaiseRoomEvent(12, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    RaiseRoomEvent(RoomEventCode::SingRequest, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
 }
 
 }  // namespace kelvo_game_logic

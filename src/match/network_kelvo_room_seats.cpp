@@ -7,6 +7,7 @@
 #include <set>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "game_model/room_seating_logic.h"
 #include "game_model/room_settings.h"
 #include "match/message_banner_locator.h"
@@ -186,8 +187,9 @@ AddPlayerResult NetworkKelvo::AddPlayer(int actorNumber) {
     }
 
     const GameLifecycleState lifecycle = GameData::LifecycleState();
+    const bool dealt = GameData::GamePhase().value_or(GamePhases::NewGame) > GamePhases::NewGame;
     const bool matchUnderWay = lifecycle == GameLifecycleState::GameInProgress ||
-                               (lifecycle == GameLifecycleState::GamePaused && GameData::GamePhase().value_or(0) > 0);
+                               (lifecycle == GameLifecycleState::GamePaused && dealt);
     if (matchUnderWay) {
         if (RoomSeatingLogic::TryAddPendingPlayer(seats, actorNumber, userId, nickname)) {
             Log(Format("[AddPlayer] New player {0} ({1}) added as pending", nickname, actorNumber));
@@ -304,7 +306,7 @@ void NetworkKelvo::SendPendingSeatSwapRequest(int targetLogicalId) {
     if (isLocalMode) return;
     RoomTable request;
     request.emplace("targetLogicalId", RoomValue(static_cast<int32_t>(targetLogicalId)));
-    RaiseRoomEvent(14, RoomValue(std::move(request)),
+    RaiseRoomEvent(RoomEventCode::PendingSeatSwapRequest, RoomValue(std::move(request)),
                    kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
 }
 
@@ -380,7 +382,7 @@ void NetworkKelvo::SendAssignmentRequest(int logicalPlayerId) {
     RoomTable request;
     request.emplace("actor", RoomValue(static_cast<int32_t>(local ? local->ActorNumber : 0)));
     request.emplace("logicalId", RoomValue(static_cast<int32_t>(logicalPlayerId)));
-    RaiseRoomEvent(15, RoomValue(std::move(request)),
+    RaiseRoomEvent(RoomEventCode::AssignmentRequest, RoomValue(std::move(request)),
                    kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
 }
 
@@ -449,7 +451,7 @@ bool NetworkKelvo::CanResumeGame() const {
 
 bool NetworkKelvo::ContinueCountedTablePause() {
     const std::optional<int> phase = GameData::GamePhase();
-    if (phase == 4) {
+    if (phase == GamePhases::EndOfTrick) {
         // A trick counted before the snapshot was taken: its points are in the round score but its cards are
         // not in a pile yet, so the score exceeds the piles plus what was sung.
         const auto& score = GameData::PartScore();
@@ -468,7 +470,7 @@ bool NetworkKelvo::ContinueCountedTablePause() {
         ContinueTurnEndProcessing(*winner);
         return true;
     }
-    if (phase == 5) {
+    if (phase == GamePhases::RoundScoring) {
         // The deal count grows only when the next deal is prepared, so a row beyond it is this deal's.
         const auto& sheet = GameData::MatchScoreSheet();
         const int rows = sheet ? static_cast<int>(sheet->size()) : 0;
@@ -514,7 +516,7 @@ void NetworkKelvo::SendBotStatusChangeToMaster(bool isBot) {
         RoomTable request;
         request.emplace("playerId", RoomValue(static_cast<int32_t>(seat)));
         request.emplace("isBot", RoomValue(isBot));
-        RaiseRoomEvent(13, RoomValue(std::move(request)),
+        RaiseRoomEvent(RoomEventCode::BotStatusChange, RoomValue(std::move(request)),
                        kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
         Log(Format("Bot status change sent to master: LogicalPlayerId={0}, isBot={1}", seat, isBot));
     } catch (const std::exception& e) {

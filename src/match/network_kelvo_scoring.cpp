@@ -6,6 +6,7 @@
 
 #include "app/settings/player_settings.h"
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
 #include "platform/core/parse.h"
@@ -66,7 +67,7 @@ void NetworkKelvo::CountRoundScoresPhase() {
         const auto totals = GameData::GetMatchTotals();
         if (totals && ((*totals)[0] >= limit || (*totals)[1] >= limit)) {
             Log(Format("Score limit reached! Team1: {0}, Team2: {1}, Limit: {2}", (*totals)[0], (*totals)[1], limit));
-            GameData::GamePhase() = 6;
+            GameData::GamePhase() = GamePhases::MatchEnd;
             EnqueueMatchEndedEvent(*totals);
             DispatchStateEvents("CountRoundScoresPhase");
             PublishStateChange("CountRoundScoresPhase");
@@ -90,7 +91,7 @@ void NetworkKelvo::ContinueRoundEndProcessing() {
     SetCurrentPlayer((((rows + first - 1) % 4) + 4) % 4 + 1, "RoundResumedFromMatchScore");
 
     CollectCards();
-    GameData::GamePhase() = 1;
+    GameData::GamePhase() = GamePhases::NewRound;
     PublishStateChange("ContinueRoundEndProcessing");
     isWaitingForAction = false;
     Log("ContinueRoundEndProcessing complete - advancing to StartNewRound");
@@ -107,7 +108,7 @@ void NetworkKelvo::HandleMatchEndComplete() {
     isWaitingForAction = false;
 
     GameData::MatchScoreSheet() = std::vector<std::vector<int>>();
-    GameData::GamePhase() = 0;
+    GameData::GamePhase() = GamePhases::NewGame;
     GameData::CurrentDealNumber() = 0;
     GameData::OriginalPlayerAssignments().clear();
 

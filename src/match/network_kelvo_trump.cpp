@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
 
@@ -52,7 +53,8 @@ void NetworkKelvo::ChooseFire() {
 
 void NetworkKelvo::CallPlayerToChooseFire(int actorNumber) {
     Log(Format("Sending ChooseFire event to player {0}.", actorNumber));
-    RaiseRoomEvent(10, kelvo::platform::RoomValue(), kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
+    RaiseRoomEvent(RoomEventCode::ChooseFire, kelvo::platform::RoomValue(),
+                   kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
     isWaitingForAction = true;
 }
 
@@ -83,7 +85,7 @@ void NetworkKelvo::ProcessFireSelection(char suit) {
     }
     // One trump per deal, and only once the contract has been awarded: a late or repeated pick would
     // restart the card play over a deal already under way.
-    if (GameData::GamePhase() != 2 || !GameData::EngagedPlayer() || GameData::PartFire()) {
+    if (GameData::GamePhase() != GamePhases::Bidding || !GameData::EngagedPlayer() || GameData::PartFire()) {
         Log(Format("ProcessFireSelection: Ignoring fire selection '{0}' - no trump choice is pending", suit));
         return;
     }
@@ -110,7 +112,7 @@ void NetworkKelvo::ProcessFireSelection(char suit) {
 void NetworkKelvo::ProceedToPlayPhase() {
     // The deal's first seat leads the first trick, whoever holds the contract.
     SetCurrentPlayer(GameData::PartFirstPlayer(), "RoundStartPhase3");
-    GameData::GamePhase() = 3;
+    GameData::GamePhase() = GamePhases::CardPlay;
     isWaitingForAction = false;
 
     ClearMessagesUI();
