@@ -359,7 +359,6 @@ private:
     std::shared_ptr<NetworkKelvo* const> lifetime_;
 
 protected:
-    std::map<int, bool> acknowledgments;
     bool isRunning = true;
     bool isHosted = true;
     IGameManager* gameManager;

@@ -127,12 +127,11 @@ void NetworkKelvo::OnEvent(const RoomEvent& roomEvent) {
 
     try {
         switch (event) {
-            case RoomEventCode::Acknowledgment: {
-                const int32_t player = IntOf(roomEvent.Payload, "Player number");
-                acknowledgments[player] = true;
-                Log(Format("Acknowledgment received from player {0}", player));
+            case RoomEventCode::Acknowledgment:
+                // Nothing in the system reads an acknowledgment, so none is kept: any member may send any
+                // number of them.
+                Log(Format("Acknowledgment received from player {0}", IntOf(roomEvent.Payload, "Player number")));
                 break;
-            }
             case RoomEventCode::CardToMaster: OnCardFromClient(roomEvent); break;
             case RoomEventCode::PlayerInputCard: PlayerInputCard(); break;
             case RoomEventCode::TextToPlayers:

@@ -457,7 +457,7 @@ TEST_F(FromTheMasterTest, KickNoticeIsHandedToTheLobby) {
     EXPECT_TRUE(log.Contains("[Kick] WARNING: MatchMaking.Instance is null, cannot store kick state"));
 }
 
-TEST_F(FromTheMasterTest, EveryEventIsLoggedAndAcknowledgmentsAreKept) {
+TEST_F(FromTheMasterTest, EveryEventIsLogged) {
     FromActor(3, 2, RoomValue(4));
     EXPECT_TRUE(log.Contains("Acknowledgment received from player 4"));
     EXPECT_TRUE(log.Contains("OnEvent called with event code: 2  - Content: Event 2 from actor 3: 4"));
@@ -466,6 +466,34 @@ TEST_F(FromTheMasterTest, EveryEventIsLoggedAndAcknowledgmentsAreKept) {
     EXPECT_EQ(CountLines("OnEvent called with event code: 6"), 1);
     FromActor(3, 42, RoomValue("x"));
     EXPECT_TRUE(log.Contains("OnEvent called with event code: 42  - Content: Event 42 from actor 3: x"));
+}
+
+// Any member may send acknowledgments with any numbers; each is logged and nothing else changes, on the
+// master as on another client.
+TEST_F(FromTheMasterTest, AFloodOfDistinctAcknowledgmentsIsOnlyLogged) {
+    Recorded<Events::PlayerAssignmentsChangedEvent> onMaster(*match->EventBus());
+    Recorded<Events::PlayerAssignmentsChangedEvent> onClient(*notMaster->EventBus());
+    const std::string before = GameData::Serialize();
+    const bool masterWaits = match->isWaitingForAction;
+    const size_t raisedBefore = client->raised.size() + other->raised.size();
+    constexpr int kFlood = 5000;
+    for (int player = 0; player < kFlood; ++player) {
+        Deliver(2, RoomValue(player * 7919), 3);
+        FromActor(3, 2, RoomValue(-player));
+    }
+    RunFrame();
+
+    EXPECT_EQ(CountLines("Acknowledgment received from player 0"), 2);
+    EXPECT_EQ(CountLines("Acknowledgment received from player " + std::to_string((kFlood - 1) * 7919)), 1);
+    EXPECT_EQ(CountLines("Acknowledgment received from player " + std::to_string(-(kFlood - 1))), 1);
+    EXPECT_EQ(GameData::Serialize(), before);
+    EXPECT_EQ(match->isWaitingForAction, masterWaits);
+    EXPECT_FALSE(notMaster->isWaitingForAction);
+    EXPECT_EQ(client->raised.size() + other->raised.size(), raisedBefore);
+    EXPECT_TRUE(onMaster.events.empty());
+    EXPECT_TRUE(onClient.events.empty());
+    EXPECT_TRUE(table.calls.empty());
+    EXPECT_TRUE(match->steps.empty());
 }
 
 // --- Senders -----------------------------------------------------------------------------------------------------
