@@ -295,7 +295,7 @@ public:
     // The table's autoplay toggle for the local seat; another client asks the master (room event 13).
     void BotChange(bool isOn);
     void SendBotStatusChangeToMaster(bool isBot);
-    // Seat operations with no caller in the game, each self-contained.
+    // Seat operations that stand alone: each makes its own checks and its own announcement or publication.
     void RemoveStaleAssignments();
     void RemovePlayer(int identifier, bool byActorNumber);
     bool IsSeatAvailableForHuman(int logicalId) const;
@@ -322,7 +322,7 @@ public:
     // The moves and requests of a client that is not the master, sent to the master.
 
     void SendCardNameToMaster(const std::string& cardName);
-    // The console turn prompt; nothing calls it.
+    // Room event 4 to every client, which runs the console turn prompt there.
     void CallPlayerInputCard(int actorNumber);
     void SendEngagementMoveToMaster(const std::string& chosenMove);
     void SendFireSelection(char cardColor);

@@ -524,7 +524,7 @@ void NetworkKelvo::SendBotStatusChangeToMaster(bool isBot) {
     }
 }
 
-// --- Seat operations with no caller ----------------------------------------------------------------------------
+// --- Seat operations that stand alone --------------------------------------------------------------------------
 
 void NetworkKelvo::RemoveStaleAssignments() {
     const kelvo::platform::IRoom* room = CurrentRoomOrNone();
