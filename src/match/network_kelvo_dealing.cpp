@@ -4,6 +4,7 @@
 #include "game_model/game_phase.h"
 #include "game_model/room_seating_logic.h"
 #include "match/network_kelvo.h"
+#include "telemetry/game_history_recorder.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/random.h"
@@ -23,7 +24,7 @@ int NextSeat(int seat) { return seat % 4 + 1; }
 
 void NetworkKelvo::InitializeNewGame() {
     Log("InitializeNewGame()");
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
     if (!IsMasterPlayer()) return;
 
     currentSessionId = kelvo::platform::Guid::NewGuid();
@@ -45,7 +46,7 @@ void NetworkKelvo::InitializeNewGame() {
     ResetRoundTracking();
     DispatchStateEvents("InitializeNewGame");
 
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
     Log("InitializeNewGame complete - advancing to StartNewRound");
     AdvanceGamePhase();
 }
@@ -87,14 +88,14 @@ void NetworkKelvo::StartNewRound() {
     SetCurrentPlayer(GameData::PartFirstPlayer(), "Phase2Reset");
 
     QueueTableCall([](IGameManager& table) { table.ResetIndicatorsForNewPart(); });
-    if (!isLocalMode && master) SendResetIndicatorsToPlayers();
+    if (!isLocalMode() && master) SendResetIndicatorsToPlayers();
 
     GameData::PartFire().reset();
     GameData::PartValue().reset();
     GameData::PartScore().reset();
 
     ClearMessagesUI();
-    if (!isLocalMode) SendClearMessagesToPlayers();
+    if (!isLocalMode()) SendClearMessagesToPlayers();
 
     PublishStateChange("StartNewRound");
     if (master) {

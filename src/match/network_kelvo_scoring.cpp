@@ -24,7 +24,7 @@ constexpr int kDefaultScoreLimit = 600;
 int NetworkKelvo::GetTeamId(int seat) { return seat % 2 != 0 ? 1 : 2; }
 
 int NetworkKelvo::GetScoreLimit() const {
-    if (isLocalMode) return kelvo_ui::PlayerSettings::Default().ScoreLimit;
+    if (isLocalMode()) return kelvo_ui::PlayerSettings::Default().ScoreLimit;
     kelvo::platform::IRoom* room = RoomsClient() ? RoomsClient()->CurrentRoom() : nullptr;
     if (!room) return kDefaultScoreLimit;
     const auto& properties = room->CustomProperties();
@@ -78,7 +78,7 @@ void NetworkKelvo::CountRoundScoresPhase() {
     // The trick is emptied, not dropped: the match state always holds one.
     GameData::PlayedDeck() = Deck();
     PublishStateChange("CountRoundScoresPhase");
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
     RunAfterTablePause(TablePause::RoundEnd, [](NetworkKelvo& self) { self.ContinueRoundEndProcessing(); });
 }
 
@@ -93,19 +93,19 @@ void NetworkKelvo::ContinueRoundEndProcessing() {
     CollectCards();
     GameData::GamePhase() = GamePhases::NewRound;
     PublishStateChange("ContinueRoundEndProcessing");
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
     Log("ContinueRoundEndProcessing complete - advancing to StartNewRound");
     AdvanceGamePhase();
 }
 
 void NetworkKelvo::MatchEndPhase() {
     Log("MatchEndPhase() - Score limit reached, waiting for UI to complete");
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
 }
 
 void NetworkKelvo::HandleMatchEndComplete() {
     Log("HandleMatchEndComplete() - Resetting for new game");
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
 
     GameData::MatchScoreSheet() = std::vector<std::vector<int>>();
     GameData::GamePhase() = GamePhases::NewGame;
@@ -128,8 +128,8 @@ void NetworkKelvo::HandleMatchEndComplete() {
     // The first seat, the seat to act, the seats and the state sequence stay: the next match goes on from
     // them.
 
-    if (isLocalMode) {
-        localGamePaused = true;
+    if (isLocalMode()) {
+        localGamePaused_ = true;
         GameData::LifecycleState() = GameLifecycleState::WaitingInRoom;
         PublishStateChange("HandleMatchEndComplete");
     } else {

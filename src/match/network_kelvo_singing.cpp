@@ -180,7 +180,7 @@ void NetworkKelvo::ProcessSinging(int seat, char suit) {
         kelvo_ui::MessageKey::Game_SingDeclaration,
         {{"PlayerIndex", std::to_string(seat - 1)}, {"Points", std::to_string(worth)}, {"Color", std::string(1, suit)}});
     AppendMessageToUI(message);
-    if (!isLocalMode) SendSingMessageToPlayers(message);
+    if (!isLocalMode()) SendSingMessageToPlayers(message);
 
     QueueTableCall([seat, suit](IGameManager& table) { table.OnPlayerSangColor(seat, suit); });
 }

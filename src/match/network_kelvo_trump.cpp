@@ -33,18 +33,18 @@ void NetworkKelvo::ChooseFire() {
 
     if (record && record->IsBot) {
         Log(Format("Bot player {0} is choosing trump color...", engaged));
-        isWaitingForAction = true;
+        isWaitingForAction_ = true;
         BotDecideFire();
         return;
     }
-    if (!isLocalMode) {
+    if (!isLocalMode()) {
         if (record && record->ActorNumber) {
             CallPlayerToChooseFire(*record->ActorNumber);
             return;
         }
         // Room event 10 needs an actor to go to: without one the seat's bot chooses.
         Log(Format("No ActorNumber for logical player {0}. Treating as bot.", engaged));
-        isWaitingForAction = true;
+        isWaitingForAction_ = true;
         BotDecideFire();
         return;
     }
@@ -55,11 +55,11 @@ void NetworkKelvo::CallPlayerToChooseFire(int actorNumber) {
     Log(Format("Sending ChooseFire event to player {0}.", actorNumber));
     RaiseRoomEvent(RoomEventCode::ChooseFire, kelvo::platform::RoomValue(),
                    kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
 }
 
 void NetworkKelvo::PromptPlayerToChooseFireHosted() {
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
     Log(Format("Player {0} needs to choose the fire color.", GameData::EngagedPlayer()));
 
     std::weak_ptr<NetworkKelvo* const> token = lifetime_;
@@ -69,7 +69,7 @@ void NetworkKelvo::PromptPlayerToChooseFireHosted() {
             const auto held = token.lock();
             if (!held) return;
             NetworkKelvo& self = **held;
-            if (self.isLocalMode || self.IsMasterPlayer()) {
+            if (self.isLocalMode() || self.IsMasterPlayer()) {
                 self.ProcessFireSelection(suit);
             } else {
                 self.SendFireSelection(suit);
@@ -100,7 +100,7 @@ void NetworkKelvo::ProcessFireSelection(char suit) {
     QueueTableCall([](IGameManager& table) {
         if (IPlayerIndicatorsController* indicators = table.playerIndicatorsController()) indicators->HideColorSelector();
     });
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
 
     if (IsMasterPlayer()) {
         EnqueueTrumpChosenEvent(*GameData::EngagedPlayer(), suit);
@@ -113,10 +113,10 @@ void NetworkKelvo::ProceedToPlayPhase() {
     // The deal's first seat leads the first trick, whoever holds the contract.
     SetCurrentPlayer(GameData::PartFirstPlayer(), "RoundStartPhase3");
     GameData::GamePhase() = GamePhases::CardPlay;
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
 
     ClearMessagesUI();
-    if (!isLocalMode) SendClearMessagesToPlayers();
+    if (!isLocalMode()) SendClearMessagesToPlayers();
     PublishStateChange("ProceedToPlayPhase");
 
     Log("Fire chosen - advancing to PlayCardsPhase");
