@@ -109,7 +109,9 @@ std::array<int, 4> MatchRules::DetermineEngagementSequence() {
     return positions;
 }
 
-int MatchRules::GetBiddingOrderIndex(int seat) { return DetermineEngagementSequence().at(static_cast<size_t>(seat - 1)); }
+int MatchRules::GetBiddingOrderIndex(int seat) {
+    return DetermineEngagementSequence().at(static_cast<size_t>(seat - 1));
+}
 
 std::array<int, 2> MatchRules::GetHighestBid() {
     const int first = RequireFirstSeat();

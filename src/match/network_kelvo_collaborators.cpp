@@ -1,9 +1,10 @@
 // The public operations of the match controller that its collaborators carry out: the gameplay event queue,
 // the seats of a room with kicks and probation, and the room event protocol. Each hands the call on as it is.
+#include "match/network_kelvo.h"
+
 #include "game_model/events/gameplay_event_snapshots.h"
 #include "game_model/events/i_game_event.h"
 #include "match/gameplay_event_queue.h"
-#include "match/network_kelvo.h"
 #include "match/room_event_protocol.h"
 #include "match/room_seats.h"
 #include "platform/core/format.h"
@@ -15,13 +16,13 @@ using kelvo::platform::Format;
 
 // --- Gameplay event queue --------------------------------------------------------------------------------------
 
-void NetworkKelvo::EnqueueEvent(EventPublisher publisher) { events_->EnqueueEvent(publisher); }
+void NetworkKelvo::EnqueueEvent(EventPublisher publisher) { events_->EnqueueEvent(std::move(publisher)); }
 void NetworkKelvo::DispatchStateEvents(const std::optional<std::string>& caller) {
     events_->DispatchStateEvents(caller);
 }
 int64_t NetworkKelvo::NextMoveId() { return events_->NextMoveId(); }
 void NetworkKelvo::EnqueueNetworkEvent(std::shared_ptr<const Events::IGameEvent> gameEvent) {
-    events_->EnqueueNetworkEvent(gameEvent);
+    events_->EnqueueNetworkEvent(std::move(gameEvent));
 }
 std::tuple<std::string, bool, std::string> NetworkKelvo::GetPlayerIdentity(int seat) const {
     return GameplayEventQueue::GetPlayerIdentity(seat);

@@ -41,7 +41,6 @@ void Log(std::string_view message) { kelvo::platform::Log::Info(message); }
 RoomSeats::RoomSeats(IMatchHost& host, const RoomLink& link, GameplayEventQueue& events)
     : host_(host), link_(link), events_(events) {}
 
-
 namespace {
 
 bool IsUnlockedBot(const PlayerAssignment& seat) { return seat.IsBot && seat.BotStatus == BotStatus::Unlocked; }
@@ -431,6 +430,24 @@ void RoomSeats::PauseGame(const std::string& reason) {
     Log("[PauseGame] Completed with reason: " + reason);
 }
 
+void RoomSeats::ResumeGame() {
+    if (!link_.IsMasterPlayer()) return;
+    host_.SetLocalPauseState(false);
+    kelvo::platform::IRoom* room = link_.RoomsClient() ? link_.RoomsClient()->CurrentRoom() : nullptr;
+    if (!room) {
+        Log("[WARNING] ResumeGame() skipped - not in room");
+        return;
+    }
+    GameData::LifecycleState() = GameLifecycleState::GameInProgress;
+    Log("[ResumeGame] Game resumed - lifecycle state updated to GameInProgress");
+    host_.PublishStateChange("ResumeGame");
+    kelvo::platform::RoomTable paused;
+    paused.emplace("GamePaused", kelvo::platform::RoomValue(false));
+    room->SetCustomProperties(paused);
+    if (IMessageBanner* banner = MessageBannerLocator::Instance()) banner->ClearAll();
+    Log("[ResumeGame] Completed");
+}
+
 bool RoomSeats::CanStartGame() const {
     return RoomSeatingLogic::CanStartGame(GameData::PlayerAssignments(),
                                           IsPersistentRoom() ? 1 : RoomSettings::MIN_HUMANS_TO_START);
@@ -703,21 +720,4 @@ std::vector<int> RoomSeats::ClearStaleProbations() {
     return cleared;
 }
 
-void RoomSeats::ResumeGame() {
-    if (!link_.IsMasterPlayer()) return;
-    host_.SetLocalPauseState(false);
-    kelvo::platform::IRoom* room = link_.RoomsClient() ? link_.RoomsClient()->CurrentRoom() : nullptr;
-    if (!room) {
-        Log("[WARNING] ResumeGame() skipped - not in room");
-        return;
-    }
-    GameData::LifecycleState() = GameLifecycleState::GameInProgress;
-    Log("[ResumeGame] Game resumed - lifecycle state updated to GameInProgress");
-    host_.PublishStateChange("ResumeGame");
-    kelvo::platform::RoomTable paused;
-    paused.emplace("GamePaused", kelvo::platform::RoomValue(false));
-    room->SetCustomProperties(paused);
-    if (IMessageBanner* banner = MessageBannerLocator::Instance()) banner->ClearAll();
-    Log("[ResumeGame] Completed");
-}
 }  // namespace kelvo_game_logic
