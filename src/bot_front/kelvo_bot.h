@@ -29,7 +29,7 @@
 #include "match/i_bot_front.h"
 
 namespace kelvo_game_logic {
-class NetworkKelvo;
+class IBotMatch;
 }
 
 namespace kelvo_ai {
@@ -104,10 +104,10 @@ public:
     static EngagementDecision ComputeEngagementDecision(const mcts_kelvo_core::GameState& state, int seat,
                                                         const std::vector<std::string>& offered);
     // Hands the bid to the match, then notes its trump for the seat (none erases what the seat had noted).
-    static void ApplyEngagementDecision(kelvo_game_logic::NetworkKelvo& match, const EngagementDecision& decision,
+    static void ApplyEngagementDecision(kelvo_game_logic::IBotMatch& match, const EngagementDecision& decision,
                                         int seat, int seatIndex);
     // Hands the sing (when the choice sings) and then the card to the match, and writes the play marker.
-    static void ProcessCardPlay(kelvo_game_logic::NetworkKelvo& match, const kelvo_game_logic::Card& card,
+    static void ProcessCardPlay(kelvo_game_logic::IBotMatch& match, const kelvo_game_logic::Card& card,
                                 const SingingChoice& singing, int seat, const std::string& strategy,
                                 int64_t elapsedMilliseconds);
     // The suit letter a bid text ends with, or none (a contract ends in a digit).

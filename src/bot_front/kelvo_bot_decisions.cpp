@@ -14,7 +14,8 @@
 #include "bot/search/ismcts_analysis_context.h"
 #include "game_model/game_data.h"
 #include "platform/host/main_thread_dispatcher.h"
-#include "match/network_kelvo.h"
+#include "match/i_bot_match.h"
+#include "match/match_rules.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -29,7 +30,8 @@ using kelvo::platform::Format;
 using kelvo::platform::Log;
 using kelvo_game_logic::BotDecision;
 using kelvo_game_logic::GameData;
-using kelvo_game_logic::NetworkKelvo;
+using kelvo_game_logic::IBotMatch;
+using kelvo_game_logic::MatchRules;
 using MCTS2_Standalone::InformationSet::InformationSetManager;
 using MCTS2_Standalone::SimpleMCTS::ISMCTSAnalysisContext;
 using MCTS2_Standalone::SimpleMCTS::ISMCTSMoveStat;
@@ -105,8 +107,8 @@ struct Route {
 };
 
 // Submits the move unless the controller has gone or been disposed meanwhile.
-void SubmitTo(const BotDecision& decision, const std::function<void(NetworkKelvo&)>& move) {
-    NetworkKelvo* match = decision.Match();
+void SubmitTo(const BotDecision& decision, const std::function<void(IBotMatch&)>& move) {
+    IBotMatch* match = decision.Match();
     if (!match || match->IsDisposed()) return;
     decision.Submit(move);
 }
@@ -117,7 +119,7 @@ void SubmitTo(const BotDecision& decision, const std::function<void(NetworkKelvo
 // reach nobody, and waiting for it would leave the new match waiting.
 bool BeginDecision(State& state, const BotDecision& decision, std::string_view what) {
     if (state.decisionInFlight && state.current) {
-        NetworkKelvo* owner = state.current->Match();
+        IBotMatch* owner = state.current->Match();
         if (owner && !owner->IsDisposed() && owner == decision.Match()) {
             Log::Warning(Format("[KelvoBot] {0} for seat {1} refused: another bot decision is still in flight", what,
                                 decision.Seat()));
@@ -193,7 +195,7 @@ void HandBackCard(const CardJob& job, const kelvo_game_logic::Card& card, const 
     const BotDecision decision = job.decision;
     const int seat = job.seat;
     job.route.HandBack(wait, [decision, card, singing, seat, strategy, elapsed] {
-        SubmitTo(decision, [=](NetworkKelvo& match) {
+        SubmitTo(decision, [=](IBotMatch& match) {
             KelvoBot::ProcessCardPlay(match, card, singing, seat, strategy, elapsed);
         });
     });
@@ -297,7 +299,7 @@ EngagementInputs PrepareEngagementDecision(InformationSetManager& infoSet, int s
     inputs.perspective = std::max(0, seat - 1);
 
     const auto& histories = GameData::PlayerEngagementHistory();
-    const std::array<int, 2> highest = NetworkKelvo::GetHighestBid();
+    const std::array<int, 2> highest = MatchRules::GetHighestBid();
     if (highest[1] >= 1) {
         inputs.highestBidder = highest[1] - 1;
         if (histories && static_cast<std::size_t>(highest[1] - 1) < histories->size()) {
@@ -374,7 +376,7 @@ void HandBackEngagement(const EngagementJob& job, const EngagementDecision& enga
     // With nothing offered the seat decided nothing: what it noted before stays.
     const bool nothingOffered = job.inputs.settled.has_value();
     job.route.HandBack(job.waitingTime, [decision, engagement, seat, nothingOffered] {
-        SubmitTo(decision, [=](NetworkKelvo& match) {
+        SubmitTo(decision, [=](IBotMatch& match) {
             if (nothingOffered) {
                 match.ProcessEngagementMove(seat, engagement.Move);
             } else {
@@ -442,7 +444,7 @@ struct FireJob {
 void HandBackFire(const FireJob& job, char trump) {
     const BotDecision decision = job.decision;
     job.route.HandBack(job.waitingTime, [decision, trump] {
-        SubmitTo(decision, [trump](NetworkKelvo& match) {
+        SubmitTo(decision, [trump](IBotMatch& match) {
             match.ProcessFireSelection(trump);
             Log::Info(Format("[Fire] processed: {0}", trump));
         });
@@ -487,7 +489,7 @@ void KelvoBot::PlayCard(BotDecision decision) {
     job.waitingTime = state.botPlayWaitingTime;
     job.verbose = state.playConfig->Verbose;
     try {
-        job.legal = NetworkKelvo::PossibleMoves().GetCards();
+        job.legal = MatchRules::PossibleMoves().GetCards();
         job.gameState = CreateGameStateFromGameData();
         job.infoSet = PrivateCopy(state, job.verbose);
     } catch (...) {
@@ -511,7 +513,7 @@ void KelvoBot::DecideEngagement(BotDecision decision) {
     job.seat = GameData::CurrentPlayer().value_or(1);
     job.waitingTime = state.botPlayWaitingTime;
     try {
-        job.offered = NetworkKelvo::PossibleEngagementMoves();
+        job.offered = MatchRules::PossibleEngagementMoves();
         job.gameState = CreateGameStateFromGameData();
         job.inputs = PrepareEngagementDecision(state.infoSetManager.Inner(), job.seat, job.offered);
         // Taken after the constraint pass, so the search sees its constraints.
@@ -557,14 +559,14 @@ EngagementDecision KelvoBot::ComputeEngagementDecision(const mcts_kelvo_core::Ga
     return SearchEngagementDecision(*bot.engagementEngine, state, inputs, offered, infoSet);
 }
 
-void KelvoBot::ApplyEngagementDecision(NetworkKelvo& match, const EngagementDecision& decision, int seat,
+void KelvoBot::ApplyEngagementDecision(IBotMatch& match, const EngagementDecision& decision, int seat,
                                        int seatIndex) {
     match.ProcessEngagementMove(seat, decision.Move);
     const std::optional<char> trump = decision.TrumpSuit ? decision.TrumpSuit : GetBufferedTrumpFromMove(decision.Move);
     EngagementBuffer::SetChosenTrump(seatIndex, trump);
 }
 
-void KelvoBot::ProcessCardPlay(NetworkKelvo& match, const kelvo_game_logic::Card& card, const SingingChoice& singing,
+void KelvoBot::ProcessCardPlay(IBotMatch& match, const kelvo_game_logic::Card& card, const SingingChoice& singing,
                                int seat, const std::string& strategy, int64_t elapsedMilliseconds) {
     if (singing.first > 0) {
         const char suit = singing.second.value_or(GameData::PartFire().value_or('O'));

@@ -4,6 +4,7 @@
 #include "bot/model/card.h"
 #include "bot/model/game_context.h"
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 
 namespace kelvo_ai {
 
@@ -37,7 +38,7 @@ std::shared_ptr<GameState> KelvoBot::CreateGameStateFromGameData() {
     context->PartFirstPlayer = GameData::PartFirstPlayer() ? *GameData::PartFirstPlayer() - 1 : 0;
     // The local human's team, not the deciding bot's (the remainder keeps the sign: -1 before seating).
     context->MyTeam = (MyLogicalPlayerId() - 1) % 2;
-    context->GamePhase = GameData::GamePhase().value_or(3);
+    context->GamePhase = GameData::GamePhase().value_or(kelvo_game_logic::GamePhases::CardPlay);
     context->PlayerEngagement = CopyOfBids();
 
     // The decks go back to the deck pool when the last holder lets the copy go.

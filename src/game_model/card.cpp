@@ -5,6 +5,7 @@
 
 #include "game_model/deck.h"
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "platform/core/errors.h"
 #include "platform/core/parse.h"
 
@@ -58,7 +59,7 @@ int Card::CompareRank(const Card& other) const {
 int Card::CompareTo(const Card* other) const {
     if (other == nullptr) return 1;
     const std::optional<int>& phase = GameData::GamePhase();
-    if (phase && (*phase == 3 || *phase == 4)) {
+    if (phase && (*phase == GamePhases::CardPlay || *phase == GamePhases::EndOfTrick)) {
         const std::optional<char>& fire = GameData::PartFire();
         if (fire) {
             const bool mineTrump = color_ == *fire;

@@ -11,13 +11,13 @@
 
 namespace kelvo_game_logic {
 
-class NetworkKelvo;
+class IBotMatch;
 
 class BotDecision {
 public:
     enum class Kind { Card, Engagement, Fire };
 
-    BotDecision(std::weak_ptr<NetworkKelvo* const> match, uint64_t id, Kind kind, int seat)
+    BotDecision(std::weak_ptr<IBotMatch* const> match, uint64_t id, Kind kind, int seat)
         : match_(std::move(match)), id_(id), kind_(kind), seat_(seat) {}
 
     Kind GetKind() const { return kind_; }
@@ -25,16 +25,16 @@ public:
     int Seat() const { return seat_; }
     uint64_t Id() const { return id_; }
     // The controller while it exists (disposed or not), else null.
-    NetworkKelvo* Match() const;
+    IBotMatch* Match() const;
 
     // Ends the decision, then hands the move to the controller, which checks it like any other move.
-    void Submit(const std::function<void(NetworkKelvo&)>& move) const;
+    void Submit(const std::function<void(IBotMatch&)>& move) const;
     // Ends the decision without a move. The controller does not ask again by itself: a bot front whose
     // worker failed should Submit a fallback move instead whenever the match must go on.
     void Fail(std::string_view reason) const;
 
 private:
-    std::weak_ptr<NetworkKelvo* const> match_;
+    std::weak_ptr<IBotMatch* const> match_;
     uint64_t id_;
     Kind kind_;
     int seat_;

@@ -1,11 +1,20 @@
-// Construction and disposal of the match controller, the phase loop, the seat to act, the table pauses and
-// the bot decisions in flight.
+// Construction and disposal of the match controller, the phase loop, the seat to act, the table pauses, the
+// bot decisions in flight, the local game's seating and resuming after a pause.
 #include "match/network_kelvo.h"
 
 #include <algorithm>
 
+#include "app/settings/preference_keys.h"
 #include "game_model/events/game_event_bus.h"
 #include "game_model/game_data.h"
+#include "match/gameplay_event_queue.h"
+#include "match/room_event_protocol.h"
+#include "match/room_seats.h"
+#include "platform/prefs/preferences.h"
+#include "telemetry/game_data_buffer.h"
+#include "telemetry/game_history_exporter.h"
+#include "telemetry/game_history_recorder.h"
+#include "game_model/game_phase.h"
 #include "platform/host/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"
 #include "match/game_manager_locator.h"
@@ -25,14 +34,18 @@ using kelvo_ai::MainThreadDispatcher;
 
 NetworkKelvo::NetworkKelvo(bool localMode, int humanplayers, IGameManager* table,
                            std::shared_ptr<Events::IGameEventBus> bus)
-    : isLocalMode(localMode),
-      lifetime_(std::make_shared<NetworkKelvo* const>(this)),
-      gameManager(table),
-      roomsClient_(kelvo::platform::RoomsClientLocator::Current()) {
-    GameData::Mode() = isLocalMode ? "local" : "online";
+    : lifetime_(std::make_shared<NetworkKelvo* const>(this)),
+      botLifetime_(std::make_shared<IBotMatch* const>(this)),
+      link_(localMode, kelvo::platform::RoomsClientLocator::Current()),
+      gameManager(table) {
+    GameData::Mode() = isLocalMode() ? "local" : "online";
 
     eventBus = bus ? std::move(bus) : std::make_shared<Events::GameEventBus>();
     currentSessionId = kelvo::platform::Guid::NewGuid();
+    events_ = std::make_unique<GameplayEventQueue>(eventBus, link_);
+    IMatchHost& host = *this;
+    seats_ = std::make_unique<RoomSeats>(host, link_, *events_);
+    protocol_ = std::make_unique<RoomEventProtocol>(host, link_, *seats_, *events_);
 
     // The recorder asks for its header now, before the seats below exist: its first header lists four bots.
     historyRecorder = std::make_unique<Logging::GameHistoryRecorder>(eventBus, [this] { return CreateGameStackHeader(); });
@@ -40,8 +53,8 @@ NetworkKelvo::NetworkKelvo(bool localMode, int humanplayers, IGameManager* table
 
     std::vector<std::shared_ptr<Logging::IGameHistorySink>> sinks;
     if (gameManager) {
-        kelvo::platform::IRoomsClient* rooms = roomsClient_;
-        const bool local = isLocalMode;
+        kelvo::platform::IRoomsClient* rooms = link_.RoomsClient();
+        const bool local = isLocalMode();
         sinks.push_back(std::make_shared<Logging::AzureGameHistorySink>(&gameManager->HostObject(), [local, rooms] {
             if (local) return true;
             const auto player = rooms ? rooms->LocalPlayer() : std::nullopt;
@@ -52,10 +65,10 @@ NetworkKelvo::NetworkKelvo(bool localMode, int humanplayers, IGameManager* table
     }
     historyExporter = std::make_unique<Logging::GameHistoryExporter>(eventBus, gameDataBuffer, std::move(sinks));
 
-    if (!isLocalMode) {
-        if (roomsClient_) {
+    if (!isLocalMode()) {
+        if (kelvo::platform::IRoomsClient* rooms = link_.RoomsClient()) {
             std::weak_ptr<NetworkKelvo* const> token = lifetime_;
-            roomEventSubscription_ = roomsClient_->SubscribeEvents([token](const kelvo::platform::RoomEvent& roomEvent) {
+            roomEventSubscription_ = rooms->SubscribeEvents([token](const kelvo::platform::RoomEvent& roomEvent) {
                 if (const auto held = token.lock()) (*held)->OnEvent(roomEvent);
             });
         }
@@ -67,24 +80,24 @@ NetworkKelvo::NetworkKelvo(bool localMode, int humanplayers, IGameManager* table
 NetworkKelvo::~NetworkKelvo() {
     // Whatever still holds a weak copy of the token now finds nothing.
     lifetime_.reset();
+    botLifetime_.reset();
     if (roomEventSubscription_) roomEventSubscription_->Dispose();
 }
 
 void NetworkKelvo::Log(std::string_view message) const { kelvo::platform::Log::Info(message); }
 
-bool NetworkKelvo::IsMasterPlayer() const {
-    if (isLocalMode) return true;
-    if (!roomsClient_) return false;
-    const auto player = roomsClient_->LocalPlayer();
-    return player.has_value() && player->IsMasterClient;
-}
+bool NetworkKelvo::IsMasterPlayer() const { return link_.IsMasterPlayer(); }
+
+TrickTracking& NetworkKelvo::Trick() const { return events_->Trick(); }
+
+void NetworkKelvo::OnEvent(const kelvo::platform::RoomEvent& roomEvent) { protocol_->OnEvent(roomEvent); }
 
 IGameManager* NetworkKelvo::TableOrScene() const { return gameManager ? gameManager : GameManagerLocator::FindFirst(); }
 
 IBotFront& NetworkKelvo::BotFront() const { return BotFrontLocator::Current(); }
 
 void NetworkKelvo::AdvanceGamePhase() {
-    if (!isLocalMode && localGamePaused) return;
+    if (!isLocalMode() && localGamePaused_) return;
     Log("AdvanceGamePhase()");
 
     if (startGameFromScenario && !scenarioLoaded) {
@@ -93,14 +106,14 @@ void NetworkKelvo::AdvanceGamePhase() {
         return;
     }
 
-    switch (GameData::GamePhase().value_or(0)) {
-        case 0: InitializeNewGame(); break;
-        case 1: StartNewRound(); break;
-        case 2: EngagementPhase(); break;
-        case 3: PlayCardsPhase(); break;
-        case 4: FinishTurn(); break;
-        case 5: CountRoundScoresPhase(); break;
-        case 6: MatchEndPhase(); break;
+    switch (GameData::GamePhase().value_or(GamePhases::NewGame)) {
+        case GamePhases::NewGame: InitializeNewGame(); break;
+        case GamePhases::NewRound: StartNewRound(); break;
+        case GamePhases::Bidding: EngagementPhase(); break;
+        case GamePhases::CardPlay: PlayCardsPhase(); break;
+        case GamePhases::EndOfTrick: FinishTurn(); break;
+        case GamePhases::RoundScoring: CountRoundScoresPhase(); break;
+        case GamePhases::MatchEnd: MatchEndPhase(); break;
         default:
             Log("Unknown game phase.");
             isRunning = false;
@@ -111,17 +124,17 @@ void NetworkKelvo::AdvanceGamePhase() {
 void NetworkKelvo::StartGameHosted() {
     Log("StartGameHosted()");
     isHosted = true;
-    if (!isLocalMode) ResumeGame();
+    if (!isLocalMode()) ResumeGame();
     if (!IsMasterPlayer()) return;
 
     // Running the step again while its pause or its bot is still out would collect a trick or score a round
     // twice, or start a second search; the answer that is on its way continues the match.
-    if (tablePausesInFlight_ > 0 || botDecisionInFlight_) {
+    if (pauses_.InFlight() || botDecisionInFlight_) {
         Log("StartGameHosted(): a table pause or a bot decision is in flight - the phase step is not run again");
         return;
     }
     // The bidding's step would award the contract once more; only the trump is asked for again.
-    if (GameData::GamePhase() == 2 && GameData::EngagedPlayer() && !GameData::PartFire()) {
+    if (GameData::GamePhase() == GamePhases::Bidding && GameData::EngagedPlayer() && !GameData::PartFire()) {
         ChooseFire();
         return;
     }
@@ -156,11 +169,11 @@ void NetworkKelvo::Dispose() {
     isRunning = false;
     disposed = true;
 
-    if ((isLocalMode || IsMasterPlayer()) && historyExporter && historyExporter->HasUnflushedData()) {
+    if ((isLocalMode() || IsMasterPlayer()) && historyExporter && historyExporter->HasUnflushedData()) {
         Log("[NetworkKelvo] Flushing partial checkpoint before dispose");
         historyExporter->FlushPartialCheckpoint();
     }
-    if (!isLocalMode && roomEventSubscription_) {
+    if (!isLocalMode() && roomEventSubscription_) {
         roomEventSubscription_->Dispose();
         roomEventSubscription_.reset();
     }
@@ -168,43 +181,20 @@ void NetworkKelvo::Dispose() {
     if (historyExporter) historyExporter->Dispose();
     if (gameDataBuffer) gameDataBuffer->Dispose();
 
-    pendingEventPublishers.clear();
-    pendingNetworkEvents.clear();
+    pauses_.Stop();
+    events_->Clear();
     Log("[NetworkKelvo] Dispose() complete");
 }
 
 void NetworkKelvo::RunAfterTablePause(TablePause pause, std::function<void(NetworkKelvo&)> continuation) {
-    const DelayField& field = pause == TablePause::TrickEnd ? TrickEndDelayMs : RoundEndDelayMs;
-    if (field < 1) {
-        continuation(*this);
-        return;
-    }
-
-    ++tablePausesInFlight_;
-    std::weak_ptr<NetworkKelvo* const> token = lifetime_;
-    std::shared_ptr<const std::atomic<int>> delay = field.Share();
-    MainThreadDispatcher::Context* mainThread = &MainThreadDispatcher::Current();
-    kelvo::platform::TaskPool::Current().Run([token, delay, mainThread, continuation = std::move(continuation)]() mutable {
-        const int milliseconds = std::max(0, delay->load());
-        kelvo::platform::TaskPool::Current().RunAfter(
-            kelvo::platform::TimeSpan::FromMilliseconds(milliseconds),
-            [token, mainThread, continuation = std::move(continuation)]() mutable {
-                MainThreadDispatcher::Enqueue(*mainThread, [token, continuation = std::move(continuation)] {
-                    const auto held = token.lock();
-                    if (!held) return;
-                    NetworkKelvo& self = **held;
-                    --self.tablePausesInFlight_;
-                    if (self.disposed) return;
-                    continuation(self);
-                });
-            });
-    });
+    // The pauses go with the controller, so a continuation that runs finds it.
+    pauses_.RunAfter(pause, [this, continuation = std::move(continuation)] { continuation(*this); });
 }
 
 BotDecision NetworkKelvo::BeginBotDecision(BotDecision::Kind kind, int seat) {
     const uint64_t id = ++lastBotDecisionId_;
     botDecisionInFlight_ = id;
-    return BotDecision(lifetime_, id, kind, seat);
+    return BotDecision(botLifetime_, id, kind, seat);
 }
 
 void NetworkKelvo::EndBotDecision(uint64_t id) {
@@ -222,5 +212,73 @@ void NetworkKelvo::BotDecideEngagement() {
 void NetworkKelvo::BotDecideFire() {
     BotFront().DecideFire(BeginBotDecision(BotDecision::Kind::Fire, GameData::EngagedPlayer().value_or(0)));
 }
+
+bool NetworkKelvo::AwaitsHumanDecisionOf(int seat) const {
+    const PlayerAssignment* record = RoomSeats::SeatRecord(seat);
+    if (!record || record->IsBot || !isWaitingForAction_ || IsBotDecisionInFlight()) return false;
+    if (GameData::CurrentPlayer() != seat) return false;
+    const std::optional<int> phase = GameData::GamePhase();
+    return (phase == GamePhases::Bidding && !GameData::EngagedPlayer()) || phase == GamePhases::CardPlay;
+}
+
+bool NetworkKelvo::ContinueCountedTablePause() {
+    const std::optional<int> phase = GameData::GamePhase();
+    if (phase == GamePhases::EndOfTrick) {
+        // A trick counted before the snapshot was taken: its points are in the round score but its cards are
+        // not in a pile yet, so the score exceeds the piles plus what was sung.
+        const auto& score = GameData::PartScore();
+        const std::optional<int> winner = GameData::CurrentPlayer();
+        if (!score || !winner || GameData::PlayedDeck().Count() == 0) return false;
+        int counted = 0;
+        for (int points : *score) counted += points;
+        int inPiles = GameData::TotalSungPoints();
+        if (const auto& piles = GameData::TeamsDecks()) {
+            for (const Deck& pile : *piles) {
+                for (const Card& card : pile) inPiles += Card::PointsOf(card.CardValue());
+            }
+        }
+        if (counted <= inPiles) return false;
+        Log(Format("[Resume] Trick already counted before the snapshot - collecting it for player {0}", *winner));
+        ContinueTurnEndProcessing(*winner);
+        return true;
+    }
+    if (phase == GamePhases::RoundScoring) {
+        // The deal count grows only when the next deal is prepared, so a row beyond it is this deal's.
+        const auto& sheet = GameData::MatchScoreSheet();
+        const int rows = sheet ? static_cast<int>(sheet->size()) : 0;
+        if (rows <= GameData::CurrentDealNumber()) return false;
+        Log(Format("[Resume] Round {0} already scored before the snapshot - preparing the next deal", rows));
+        ContinueRoundEndProcessing();
+        return true;
+    }
+    return false;
+}
+
+void NetworkKelvo::InitializeOfflineAssignments(int humanplayers) {
+    const std::string nickname = kelvo::platform::Preferences::Current()
+                                     .FindString(kelvo_ui::PreferenceKeys::UserNickname)
+                                     .value_or(kelvo_ui::PreferenceKeys::DefaultUserNickname);
+    auto& seats = GameData::PlayerAssignments();
+    seats.clear();
+    for (int seat = 1; seat <= 4; ++seat) {
+        PlayerAssignment record;
+        record.LogicalPlayerId = seat;
+        if (seat <= humanplayers) {
+            record.IsBot = false;
+            record.UserId = Format("LocalUser{0}", seat);
+            record.Nickname = nickname;
+        } else {
+            record.IsBot = true;
+            record.UserId = "Bot";
+            record.Nickname = Format("Bot {0}", seat);
+            record.BotStatus = BotStatus::Unlocked;
+        }
+        seats.push_back(std::move(record));
+    }
+    BotFront().SetMyLogicalPlayerId(1);
+    EnqueuePlayerAssignmentsChangedEvent("OfflineInitialized");
+}
+
+void NetworkKelvo::ResumeGame() { seats_->ResumeGame(); }
 
 }  // namespace kelvo_game_logic

@@ -1,17 +1,17 @@
 // The match controller: one instance runs one table, a local game on the device or an online table on the
 // master client of a room. The whole match lives in GameData, which only this controller writes; the
-// controller itself keeps the bookkeeping around it: the phase loop and its wait flag, the timed pauses of
-// the table, the queue that numbers and publishes gameplay events, the state publication, and the seats.
-// Everything runs on the main thread; work that leaves it (bot decisions, pauses) comes back through
-// MainThreadDispatcher and holds a lifetime token, never the controller itself.
+// controller runs the phase loop with its wait flag and the phase steps, and hands the rest of its
+// bookkeeping to collaborators with state of their own: the timed pauses of the table (TablePauses), the
+// queue that numbers and publishes gameplay events (GameplayEventQueue), the seats of a room with kicks and
+// probation (RoomSeats) and the room event protocol (RoomEventProtocol). Its public operations keep the
+// system's names; those of the collaborators hand the call on. Everything runs on the main thread; work
+// that leaves it (bot decisions, pauses) comes back through MainThreadDispatcher and holds a lifetime token,
+// never the controller itself.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,55 +20,56 @@
 #include <utility>
 #include <vector>
 
-#include "game_model/events/gameplay_event_envelope.h"
-#include "game_model/events/gameplay_event_snapshots.h"
-#include "game_model/events/gameplay_events.h"
-#include "game_model/events/i_game_event.h"
-#include "game_model/events/i_game_event_bus.h"
 #include "game_model/card.h"
 #include "game_model/deck.h"
-#include "match/bot_decision.h"
-#include "match/i_bot_front.h"
-#include "match/add_player_result.h"
-#include "match/i_game_manager.h"
-#include "platform/core/disposable.h"
-#include "platform/core/guid.h"
 #include "game_model/kick_reason.h"
 #include "game_model/player_assignment.h"
+#include "match/add_player_result.h"
+#include "match/bot_decision.h"
+#include "match/i_bot_front.h"
+#include "match/i_bot_match.h"
+#include "match/i_game_manager.h"
+#include "match/i_match_host.h"
+#include "match/match_rules.h"
+#include "match/room_event_code.h"
+#include "match/room_link.h"
+#include "match/table_pauses.h"
+#include "platform/core/disposable.h"
+#include "platform/core/guid.h"
 #include "platform/rooms/i_rooms_client.h"
-#include "platform/rooms/room_player.h"
-#include "telemetry/game_data_buffer.h"
-#include "telemetry/game_history_exporter.h"
-#include "telemetry/game_history_recorder.h"
-#include "telemetry/game_stack.h"
-#include "telemetry/game_stack_header.h"
+
+namespace kelvo::platform {
+struct RoomEvent;
+}  // namespace kelvo::platform
 
 namespace kelvo_game_logic {
 
-class NetworkKelvo {
+namespace Infrastructure::Events {
+class IGameEvent;
+class IGameEventBus;
+class GameplayEventEnvelope;
+class PlayerAssignmentSnapshot;
+}  // namespace Infrastructure::Events
+
+namespace Infrastructure::Logging {
+class GameDataBuffer;
+class GameHistoryExporter;
+class GameHistoryRecorder;
+class GameStack;
+class GameStackHeader;
+}  // namespace Infrastructure::Logging
+
+class GameplayEventQueue;
+class RoomEventProtocol;
+class RoomSeats;
+struct TrickTracking;
+
+class NetworkKelvo : public IBotMatch, private IMatchHost {
 public:
     using EventPublisher = std::function<void(int64_t eventId, int64_t stateSequence)>;
 
-    // A pause length in milliseconds. The timer task of a pause reads it when it starts waiting, on a
-    // worker thread, so the value is shared and atomic; it stays readable after the controller is gone.
-    class DelayField {
-    public:
-        explicit DelayField(int milliseconds) : value_(std::make_shared<std::atomic<int>>(milliseconds)) {}
-        DelayField(const DelayField&) = delete;
-        DelayField& operator=(const DelayField&) = delete;
-        DelayField& operator=(int milliseconds) {
-            value_->store(milliseconds);
-            return *this;
-        }
-        operator int() const { return value_->load(); }
-        std::shared_ptr<const std::atomic<int>> Share() const { return value_; }
-
-    private:
-        std::shared_ptr<std::atomic<int>> value_;
-    };
-
     // The two pauses of the table.
-    enum class TablePause { TrickEnd, RoundEnd };
+    using TablePause = TablePauses::Pause;
 
     // isLocalMode: a local game on the device (no rooms service); humanplayers: the human seats of a local
     // game; gameManager: the table, or none; bus: the table's event bus, or none for a new one of its own.
@@ -111,7 +112,7 @@ public:
     virtual void ChooseFire();
 
     // The card of the current seat, decided by the bot.
-    void BotPlayCard();
+    void BotPlayCard() override;
 
     // --- New game and dealing, bidding, trump choice ------------------------------------------------------
 
@@ -128,21 +129,21 @@ public:
 
     // Each seat's position (1 to 4) in this deal's bidding order, index seat - 1. Raises
     // InvalidOperationException without a first seat.
-    static std::array<int, 4> DetermineEngagementSequence();
-    static int GetBiddingOrderIndex(int seat);
+    static std::array<int, 4> DetermineEngagementSequence() { return MatchRules::DetermineEngagementSequence(); }
+    static int GetBiddingOrderIndex(int seat) { return MatchRules::GetBiddingOrderIndex(seat); }
     // [contract, seat] of the highest standing purchase with its pushes; [0, -1] when nobody bought.
-    static std::array<int, 2> GetHighestBid();
+    static std::array<int, 2> GetHighestBid() { return MatchRules::GetHighestBid(); }
     // The bids offered to the current seat: the one list the table, the bots and room event 9 go by.
-    static std::vector<std::string> PossibleEngagementMoves();
+    static std::vector<std::string> PossibleEngagementMoves() { return MatchRules::PossibleEngagementMoves(); }
     // Records a bid of the seat and passes the turn on.
-    void ProcessEngagementMove(int seat, const std::string& move);
+    void ProcessEngagementMove(int seat, const std::string& move) override;
 
     // Room event 10 to the engaged seat's player only.
     void CallPlayerToChooseFire(int actorNumber);
     // Opens the table's suit selector for this client's human.
-    void PromptPlayerToChooseFireHosted();
+    void PromptPlayerToChooseFireHosted() override;
     // The engaged seat's trump. Taken only while this deal's choice is awaited and only as O, C, E or B.
-    void ProcessFireSelection(char suit);
+    void ProcessFireSelection(char suit) override;
     // Card play begins with the deal's first seat.
     virtual void ProceedToPlayPhase();
 
@@ -150,10 +151,10 @@ public:
 
     // The legal cards of the current seat: follow suit and win the trick if it can (unless the trick has
     // been trumped); void in the led suit, trump and over-trump if it can; only without either, any card.
-    static Deck PossibleMoves();
+    static Deck PossibleMoves() { return MatchRules::PossibleMoves(); }
     // One card of a seat. A card from a seat that is not to play, or outside card play, is dropped without a
     // line; a card the seat does not hold or may not play is logged and the seat keeps the turn.
-    void ProcessPlayerMove(const std::string& cardName, int seat);
+    void ProcessPlayerMove(const std::string& cardName, int seat) override;
     // The seat that takes the trick (cards in play order from the tracked leader) and the card that takes it.
     // Raises InvalidOperationException for an empty trick.
     std::pair<int, Card> DetermineTrickWinner(const std::vector<Card>& cards) const;
@@ -162,10 +163,10 @@ public:
     // round is scored after the tenth.
     void ContinueTurnEndProcessing(int winner);
     // Rebuilds the trick tracking after a snapshot was loaded (a late joiner, a new master).
-    void InitializeTrickTrackingFromSnapshot();
+    void InitializeTrickTrackingFromSnapshot() override;
     // Console paths: a card name, or "A" to let the bot play; and the turn prompt.
     void ProcessUserInput(const std::string& input);
-    void PlayerInputCard();
+    void PlayerInputCard() override;
 
     // The most a deal may sing under its contract.
     static int GetMaxSingingPoints(int contract);
@@ -177,7 +178,7 @@ public:
     // The local human's sing button with the selected card.
     void HandleSingCardSelection(const Card& selected);
     // A sing from a bot or another client; any card of the suit names it.
-    void ProcessSingRequest(int seat, const std::string& cardName);
+    void ProcessSingRequest(int seat, const std::string& cardName) override;
     void ProcessSinging(int seat, char suit);
 
     // After the round pause: the next deal.
@@ -193,7 +194,7 @@ public:
 
     // Numbers the new state, publishes the queued gameplay events and, on an online master, writes the state
     // into the room. The caller names the step that changed it.
-    void PublishStateChange(const std::optional<std::string>& caller);
+    void PublishStateChange(const std::optional<std::string>& caller) override;
     void SendGameDataInternal(const std::optional<std::string>& caller);
     // Online only: room event 6 with the bot data text to the other clients.
     void SendBotData();
@@ -209,8 +210,8 @@ public:
     const std::shared_ptr<Infrastructure::Logging::GameStack>& History() const;
 
     // This client's table message log (applied at the next drain of the main-thread queue).
-    void AppendMessageToUI(const std::string& message);
-    void ClearMessagesUI();
+    void AppendMessageToUI(const std::string& message) override;
+    void ClearMessagesUI() override;
     // The same table effects on the other clients of an online table.
     void SendSingMessageToPlayers(const std::string& message);
     void SendClearMessagesToPlayers();
@@ -243,8 +244,9 @@ public:
     void InitializeOfflineAssignments(int humanplayers);
     // Master only: unpauses the online match and publishes it.
     void ResumeGame();
-    bool IsGamePaused() const { return localGamePaused; }
-    void SetLocalPauseState(bool isPaused) { localGamePaused = isPaused; }
+    // Online only: the loop does nothing while the match is paused.
+    bool IsGamePaused() const { return localGamePaused_; }
+    void SetLocalPauseState(bool isPaused) override { localGamePaused_ = isPaused; }
 
     // --- Seats of a room ------------------------------------------------------------------------------------
     // Called by the lobby on the master unless noted; every change on the master ends in the broadcast.
@@ -294,7 +296,7 @@ public:
     // The table's autoplay toggle for the local seat; another client asks the master (room event 13).
     void BotChange(bool isOn);
     void SendBotStatusChangeToMaster(bool isBot);
-    // Seat operations with no caller in the game, each self-contained.
+    // Seat operations that stand alone: each makes its own checks and its own announcement or publication.
     void RemoveStaleAssignments();
     void RemovePlayer(int identifier, bool byActorNumber);
     bool IsSeatAvailableForHuman(int logicalId) const;
@@ -321,7 +323,7 @@ public:
     // The moves and requests of a client that is not the master, sent to the master.
 
     void SendCardNameToMaster(const std::string& cardName);
-    // The console turn prompt; nothing calls it.
+    // Room event 4 to every client, which runs the console turn prompt there.
     void CallPlayerInputCard(int actorNumber);
     void SendEngagementMoveToMaster(const std::string& chosenMove);
     void SendFireSelection(char cardColor);
@@ -341,24 +343,32 @@ public:
 
     // --- Bookkeeping read by the table and its sessions ---------------------------------------------------
 
+    bool isLocalMode() const { return link_.IsLocalMode(); }
+    // Set while someone must act or a pause runs; the driver calls AdvanceGamePhase only while it is clear.
+    bool isWaitingForAction() const override { return isWaitingForAction_; }
+    void SetWaitingForAction(bool waiting) override { isWaitingForAction_ = waiting; }
+    // The pause after a complete trick and after a scored round, in milliseconds (2500 and 3000).
+    int TrickEndDelayMs() const { return pauses_.DelayMs(TablePause::TrickEnd); }
+    void SetTrickEndDelayMs(int milliseconds) { pauses_.SetDelayMs(TablePause::TrickEnd, milliseconds); }
+    int RoundEndDelayMs() const { return pauses_.DelayMs(TablePause::RoundEnd); }
+    void SetRoundEndDelayMs(int milliseconds) { pauses_.SetDelayMs(TablePause::RoundEnd, milliseconds); }
     bool IsRunning() const { return isRunning; }
-    bool IsDisposed() const { return disposed; }
+    bool IsDisposed() const override { return disposed; }
     const kelvo::platform::Guid& CurrentSessionId() const { return currentSessionId; }
     int64_t LastPublishedSequence() const { return lastPublishedSequence; }
     // A table pause whose continuation has not run yet.
-    bool IsTablePauseInFlight() const { return tablePausesInFlight_ > 0; }
+    bool IsTablePauseInFlight() const { return pauses_.InFlight(); }
     // A bot decision whose answer has not been handed back yet.
-    bool IsBotDecisionInFlight() const { return botDecisionInFlight_.has_value(); }
-
-    const bool isLocalMode;
+    bool IsBotDecisionInFlight() const override { return botDecisionInFlight_.has_value(); }
 
 private:
-    // Points at the controller while it exists; timer tasks, queued continuations and bot tickets keep
-    // only weak copies of it.
+    // Points at the controller while it exists; queued continuations and bot tickets keep only weak copies.
     std::shared_ptr<NetworkKelvo* const> lifetime_;
+    std::shared_ptr<IBotMatch* const> botLifetime_;
+    RoomLink link_;
+    TablePauses pauses_;
 
 protected:
-    std::map<int, bool> acknowledgments;
     bool isRunning = true;
     bool isHosted = true;
     IGameManager* gameManager;
@@ -366,38 +376,31 @@ protected:
     std::string scenarioName = "singtest_1";
     bool scenarioLoaded = false;
     int64_t lastPublishedSequence = -1;
-    int64_t moveSequence = 0;
     std::unique_ptr<Infrastructure::Logging::GameHistoryRecorder> historyRecorder;
     std::shared_ptr<Infrastructure::Logging::GameDataBuffer> gameDataBuffer;
     std::unique_ptr<Infrastructure::Logging::GameHistoryExporter> historyExporter;
     bool disposed = false;
     std::shared_ptr<Infrastructure::Events::IGameEventBus> eventBus;
-    std::deque<EventPublisher> pendingEventPublishers;
-    std::deque<std::shared_ptr<const Infrastructure::Events::IGameEvent>> pendingNetworkEvents;
-    int64_t nextEventId = 1;
-    std::vector<Infrastructure::Events::TrickCardSnapshot> currentTrickCards;
     std::optional<int> lastPublishedActivePlayer;
-    std::optional<std::vector<Infrastructure::Events::PlayerAssignmentSnapshot>> lastPublishedAssignments;
-    std::vector<Infrastructure::Events::EngagementEntrySnapshot> engagementTrail;
-    int currentTrickPoints = 0;
-    int currentTrickIndex = 0;
-    int currentTrickLeader = 0;
-    std::optional<char> currentTrickLeadingSuit;
     kelvo::platform::Guid currentSessionId;
 
-public:
-    bool isWaitingForAction = false;
-    DelayField TrickEndDelayMs{2500};
-    DelayField RoundEndDelayMs{3000};
-    bool localGamePaused = true;
+private:
+    bool isWaitingForAction_ = false;
+    bool localGamePaused_ = true;
+    std::unique_ptr<GameplayEventQueue> events_;
+    std::unique_ptr<RoomSeats> seats_;
+    std::unique_ptr<RoomEventProtocol> protocol_;
 
 protected:
     // The table the controller was given, else the first one of the scene; none when there is neither.
-    IGameManager* TableOrScene() const;
+    IGameManager* TableOrScene() const override;
     // Runs the call on that table at the next drain of the main-thread queue (after the current step), or at
     // once when queuing fails; nothing when there is no table by then.
-    void QueueTableCall(std::function<void(IGameManager&)> call);
-    kelvo::platform::IRoomsClient* RoomsClient() const { return roomsClient_; }
+    void QueueTableCall(std::function<void(IGameManager&)> call) override;
+    kelvo::platform::IRoomsClient* RoomsClient() const { return link_.RoomsClient(); }
+    // The gameplay event queue and the trick it tracks.
+    GameplayEventQueue& EventQueue() const { return *events_; }
+    TrickTracking& Trick() const;
     IBotFront& BotFront() const;
 
     // Runs the continuation once the pause is over: at once when its delay is below 1 ms, otherwise from a
@@ -428,54 +431,23 @@ protected:
     void EnqueueMatchEndedEvent(const std::array<int, 2>& totals);
 
     // Room event 6 and the others go through here: nothing without a client.
-    void RaiseRoomEvent(uint8_t code, const kelvo::platform::RoomValue& payload,
-                        const kelvo::platform::RaiseEventOptions& options);
+    void RaiseRoomEvent(RoomEventCode code, const kelvo::platform::RoomValue& payload,
+                        const kelvo::platform::RaiseEventOptions& options) {
+        link_.Raise(code, payload, options);
+    }
 
 private:
-    friend class BotDecision;
-
     // Room events of other clients; handled by the room protocol.
     void OnEvent(const kelvo::platform::RoomEvent& roomEvent);
     void EnqueueActivePlayerChangedEvent(int playerId, const std::string& reason);
-    // Queues a publisher that builds the record, publishes it on the bus and keeps it for the wire.
-    template <class TEvent, class Build>
-    void EnqueueRecord(Build build);
     BotDecision BeginBotDecision(BotDecision::Kind kind, int seat);
-    void EndBotDecision(uint64_t id);
-
-    // --- Seats of a room and room events: helpers ------------------------------------------------------------
-
-    // The room, or none outside one.
-    kelvo::platform::IRoom* CurrentRoomOrNone() const;
-    // The member of the current room, or none.
-    const kelvo::platform::RoomPlayer* RoomPlayerOf(int actorNumber) const;
-    // The first seat record holding that actor, or none.
-    PlayerAssignment* SeatOfActor(int actorNumber) const;
-    PlayerAssignment* SeatRecord(int logicalPlayerId) const;
-    // Whether the sender is the master as this client knows it from the callbacks delivered so far.
-    bool IsFromKnownMaster(int senderActorNumber) const;
-    // The controller waits for this seat's own human decision in the bidding (before the award) or in card
-    // play: the seat is current and human, the loop waits, and no bot decides.
-    bool AwaitsHumanDecisionOf(int seat) const;
-    void OnCardFromClient(const kelvo::platform::RoomEvent& roomEvent);
-    void OnBidFromClient(const kelvo::platform::RoomEvent& roomEvent);
-    void OnTrumpFromClient(const kelvo::platform::RoomEvent& roomEvent);
-    void OnSingRequestFromClient(const kelvo::platform::RoomEvent& roomEvent);
-    void OnBotStatusFromClient(const kelvo::platform::RoomEvent& roomEvent);
-    void OnPendingSeatRequest(const kelvo::platform::RoomEvent& roomEvent);
-    void OnSeatRequest(const kelvo::platform::RoomEvent& roomEvent);
-    void OnSingMessage(const kelvo::platform::RoomEvent& roomEvent);
-    void OnBotData(const kelvo::platform::RoomEvent& roomEvent);
-    void OnGameplayEvent(const kelvo::platform::RoomEvent& roomEvent);
-    void OnLateJoinerSnapshot(const kelvo::platform::RoomEvent& roomEvent);
-    void OnKickNotice(const kelvo::platform::RoomEvent& roomEvent);
+    void EndBotDecision(uint64_t id) override;
+    bool AwaitsHumanDecisionOf(int seat) const override;
     // A new master that resumes from a snapshot taken during the trick or the round pause goes on after the
     // pause when the state shows that the trick or the round has been counted already. Returns whether it did.
     bool ContinueCountedTablePause();
 
-    kelvo::platform::IRoomsClient* roomsClient_;
     std::unique_ptr<kelvo::platform::IDisposable> roomEventSubscription_;
-    int tablePausesInFlight_ = 0;
     std::optional<uint64_t> botDecisionInFlight_;
     uint64_t lastBotDecisionId_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
+#include "match/match_rules.h"
 #include "match/network_kelvo.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
@@ -98,7 +100,7 @@ void AddPushOffers(std::vector<std::string>& offers) {
 
 }  // namespace
 
-std::array<int, 4> NetworkKelvo::DetermineEngagementSequence() {
+std::array<int, 4> MatchRules::DetermineEngagementSequence() {
     const int first = RequireFirstSeat();
     std::array<int, 4> positions{};
     for (int position = 1; position <= 4; ++position) {
@@ -107,9 +109,11 @@ std::array<int, 4> NetworkKelvo::DetermineEngagementSequence() {
     return positions;
 }
 
-int NetworkKelvo::GetBiddingOrderIndex(int seat) { return DetermineEngagementSequence().at(static_cast<size_t>(seat - 1)); }
+int MatchRules::GetBiddingOrderIndex(int seat) {
+    return DetermineEngagementSequence().at(static_cast<size_t>(seat - 1));
+}
 
-std::array<int, 2> NetworkKelvo::GetHighestBid() {
+std::array<int, 2> MatchRules::GetHighestBid() {
     const int first = RequireFirstSeat();
     int best = 0;
     int buyer = -1;
@@ -149,7 +153,7 @@ std::array<int, 2> NetworkKelvo::GetHighestBid() {
     return {best + pushes - kContractStep, buyer};
 }
 
-std::vector<std::string> NetworkKelvo::PossibleEngagementMoves() {
+std::vector<std::string> MatchRules::PossibleEngagementMoves() {
     std::vector<std::string> offers;
     const std::optional<int> current = GameData::CurrentPlayer();
     if (!current) return offers;
@@ -232,7 +236,7 @@ void NetworkKelvo::ProcessEngagementMove(int seat, const std::string& move) {
         std::vector<std::string>& history = (*histories)[static_cast<size_t>(seat - 1)];
         if (history.empty() || !HasLeftBidding(history.back())) history.push_back(move);
     }
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
 
     // The turn goes to the next seat still in the bidding; back to the mover means nobody else is.
     int next = NextSeat(seat);
@@ -265,12 +269,12 @@ void NetworkKelvo::EngagementPhase() {
             SetCurrentPlayer(NextSeat(seat.value_or(1)), "NoMovesAdvance");
             return;
         }
-        isWaitingForAction = true;
+        isWaitingForAction_ = true;
         if (!IsMasterPlayer()) return;
         const PlayerAssignment* record = seat ? RecordOfSeat(*seat) : nullptr;
         if (record && record->IsBot) {
             BotDecideEngagement();
-        } else if (!isLocalMode && (!record || !record->ActorNumber)) {
+        } else if (!isLocalMode() && (!record || !record->ActorNumber)) {
             // Nobody could send this seat's bid: its bot bids for it.
             Log(Format("No ActorNumber for logical player {0}. Treating as bot.", seat));
             BotDecideEngagement();
@@ -279,8 +283,8 @@ void NetworkKelvo::EngagementPhase() {
     const auto redeal = [this](std::string_view first, std::string_view second) {
         Log(first);
         CollectCards();
-        GameData::GamePhase() = 1;
-        isWaitingForAction = false;
+        GameData::GamePhase() = GamePhases::NewRound;
+        isWaitingForAction_ = false;
         PublishStateChange("EngagementPhase");
         Log(second);
         AdvanceGamePhase();

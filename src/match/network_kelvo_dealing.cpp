@@ -1,8 +1,10 @@
 // Opening a match and each of its deals: the first seat of the match, the saved seating, the shuffle and the
 // deal in packets of five, gathering the cards back, and counting finished deals.
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "game_model/room_seating_logic.h"
 #include "match/network_kelvo.h"
+#include "telemetry/game_history_recorder.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/random.h"
@@ -22,7 +24,7 @@ int NextSeat(int seat) { return seat % 4 + 1; }
 
 void NetworkKelvo::InitializeNewGame() {
     Log("InitializeNewGame()");
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
     if (!IsMasterPlayer()) return;
 
     currentSessionId = kelvo::platform::Guid::NewGuid();
@@ -37,14 +39,14 @@ void NetworkKelvo::InitializeNewGame() {
     SetCurrentPlayer(GameData::PartFirstPlayer(), "NewGameStart");
     GameData::PlayerEngagement() = std::vector<std::optional<std::string>>(4);
     GameData::PlayerEngagementHistory() = std::vector<std::vector<std::string>>(4);
-    GameData::GamePhase() = 1;
+    GameData::GamePhase() = GamePhases::NewRound;
     PublishStateChange("InitializeNewGame");
 
     EnqueueMatchStartedEvent();
     ResetRoundTracking();
     DispatchStateEvents("InitializeNewGame");
 
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
     Log("InitializeNewGame complete - advancing to StartNewRound");
     AdvanceGamePhase();
 }
@@ -78,7 +80,7 @@ void NetworkKelvo::StartNewRound() {
     BotFront().ClearEngagementBuffer();
 
     DistributeCards();
-    GameData::GamePhase() = 2;
+    GameData::GamePhase() = GamePhases::Bidding;
     BotFront().InitializeBotData(*GameData::PlayerDecks());
 
     // The deal went out from the seat after the old first seat, which now bids first and leads.
@@ -86,14 +88,14 @@ void NetworkKelvo::StartNewRound() {
     SetCurrentPlayer(GameData::PartFirstPlayer(), "Phase2Reset");
 
     QueueTableCall([](IGameManager& table) { table.ResetIndicatorsForNewPart(); });
-    if (!isLocalMode && master) SendResetIndicatorsToPlayers();
+    if (!isLocalMode() && master) SendResetIndicatorsToPlayers();
 
     GameData::PartFire().reset();
     GameData::PartValue().reset();
     GameData::PartScore().reset();
 
     ClearMessagesUI();
-    if (!isLocalMode) SendClearMessagesToPlayers();
+    if (!isLocalMode()) SendClearMessagesToPlayers();
 
     PublishStateChange("StartNewRound");
     if (master) {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
+#include "match/match_rules.h"
 #include "match/network_kelvo.h"
+#include "match/trick_tracking.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/parse.h"
@@ -99,20 +102,20 @@ void NetworkKelvo::PlayCardsPhase() {
     // nobody holds online.
     const PlayerAssignment* record = RecordOfSeat(GameData::CurrentPlayer());
     if (!record || record->IsBot) {
-        isWaitingForAction = true;
+        isWaitingForAction_ = true;
         BotPlayCard();
         return;
     }
-    if (isLocalMode || record->ActorNumber) {
-        isWaitingForAction = true;
+    if (isLocalMode() || record->ActorNumber) {
+        isWaitingForAction_ = true;
         return;
     }
     Log(Format("No ActorNumber for logical player {0}. Treating as bot.", record->LogicalPlayerId));
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
     BotPlayCard();
 }
 
-Deck NetworkKelvo::PossibleMoves() {
+Deck MatchRules::PossibleMoves() {
     const auto& current = GameData::CurrentPlayer();
     const Deck* hand = current ? HandOf(*current) : nullptr;
     if (!hand) return Deck();
@@ -143,7 +146,7 @@ void NetworkKelvo::ProcessPlayerMove(const std::string& cardName, int seat) {
         Log(Format("ProcessPlayerMove: Ignoring move '{0}' for player {1} - game not running or disposed", cardName, seat));
         return;
     }
-    if (GameData::GamePhase() != 3 || GameData::CurrentPlayer() != seat) return;
+    if (GameData::GamePhase() != GamePhases::CardPlay || GameData::CurrentPlayer() != seat) return;
 
     Deck* hand = HandOf(seat);
     std::optional<Card> card;
@@ -164,17 +167,17 @@ void NetworkKelvo::ProcessPlayerMove(const std::string& cardName, int seat) {
         return;
     }
 
-    if (currentTrickCards.empty()) {
-        currentTrickLeader = seat;
-        currentTrickLeadingSuit = card->CardColor();
+    if (Trick().currentTrickCards.empty()) {
+        Trick().currentTrickLeader = seat;
+        Trick().currentTrickLeadingSuit = card->CardColor();
     }
     hand->RemoveCard(*card);
     GameData::PlayedDeck().AddCard(*card);
     BotFront().UpdatePossibleCards(seat, *card, GameData::PlayedDeck().GetCards());
 
     const bool trickComplete = GameData::PlayedDeck().Count() >= 4;
-    if (trickComplete) GameData::GamePhase() = 4;
-    isWaitingForAction = false;
+    if (trickComplete) GameData::GamePhase() = GamePhases::EndOfTrick;
+    isWaitingForAction_ = false;
 
     const bool master = IsMasterPlayer();
     if (master) EnqueueCardPlayedEvent(seat, card->CardName(), static_cast<int>(hand->Count()));
@@ -186,19 +189,19 @@ void NetworkKelvo::ProcessPlayerMove(const std::string& cardName, int seat) {
 
 std::pair<int, Card> NetworkKelvo::DetermineTrickWinner(const std::vector<Card>& cards) const {
     if (cards.empty()) throw kelvo::platform::InvalidOperationException("Cannot determine winner with no cards played.");
-    int winner = currentTrickLeader;
+    int winner = Trick().currentTrickLeader;
     Card best = cards[0];
     for (size_t i = 1; i < cards.size(); ++i) {
         if (CardBeats(cards[i], best)) {
             best = cards[i];
-            winner = Mod4(currentTrickLeader + static_cast<int>(i) - 1) + 1;
+            winner = Mod4(Trick().currentTrickLeader + static_cast<int>(i) - 1) + 1;
         }
     }
     return {winner, best};
 }
 
 bool NetworkKelvo::CardBeats(const Card& challenger, const Card& incumbent) const {
-    const char led = currentTrickLeadingSuit.value_or(incumbent.CardColor());
+    const char led = Trick().currentTrickLeadingSuit.value_or(incumbent.CardColor());
     const auto& fire = GameData::PartFire();
     if (fire) {
         const bool challengerTrump = challenger.CardColor() == *fire;
@@ -225,11 +228,11 @@ void NetworkKelvo::FinishTurn() {
     const int points = PointsOf(trick);
     score[team] += points;
     // The trick's own points: a trick rebuilt from a snapshot already counted the cards it held then.
-    currentTrickPoints = points;
+    Trick().currentTrickPoints = points;
     if (EveryHandEmpty()) score[team] += 10;  // the last trick
 
     SetCurrentPlayer(winner, "TrickResolution");
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
 
     PublishStateChange("FinishTurn");
     if (IsMasterPlayer()) {
@@ -253,40 +256,40 @@ void NetworkKelvo::ContinueTurnEndProcessing(int winner) {
     SetCurrentPlayer(winner, "TrickCollected");
 
     std::vector<std::string> names;
-    for (const auto& played : currentTrickCards) names.push_back(played.CardId().value_or(std::string()));
+    for (const auto& played : Trick().currentTrickCards) names.push_back(played.CardId().value_or(std::string()));
     GameData::LastPlayedDeck() = Deck::FromCardNames(names);
     GameData::PlayedDeck() = Deck();
     GameData::HasSungThisTurn() = false;
 
     const bool master = IsMasterPlayer();
     if ((*piles)[0].Count() + (*piles)[1].Count() >= 40) {
-        GameData::GamePhase() = 5;
+        GameData::GamePhase() = GamePhases::RoundScoring;
         if (master) {
             EnqueueTrickWonEvent(winner);
             EnqueueRoundEndedEvent();
             DispatchStateEvents("ContinueTurnEndProcessing");
         }
         PublishStateChange("ContinueTurnEndProcessing");
-        isWaitingForAction = false;
+        isWaitingForAction_ = false;
         Log("Round ended - advancing to CountRoundScoresPhase");
         AdvanceGamePhase();
         return;
     }
 
     ClearMessagesUI();
-    if (!isLocalMode) SendClearMessagesToPlayers();
-    GameData::GamePhase() = 3;
+    if (!isLocalMode()) SendClearMessagesToPlayers();
+    GameData::GamePhase() = GamePhases::CardPlay;
     if (master) {
         EnqueueTrickWonEvent(winner);
         DispatchStateEvents("ContinueTurnEndProcessing");
     }
     PublishStateChange("ContinueTurnEndProcessing");
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
     AdvanceGamePhase();
 }
 
 void NetworkKelvo::InitializeTrickTrackingFromSnapshot() {
-    currentTrickCards.clear();
+    Trick().currentTrickCards.clear();
     const Deck& trick = GameData::PlayedDeck();
     if (trick.Count() == 0) return;
 
@@ -304,25 +307,27 @@ void NetworkKelvo::InitializeTrickTrackingFromSnapshot() {
     }
 
     for (int i = 0; i < count; ++i) {
-        currentTrickCards.emplace_back(Mod4(leader + i - 1) + 1, trick[static_cast<size_t>(i)].CardName());
+        Trick().currentTrickCards.emplace_back(Mod4(leader + i - 1) + 1, trick[static_cast<size_t>(i)].CardName());
     }
-    currentTrickLeader = leader;
-    currentTrickLeadingSuit = trick[0].CardColor();
-    currentTrickPoints = PointsOf(trick.GetCards());
+    Trick().currentTrickLeader = leader;
+    Trick().currentTrickLeadingSuit = trick[0].CardColor();
+    Trick().currentTrickPoints = PointsOf(trick.GetCards());
     Log(Format("[Late Joiner] Initialized trick tracking: {0} cards, leader={1}, points={2}", count, leader,
-               currentTrickPoints));
+               Trick().currentTrickPoints));
 }
 
 void NetworkKelvo::ProcessUserInput(const std::string& input) {
     Log("Input entered: " + input);
-    const PlayerAssignment* local = LocalHumanRecord(isLocalMode, RoomsClient());
+    const PlayerAssignment* local = LocalHumanRecord(isLocalMode(), RoomsClient());
     if (!local) return;
     const int seat = local->LogicalPlayerId;
-    if (GameData::GamePhase() != 3 || !isWaitingForAction || GameData::CurrentPlayer() != seat) return;
+    if (GameData::GamePhase() != GamePhases::CardPlay || !isWaitingForAction_ || GameData::CurrentPlayer() != seat) {
+        return;
+    }
 
     const std::string upper = kelvo::platform::ToUpperInvariant(input);
     if (upper == "A") {
-        isWaitingForAction = true;
+        isWaitingForAction_ = true;
         BotPlayCard();
         return;
     }
@@ -330,9 +335,9 @@ void NetworkKelvo::ProcessUserInput(const std::string& input) {
 }
 
 void NetworkKelvo::PlayerInputCard() {
-    const PlayerAssignment* local = LocalHumanRecord(isLocalMode, RoomsClient());
-    if (local && GameData::GamePhase() == 3 && GameData::CurrentPlayer() == local->LogicalPlayerId) {
-        isWaitingForAction = true;
+    const PlayerAssignment* local = LocalHumanRecord(isLocalMode(), RoomsClient());
+    if (local && GameData::GamePhase() == GamePhases::CardPlay && GameData::CurrentPlayer() == local->LogicalPlayerId) {
+        isWaitingForAction_ = true;
     }
 }
 

@@ -1,5 +1,6 @@
 // State publication of the match controller: numbering each new state, writing it into the room on an
-// online master, the local redraw rule, the state dump, the history header and the table messages.
+// online master, the local redraw rule, the state dump, the history header and the table messages. The
+// events that carry them to the other clients are the room event protocol's.
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -9,16 +10,17 @@
 #include "game_model/room_seating_logic.h"
 #include "match/game_manager_locator.h"
 #include "match/network_kelvo.h"
+#include "telemetry/game_history_recorder.h"
+#include "telemetry/game_stack_header.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/core/text.h"
 
 namespace kelvo_game_logic {
 
 namespace Logging = Infrastructure::Logging;
 using kelvo::platform::Format;
-using kelvo::platform::RaiseEventOptions;
-using kelvo::platform::ReceiverGroup;
 using kelvo::platform::RoomTable;
 using kelvo::platform::RoomValue;
 using kelvo_ai::MainThreadDispatcher;
@@ -36,21 +38,6 @@ constexpr std::array kCallersWithoutLocalRedraw{
 std::string CallerText(const std::optional<std::string>& caller) { return caller.value_or("unknown"); }
 
 std::string SeatFromZero(const std::optional<int>& seat) { return seat ? std::to_string(*seat - 1) : std::string(); }
-
-// Length of a UTF-8 text in UTF-16 code units, as the other clients count it.
-size_t Utf16Length(const std::string& text) {
-    size_t units = 0;
-    for (unsigned char byte : text) {
-        if ((byte & 0xC0) == 0x80) continue;  // continuation byte
-        units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
-std::string TrimEnd(std::string text) {
-    while (!text.empty() && kelvo::platform::IsWhiteSpace(text.back())) text.pop_back();
-    return text;
-}
 
 }  // namespace
 
@@ -84,7 +71,7 @@ void NetworkKelvo::SendGameDataInternal(const std::optional<std::string>& caller
     Log(Format("SendGameData invoked by {0} (StateSequence={1})", CallerText(caller), GameData::StateSequence()));
     if (!IsMasterPlayer()) return;
 
-    if (isLocalMode) {
+    if (isLocalMode()) {
         if (caller && std::find(kCallersWithoutLocalRedraw.begin(), kCallersWithoutLocalRedraw.end(), *caller) !=
                           kCallersWithoutLocalRedraw.end()) {
             return;
@@ -93,7 +80,7 @@ void NetworkKelvo::SendGameDataInternal(const std::optional<std::string>& caller
         return;
     }
 
-    kelvo::platform::IRoom* room = roomsClient_ && roomsClient_->InRoom() ? roomsClient_->CurrentRoom() : nullptr;
+    kelvo::platform::IRoom* room = link_.CurrentRoomOrNone();
     if (!room) {
         Log("[WARNING] SendGameDataInternal skipped - not in room");
         return;
@@ -110,32 +97,8 @@ void NetworkKelvo::SendGameDataInternal(const std::optional<std::string>& caller
     SendBotData();
 }
 
-void NetworkKelvo::SendBotData() {
-    if (isLocalMode) return;
-    RaiseRoomEvent(6, RoomValue(BotFront().SerializeBotData()), RaiseEventOptions::To(ReceiverGroup::Others));
-}
 
-void NetworkKelvo::SendLateJoinerSnapshot(int targetActorNumber) {
-    if (isLocalMode || !IsMasterPlayer()) {
-        Log("[Late Joiner] Cannot send snapshot - not master or in local mode");
-        return;
-    }
-    Log(Format("[Late Joiner] send full game state snapshot to actor {0} GamePhase: {1}, PlayerAssignments: {2}",
-               targetActorNumber, GameData::GamePhase(), GameData::PlayerAssignments().size()));
-    const std::string text = GameData::Serialize();
-    const std::string botData = BotFront().SerializeBotData();
-    Log(Format("[Late Joiner] GameData serialized (length: {0}) Bot data serialized (length: {1})", Utf16Length(text),
-               Utf16Length(botData)));
-    RoomTable snapshot;
-    snapshot.emplace("gameData", RoomValue(text));
-    snapshot.emplace("botData", RoomValue(botData));
-    RaiseRoomEvent(20, RoomValue(std::move(snapshot)), RaiseEventOptions::ToActors({targetActorNumber}));
-    Log(Format("[Late Joiner] Snapshot sent via event code 20 to actor {0}", targetActorNumber));
-}
 
-void NetworkKelvo::RaiseRoomEvent(uint8_t code, const RoomValue& payload, const RaiseEventOptions& options) {
-    if (roomsClient_) roomsClient_->RaiseEvent(code, payload, options, true);
-}
 
 void NetworkKelvo::DrawGameData(const std::optional<std::string>& caller, const std::optional<std::string>& reason) {
     IGameManager* table = GameManagerLocator::FindFirst();
@@ -164,10 +127,10 @@ std::string NetworkKelvo::PrintGameData() const {
         const std::string currentP = SeatFromZero(GameData::CurrentPlayer());
         if (GameData::PartFire() && GameData::PartValue() && GameData::EngagedPlayer()) {
             line(Format("FirstP:  {0}   CurrentP: {1}     wa:{2}    Fire: {3}    Value: {4}    EngagedP: {5}", firstP,
-                        currentP, isWaitingForAction, *GameData::PartFire(), *GameData::PartValue(),
+                        currentP, isWaitingForAction_, *GameData::PartFire(), *GameData::PartValue(),
                         SeatFromZero(GameData::EngagedPlayer())));
         } else {
-            line(Format("FirstP: {0}   CurrentP: {1}     wa:{2}", firstP, currentP, isWaitingForAction));
+            line(Format("FirstP: {0}   CurrentP: {1}     wa:{2}", firstP, currentP, isWaitingForAction_));
         }
     }
     if (const auto& bids = GameData::PlayerEngagement()) {
@@ -186,7 +149,8 @@ std::string NetworkKelvo::PrintGameData() const {
                 }
                 hand += kelvo::platform::Join(" ", names) + " ";
             }
-            line(TrimEnd(hand));
+            kelvo::platform::TrimEnd(hand);
+            line(hand);
         }
     }
     {
@@ -227,7 +191,7 @@ Logging::GameStackHeader NetworkKelvo::CreateGameStackHeader() const {
     } else {
         for (int seat = 1; seat <= 4; ++seat) participants.emplace_back(seat, std::string(), std::string(), true);
     }
-    return Logging::GameStackHeader(currentSessionId, std::string(isLocalMode ? "LOCAL" : "ONLINE"),
+    return Logging::GameStackHeader(currentSessionId, std::string(isLocalMode() ? "LOCAL" : "ONLINE"),
                                     std::to_string(GameData::StateSequence()), std::move(participants), std::nullopt);
 }
 
@@ -241,37 +205,8 @@ void NetworkKelvo::ClearMessagesUI() {
     QueueTableCall([](IGameManager& table) { table.ClearGameMessages(); });
 }
 
-void NetworkKelvo::SendSingMessageToPlayers(const std::string& message) {
-    if (isLocalMode) return;
-    try {
-        RaiseRoomEvent(16, RoomValue(message), RaiseEventOptions::To(ReceiverGroup::Others));
-    } catch (const std::exception& e) {
-        kelvo::platform::Log::Error(std::string("Error in SendSingMessageToPlayers: ") + e.what() + "\n");
-    }
-}
 
-void NetworkKelvo::SendClearMessagesToPlayers() {
-    if (isLocalMode) return;
-    try {
-        RaiseRoomEvent(17, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
-    } catch (const std::exception& e) {
-        kelvo::platform::Log::Error(std::string("Error in SendClearMessagesToPlayers: ") + e.what() + "\n");
-    }
-}
 
-void NetworkKelvo::SendResetIndicatorsToPlayers() {
-    if (isLocalMode) return;
-    try {
-        RaiseRoomEvent(18, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
-    } catch (const std::exception& e) {
-        kelvo::platform::Log::Error(std::string("Error in SendResetIndicatorsToPlayers: ") + e.what() + "\n");
-    }
-}
 
-void NetworkKelvo::SendTextToPlayers(const std::string& text, ReceiverGroup receivers) {
-    Log("Sending text to players: " + text);
-    if (isLocalMode) return;
-    RaiseRoomEvent(5, RoomValue(text), RaiseEventOptions::To(receivers));
-}
 
 }  // namespace kelvo_game_logic

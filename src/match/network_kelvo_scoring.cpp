@@ -6,6 +6,7 @@
 
 #include "app/settings/player_settings.h"
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
 #include "platform/core/parse.h"
@@ -23,7 +24,7 @@ constexpr int kDefaultScoreLimit = 600;
 int NetworkKelvo::GetTeamId(int seat) { return seat % 2 != 0 ? 1 : 2; }
 
 int NetworkKelvo::GetScoreLimit() const {
-    if (isLocalMode) return kelvo_ui::PlayerSettings::Default().ScoreLimit;
+    if (isLocalMode()) return kelvo_ui::PlayerSettings::Default().ScoreLimit;
     kelvo::platform::IRoom* room = RoomsClient() ? RoomsClient()->CurrentRoom() : nullptr;
     if (!room) return kDefaultScoreLimit;
     const auto& properties = room->CustomProperties();
@@ -66,7 +67,7 @@ void NetworkKelvo::CountRoundScoresPhase() {
         const auto totals = GameData::GetMatchTotals();
         if (totals && ((*totals)[0] >= limit || (*totals)[1] >= limit)) {
             Log(Format("Score limit reached! Team1: {0}, Team2: {1}, Limit: {2}", (*totals)[0], (*totals)[1], limit));
-            GameData::GamePhase() = 6;
+            GameData::GamePhase() = GamePhases::MatchEnd;
             EnqueueMatchEndedEvent(*totals);
             DispatchStateEvents("CountRoundScoresPhase");
             PublishStateChange("CountRoundScoresPhase");
@@ -77,7 +78,7 @@ void NetworkKelvo::CountRoundScoresPhase() {
     // The trick is emptied, not dropped: the match state always holds one.
     GameData::PlayedDeck() = Deck();
     PublishStateChange("CountRoundScoresPhase");
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
     RunAfterTablePause(TablePause::RoundEnd, [](NetworkKelvo& self) { self.ContinueRoundEndProcessing(); });
 }
 
@@ -90,24 +91,24 @@ void NetworkKelvo::ContinueRoundEndProcessing() {
     SetCurrentPlayer((((rows + first - 1) % 4) + 4) % 4 + 1, "RoundResumedFromMatchScore");
 
     CollectCards();
-    GameData::GamePhase() = 1;
+    GameData::GamePhase() = GamePhases::NewRound;
     PublishStateChange("ContinueRoundEndProcessing");
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
     Log("ContinueRoundEndProcessing complete - advancing to StartNewRound");
     AdvanceGamePhase();
 }
 
 void NetworkKelvo::MatchEndPhase() {
     Log("MatchEndPhase() - Score limit reached, waiting for UI to complete");
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
 }
 
 void NetworkKelvo::HandleMatchEndComplete() {
     Log("HandleMatchEndComplete() - Resetting for new game");
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
 
     GameData::MatchScoreSheet() = std::vector<std::vector<int>>();
-    GameData::GamePhase() = 0;
+    GameData::GamePhase() = GamePhases::NewGame;
     GameData::CurrentDealNumber() = 0;
     GameData::OriginalPlayerAssignments().clear();
 
@@ -127,8 +128,8 @@ void NetworkKelvo::HandleMatchEndComplete() {
     // The first seat, the seat to act, the seats and the state sequence stay: the next match goes on from
     // them.
 
-    if (isLocalMode) {
-        localGamePaused = true;
+    if (isLocalMode()) {
+        localGamePaused_ = true;
         GameData::LifecycleState() = GameLifecycleState::WaitingInRoom;
         PublishStateChange("HandleMatchEndComplete");
     } else {

@@ -9,6 +9,7 @@
 
 #include "app/messages/message_formatter.h"
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
 #include "platform/core/parse.h"
@@ -109,7 +110,7 @@ bool NetworkKelvo::CanPlayerSing(int seat) const {
 }
 
 void NetworkKelvo::HandleSingCardSelection(const Card& selected) {
-    if (GameData::GamePhase() != 3) {
+    if (GameData::GamePhase() != GamePhases::CardPlay) {
         Log("You cannot sing outside of the game play phase.");
         return;
     }
@@ -131,7 +132,7 @@ void NetworkKelvo::HandleSingCardSelection(const Card& selected) {
 
 void NetworkKelvo::ProcessSingRequest(int seat, const std::string& cardName) {
     Log(Format("Processing sing request from player {0} for card '{1}'", seat, cardName));
-    if (GameData::GamePhase() != 3) {
+    if (GameData::GamePhase() != GamePhases::CardPlay) {
         Log("Cannot sing outside of the game play phase.");
         return;
     }
@@ -179,7 +180,7 @@ void NetworkKelvo::ProcessSinging(int seat, char suit) {
         kelvo_ui::MessageKey::Game_SingDeclaration,
         {{"PlayerIndex", std::to_string(seat - 1)}, {"Points", std::to_string(worth)}, {"Color", std::string(1, suit)}});
     AppendMessageToUI(message);
-    if (!isLocalMode) SendSingMessageToPlayers(message);
+    if (!isLocalMode()) SendSingMessageToPlayers(message);
 
     QueueTableCall([seat, suit](IGameManager& table) { table.OnPlayerSangColor(seat, suit); });
 }

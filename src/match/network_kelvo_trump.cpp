@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
 
@@ -32,18 +33,18 @@ void NetworkKelvo::ChooseFire() {
 
     if (record && record->IsBot) {
         Log(Format("Bot player {0} is choosing trump color...", engaged));
-        isWaitingForAction = true;
+        isWaitingForAction_ = true;
         BotDecideFire();
         return;
     }
-    if (!isLocalMode) {
+    if (!isLocalMode()) {
         if (record && record->ActorNumber) {
             CallPlayerToChooseFire(*record->ActorNumber);
             return;
         }
         // Room event 10 needs an actor to go to: without one the seat's bot chooses.
         Log(Format("No ActorNumber for logical player {0}. Treating as bot.", engaged));
-        isWaitingForAction = true;
+        isWaitingForAction_ = true;
         BotDecideFire();
         return;
     }
@@ -52,12 +53,13 @@ void NetworkKelvo::ChooseFire() {
 
 void NetworkKelvo::CallPlayerToChooseFire(int actorNumber) {
     Log(Format("Sending ChooseFire event to player {0}.", actorNumber));
-    RaiseRoomEvent(10, kelvo::platform::RoomValue(), kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
-    isWaitingForAction = true;
+    RaiseRoomEvent(RoomEventCode::ChooseFire, kelvo::platform::RoomValue(),
+                   kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
+    isWaitingForAction_ = true;
 }
 
 void NetworkKelvo::PromptPlayerToChooseFireHosted() {
-    isWaitingForAction = true;
+    isWaitingForAction_ = true;
     Log(Format("Player {0} needs to choose the fire color.", GameData::EngagedPlayer()));
 
     std::weak_ptr<NetworkKelvo* const> token = lifetime_;
@@ -67,7 +69,7 @@ void NetworkKelvo::PromptPlayerToChooseFireHosted() {
             const auto held = token.lock();
             if (!held) return;
             NetworkKelvo& self = **held;
-            if (self.isLocalMode || self.IsMasterPlayer()) {
+            if (self.isLocalMode() || self.IsMasterPlayer()) {
                 self.ProcessFireSelection(suit);
             } else {
                 self.SendFireSelection(suit);
@@ -83,7 +85,7 @@ void NetworkKelvo::ProcessFireSelection(char suit) {
     }
     // One trump per deal, and only once the contract has been awarded: a late or repeated pick would
     // restart the card play over a deal already under way.
-    if (GameData::GamePhase() != 2 || !GameData::EngagedPlayer() || GameData::PartFire()) {
+    if (GameData::GamePhase() != GamePhases::Bidding || !GameData::EngagedPlayer() || GameData::PartFire()) {
         Log(Format("ProcessFireSelection: Ignoring fire selection '{0}' - no trump choice is pending", suit));
         return;
     }
@@ -98,7 +100,7 @@ void NetworkKelvo::ProcessFireSelection(char suit) {
     QueueTableCall([](IGameManager& table) {
         if (IPlayerIndicatorsController* indicators = table.playerIndicatorsController()) indicators->HideColorSelector();
     });
-    isWaitingForAction = false;
+    isWaitingForAction_ = false;
 
     if (IsMasterPlayer()) {
         EnqueueTrumpChosenEvent(*GameData::EngagedPlayer(), suit);
@@ -110,11 +112,11 @@ void NetworkKelvo::ProcessFireSelection(char suit) {
 void NetworkKelvo::ProceedToPlayPhase() {
     // The deal's first seat leads the first trick, whoever holds the contract.
     SetCurrentPlayer(GameData::PartFirstPlayer(), "RoundStartPhase3");
-    GameData::GamePhase() = 3;
-    isWaitingForAction = false;
+    GameData::GamePhase() = GamePhases::CardPlay;
+    isWaitingForAction_ = false;
 
     ClearMessagesUI();
-    if (!isLocalMode) SendClearMessagesToPlayers();
+    if (!isLocalMode()) SendClearMessagesToPlayers();
     PublishStateChange("ProceedToPlayPhase");
 
     Log("Fire chosen - advancing to PlayCardsPhase");

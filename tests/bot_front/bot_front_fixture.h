@@ -105,8 +105,8 @@ protected:
     BotTable& StartLocal(int humans) {
         feed.Dispose();
         match = std::make_unique<BotTable>(true, humans, nullptr, nullptr);
-        match->TrickEndDelayMs = 0;
-        match->RoundEndDelayMs = 0;
+        match->SetTrickEndDelayMs(0);
+        match->SetRoundEndDelayMs(0);
         feed.Subscribe(match->EventBus().get());
         return *match;
     }
@@ -115,14 +115,14 @@ protected:
 
     // One frame of the local session: the match advances unless it waits, then the queue is drained.
     void HostFrame() {
-        if (!match->isWaitingForAction) match->AdvanceGamePhase();
+        if (!match->isWaitingForAction()) match->AdvanceGamePhase();
         RunFrame();
     }
 
     // The scripted human of seat 1: it passes (else takes the first offered bid), names O as the trump, and
     // plays its first legal card. True when it acted.
     bool HumanActs() {
-        if (!match->isWaitingForAction || match->IsBotDecisionInFlight()) return false;
+        if (!match->isWaitingForAction() || match->IsBotDecisionInFlight()) return false;
         const auto phase = GameData::GamePhase();
         if (phase == 2 && GameData::EngagedPlayer() == 1 && !GameData::PartFire()) {
             match->ProcessFireSelection('O');
@@ -155,7 +155,7 @@ protected:
             if (done()) return true;
             if (runner.RunPending() > 0) continue;
             if (kelvo_ai::MainThreadDispatcher::PendingCount() > 0) continue;
-            if (!match->isWaitingForAction) continue;
+            if (!match->isWaitingForAction()) continue;
             runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(250));
         }
         return done();

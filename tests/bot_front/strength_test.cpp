@@ -28,7 +28,7 @@ public:
         const Deck legal = NetworkKelvo::PossibleMoves();
         const std::string card = legal[static_cast<std::size_t>(random_.Next(static_cast<int>(legal.Count())))].CardName();
         kelvo_ai::MainThreadDispatcher::Enqueue([decision, card, seat] {
-            decision.Submit([card, seat](NetworkKelvo& match) { match.ProcessPlayerMove(card, seat); });
+            decision.Submit([card, seat](kelvo_game_logic::IBotMatch& match) { match.ProcessPlayerMove(card, seat); });
         });
     }
     void DecideEngagement(kelvo_game_logic::BotDecision decision) override { bots().DecideEngagement(std::move(decision)); }

@@ -111,7 +111,7 @@ protected:
             if (done()) return true;
             HostFrame();
             if (done()) return true;
-            if (kelvo_ai::MainThreadDispatcher::PendingCount() > 0 || !match->isWaitingForAction) continue;
+            if (kelvo_ai::MainThreadDispatcher::PendingCount() > 0 || !match->isWaitingForAction()) continue;
             if (!pool.WaitForProgress(std::chrono::seconds(60))) {
                 ADD_FAILURE() << "no pool work finished for 60 s in frame " << frame;
                 return false;
@@ -125,8 +125,8 @@ protected:
 
 TEST_F(ThreadPoolSoakTest, FourBotsPlayTwoMatchesOnTheRealPoolWithTheParallelSearch) {
     StartLocal(0);
-    match->TrickEndDelayMs = 1;
-    match->RoundEndDelayMs = 1;
+    match->SetTrickEndDelayMs(1);
+    match->SetRoundEndDelayMs(1);
 
     for (int played = 0; played < 2; ++played) {
         ASSERT_TRUE(PlayOnPoolUntil([] { return GameData::GamePhase() == 6; })) << "match " << played + 1;

@@ -34,7 +34,7 @@ protected:
     void StartFourHumans() {
         StartLocal(4, 4);
         ASSERT_EQ(GameData::CurrentPlayer(), 1);
-        ASSERT_TRUE(match->isWaitingForAction);
+        ASSERT_TRUE(match->isWaitingForAction());
         journal->Clear();
     }
 
@@ -157,7 +157,7 @@ TEST_F(BiddingTest, LoneSeventyIsConfirmedAtEightyOrDropped) {
             EXPECT_EQ(GameData::EngagedPlayer(), 2);
             EXPECT_EQ(GameData::PartValue(), 80);
             EXPECT_EQ(GameData::CurrentPlayer(), 2);
-            EXPECT_TRUE(match->isWaitingForAction);  // for the trump
+            EXPECT_TRUE(match->isWaitingForAction());  // for the trump
             EXPECT_EQ(journal->Kinds(), (std::vector<std::string>{
                                             "EngagementDeclared 1 'Pass' high=0 order=1 move=2",
                                             "ActivePlayerChanged 2 TurnAdvance",
@@ -244,7 +244,7 @@ TEST_F(BiddingTest, PushPastTheLastContractIsPlayedAtThePushedValue) {
         EXPECT_EQ(journal->Starting("EngagementResolved"),
                   (std::vector<std::string>{"EngagementResolved 1 " + std::to_string(c.contract) +
                                             " [1:Buy 200 2:Pass 3:" + c.push + " 4:Pass]"}));
-        EXPECT_TRUE(match->isWaitingForAction);  // for the trump
+        EXPECT_TRUE(match->isWaitingForAction());  // for the trump
     }
 }
 
@@ -264,7 +264,7 @@ TEST_F(BiddingTest, AllPassDealsAgainFromTheNextSeatWithoutScoring) {
     EXPECT_EQ(GameData::GamePhase(), 2);
     EXPECT_EQ(GameData::PartFirstPlayer(), 1);
     EXPECT_EQ(GameData::CurrentPlayer(), 1);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(GameData::PlayerEngagement(), std::vector<std::optional<std::string>>(4));
     EXPECT_EQ(GameData::PlayerEngagementHistory(), std::vector<std::vector<std::string>>(4));
     EXPECT_FALSE(GameData::MatchScoreSheet());
@@ -303,17 +303,17 @@ TEST_F(BiddingTest, SeatWithoutOffersIsSkippedWithoutWaitingOrPublishing) {
 
     // The turn lands on a seat that has left the bidding.
     match->SetCurrentPlayer(1, "test");
-    match->isWaitingForAction = false;
+    match->SetWaitingForAction(false);
     const int64_t sequence = GameData::StateSequence();
 
     match->AdvanceGamePhase();
 
     EXPECT_EQ(GameData::CurrentPlayer(), 2);
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_EQ(GameData::StateSequence(), sequence);
 
     match->AdvanceGamePhase();
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(GameData::CurrentPlayer(), 2);
 }
 
@@ -322,12 +322,12 @@ TEST_F(BiddingTest, SeatWithoutOffersIsSkippedWithoutWaitingOrPublishing) {
 TEST_F(BiddingTest, BotSeatBidsThroughTheBotFront) {
     StartLocal(1, 1);  // the first deal starts at seat 2, a bot
     ASSERT_EQ(GameData::CurrentPlayer(), 2);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     ASSERT_EQ(dealBot.AskedDecisions().size(), 1u);
     EXPECT_EQ(dealBot.AskedDecisions()[0].kind, BotDecision::Kind::Engagement);
     EXPECT_EQ(dealBot.AskedDecisions()[0].seat, 2);
 
-    dealBot.HandBack([](NetworkKelvo& m) { m.ProcessEngagementMove(2, "Buy 80"); });
+    dealBot.HandBack([](IBotMatch& m) { m.ProcessEngagementMove(2, "Buy 80"); });
     Drive();
 
     EXPECT_EQ(GameData::PlayerEngagement()->at(1), "Buy 80");
@@ -357,7 +357,7 @@ TEST_F(BiddingTest, OnlineHumanSeatWithoutAnActorIsBidForByItsBot) {
 
         match->EngagementPhase();
 
-        EXPECT_TRUE(match->isWaitingForAction);
+        EXPECT_TRUE(match->isWaitingForAction());
         EXPECT_EQ(CountLines("No ActorNumber for logical player 2. Treating as bot."), c.botAsked ? 1 : 0);
         ASSERT_EQ(dealBot.AskedDecisions().size() - askedBefore, c.botAsked ? 1u : 0u);
         if (c.botAsked) {

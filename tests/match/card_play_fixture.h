@@ -25,11 +25,7 @@ public:
 
     std::vector<std::string> steps;
 
-    using NetworkKelvo::currentTrickCards;
-    using NetworkKelvo::currentTrickIndex;
-    using NetworkKelvo::currentTrickLeader;
-    using NetworkKelvo::currentTrickLeadingSuit;
-    using NetworkKelvo::currentTrickPoints;
+    using NetworkKelvo::Trick;
 };
 
 // The order in which the events of card play, singing and scoring reach a bus, with their sequences.
@@ -92,7 +88,7 @@ protected:
     std::unique_ptr<PlayTable> OnlineTable(kelvo::platform::IRoomsClient* client, IGameManager* table = nullptr) {
         kelvo::platform::RoomsClientLocator::SetCurrent(client);
         auto match = std::make_unique<PlayTable>(false, 0, table, nullptr);
-        match->localGamePaused = false;
+        match->SetLocalPauseState(false);
         return match;
     }
 
@@ -114,14 +110,14 @@ protected:
     // Cards already on the table, as the tracking would have them, led by the given seat.
     static void OnTable(PlayTable& match, int leader, std::initializer_list<const char*> names) {
         GameData::PlayedDeck() = Cards(names);
-        match.currentTrickCards.clear();
+        match.Trick().currentTrickCards.clear();
         int seat = leader;
         for (const char* name : names) {
-            match.currentTrickCards.emplace_back(seat, std::string(name));
+            match.Trick().currentTrickCards.emplace_back(seat, std::string(name));
             seat = seat % 4 + 1;
         }
-        match.currentTrickLeader = leader;
-        match.currentTrickLeadingSuit = GameData::PlayedDeck()[0].CardColor();
+        match.Trick().currentTrickLeader = leader;
+        match.Trick().currentTrickLeadingSuit = GameData::PlayedDeck()[0].CardColor();
     }
 
     static Deck& HandOf(int seat) { return (*GameData::PlayerDecks())[static_cast<size_t>(seat - 1)]; }

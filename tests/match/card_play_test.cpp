@@ -47,16 +47,16 @@ TEST_F(CardPlayTest, ACardMovesToTheTrickAndItsEventsGoOutBeforeTheSnapshot) {
     Recorded<Events::CardPlayedEvent> played(*match->EventBus());
     Recorded<Events::ActivePlayerChangedEvent> turns(*match->EventBus());
     const int64_t before = GameData::StateSequence();
-    match->isWaitingForAction = true;
+    match->SetWaitingForAction(true);
 
     match->ProcessPlayerMove("7C", 1);
 
     EXPECT_EQ(Names(HandOf(1)), std::vector<std::string>{"1O"});
     EXPECT_EQ(Names(GameData::PlayedDeck()), std::vector<std::string>{"7C"});
     EXPECT_EQ(GameData::CurrentPlayer(), 2);
-    EXPECT_FALSE(match->isWaitingForAction);
-    EXPECT_EQ(match->currentTrickLeader, 1);
-    EXPECT_EQ(match->currentTrickLeadingSuit, 'C');
+    EXPECT_FALSE(match->isWaitingForAction());
+    EXPECT_EQ(match->Trick().currentTrickLeader, 1);
+    EXPECT_EQ(match->Trick().currentTrickLeadingSuit, 'C');
 
     // The events are dispatched first and keep the sequence before the publication.
     EXPECT_EQ(journal.names, (std::vector<std::string>{"CardPlayed", "ActivePlayerChanged"}));
@@ -93,7 +93,7 @@ TEST_F(CardPlayTest, RefusedCardsLeaveTheStateAndTheTurnAlone) {
     log.Clear();
     Recorded<Events::CardPlayedEvent> played(*match->EventBus());
     const int64_t sequence = GameData::StateSequence();
-    match->isWaitingForAction = true;
+    match->SetWaitingForAction(true);
 
     // Not this seat's turn, or not card play: dropped without a line.
     match->ProcessPlayerMove("2C", 2);
@@ -109,7 +109,7 @@ TEST_F(CardPlayTest, RefusedCardsLeaveTheStateAndTheTurnAlone) {
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Invalid move by player 1 with card '5E'",
                                                         "Invalid move by player 1 with card '1O'",
                                                         "Invalid move by player 1 with card '10c'"}));
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(GameData::CurrentPlayer(), 1);
     EXPECT_EQ(Names(HandOf(1)), (std::vector<std::string>{"10C", "1O"}));
     EXPECT_EQ(Names(GameData::PlayedDeck()), std::vector<std::string>{"7C"});
@@ -158,7 +158,7 @@ TEST_F(CardPlayTest, TrickIsResolvedThenCollectedAfterThePause) {
     EXPECT_TRUE(log.Contains("Sending text to players: Player 1 wins the play with card 3O."));
     EXPECT_EQ(GameData::PartScore(), (std::vector<int>{25, 0}));
     EXPECT_EQ(GameData::CurrentPlayer(), 1);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(journal.names, (std::vector<std::string>{"ActivePlayerChanged", "RoundScoreUpdated"}));
     // Published first: both carry the sequence of the new snapshot.
     EXPECT_EQ(journal.sequences, (std::vector<int64_t>{GameData::StateSequence(), GameData::StateSequence()}));
@@ -170,7 +170,7 @@ TEST_F(CardPlayTest, TrickIsResolvedThenCollectedAfterThePause) {
     RunFrame();
     EXPECT_EQ(GameData::PlayedDeck().Count(), 4u);
     EXPECT_EQ((*GameData::TeamsDecks())[0].Count(), 0u);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
 
     journal.names.clear();
     runner.Advance(TimeSpan::FromMilliseconds(1));
@@ -189,9 +189,9 @@ TEST_F(CardPlayTest, TrickIsResolvedThenCollectedAfterThePause) {
     std::vector<int> seats;
     for (const auto& card : won.events[0].Cards()) seats.push_back(card.PlayerId());
     EXPECT_EQ(seats, (std::vector<int>{3, 4, 1, 2}));
-    EXPECT_EQ(match->currentTrickIndex, 1);
+    EXPECT_EQ(match->Trick().currentTrickIndex, 1);
     EXPECT_TRUE(log.Contains("Play cards. Player: 1"));
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
 
     RunFrame();
     EXPECT_EQ(table.calls, std::vector<std::string>{"ClearGameMessages"});
@@ -199,7 +199,7 @@ TEST_F(CardPlayTest, TrickIsResolvedThenCollectedAfterThePause) {
 
 TEST_F(CardPlayTest, LastTrickAddsTenAndEndsTheRound) {
     auto match = LocalTable();
-    match->TrickEndDelayMs = 0;
+    match->SetTrickEndDelayMs(0);
     LayOut({Cards({"1B"}), Cards({"2B"}), Cards({"3B"}), Cards({"4B"})}, 'O', 70, 1, 1);
     // The 36 other cards have been won already.
     Deck rest = Deck::CreateNewDeck();
@@ -218,7 +218,7 @@ TEST_F(CardPlayTest, LastTrickAddsTenAndEndsTheRound) {
                                                        "TrickWon", "RoundEnded", "ScoreSummaryUpdated"}));
     // The round was scored and the table waits for the round pause.
     EXPECT_EQ(GameData::MatchScoreSheet(), (std::vector<std::vector<int>>{{0, 70}}));
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
 }
 
 struct WinnerCase {
@@ -243,8 +243,8 @@ TEST_F(CardPlayTest, TrickWinnerFollowsTrumpThenLedSuitThenRank) {
         GameData::PartFire() = c.trump;
         Deck trick = DeckOf(c.cards);
         GameData::PlayedDeck() = trick;
-        match->currentTrickLeader = c.leader;
-        match->currentTrickLeadingSuit = trick[0].CardColor();
+        match->Trick().currentTrickLeader = c.leader;
+        match->Trick().currentTrickLeadingSuit = trick[0].CardColor();
         const auto [winner, card] = match->DetermineTrickWinner(trick.GetCards());
         EXPECT_EQ(winner, c.winner) << c.cards[0];
         EXPECT_EQ(card.CardName(), c.card) << c.cards[0];
@@ -267,22 +267,22 @@ TEST_F(CardPlayTest, LocalSeatsWaitForTheHumanOrAskTheBot) {
 
     match->AdvanceGamePhase();
     EXPECT_TRUE(log.Contains("Play cards. Player: 2"));
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     ASSERT_EQ(bot.AskedDecisions().size(), 1u);
     EXPECT_EQ(bot.AskedDecisions()[0].kind, BotDecision::Kind::Card);
     EXPECT_EQ(bot.AskedDecisions()[0].seat, 2);
     EXPECT_EQ(GameData::PartScore(), (std::vector<int>{0, 0}));
 
     // The bot's card comes back through the main-thread queue and passes the turn to the human.
-    bot.HandBack([](NetworkKelvo& m) { m.ProcessPlayerMove("2O", 2); });
+    bot.HandBack([](IBotMatch& m) { m.ProcessPlayerMove("2O", 2); });
     RunFrame();
     EXPECT_FALSE(match->IsBotDecisionInFlight());
     EXPECT_EQ(GameData::CurrentPlayer(), 3);
 
     GameData::CurrentPlayer() = 1;
-    match->isWaitingForAction = false;
+    match->SetWaitingForAction(false);
     match->AdvanceGamePhase();
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(bot.AskedDecisions().size(), 1u);
 }
 
@@ -300,7 +300,7 @@ TEST_F(CardPlayTest, OnlineHumanSeatWithoutAnActorIsPlayedByTheBot) {
     }
 
     match->AdvanceGamePhase();
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_TRUE(bot.AskedDecisions().empty());
 
     GameData::CurrentPlayer() = 3;
@@ -317,7 +317,7 @@ TEST_F(CardPlayTest, ClientThatIsNotTheMasterOnlyLogsTheTurn) {
     GameData::PartScore().reset();
     match->PlayCardsPhase();
     EXPECT_TRUE(log.Contains("Play cards. Player: 2"));
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_TRUE(bot.AskedDecisions().empty());
     EXPECT_FALSE(GameData::PartScore());
 }
@@ -351,15 +351,15 @@ TEST_F(CardPlayTest, TrackingIsRebuiltFromTheTableAndTheSeatToAct) {
         match->InitializeTrickTrackingFromSnapshot();
         std::vector<int> seats;
         std::vector<std::string> names;
-        for (const auto& card : match->currentTrickCards) {
+        for (const auto& card : match->Trick().currentTrickCards) {
             seats.push_back(card.PlayerId());
             names.push_back(card.CardId().value_or(""));
         }
         EXPECT_EQ(seats, c.seats) << c.trick[0];
         EXPECT_EQ(names, c.trick);
-        EXPECT_EQ(match->currentTrickLeader, c.leader);
-        EXPECT_EQ(match->currentTrickLeadingSuit, c.trick[0].back());
-        EXPECT_EQ(match->currentTrickPoints, c.points);
+        EXPECT_EQ(match->Trick().currentTrickLeader, c.leader);
+        EXPECT_EQ(match->Trick().currentTrickLeadingSuit, c.trick[0].back());
+        EXPECT_EQ(match->Trick().currentTrickPoints, c.points);
         EXPECT_EQ(log.Messages(), std::vector<std::string>{kelvo::platform::Format(
                                       "[Late Joiner] Initialized trick tracking: {0} cards, leader={1}, points={2}",
                                       c.trick.size(), c.leader, c.points)});
@@ -369,13 +369,13 @@ TEST_F(CardPlayTest, TrackingIsRebuiltFromTheTableAndTheSeatToAct) {
     GameData::PlayedDeck() = Deck();
     log.Clear();
     match->InitializeTrickTrackingFromSnapshot();
-    EXPECT_TRUE(match->currentTrickCards.empty());
+    EXPECT_TRUE(match->Trick().currentTrickCards.empty());
     EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST_F(CardPlayTest, RebuiltTrickCountsItsPointsOnce) {
     auto match = LocalTable();
-    match->TrickEndDelayMs = 0;
+    match->SetTrickEndDelayMs(0);
     LayOut({Cards({"5B"}), Cards({"6B"}), Cards({"2B"}), Cards({"4B"})}, 'O', 100, 1, 1);
     GameData::PlayedDeck() = Cards({"7E", "1E", "3O", "12E"});
     GameData::GamePhase() = 4;
@@ -402,15 +402,15 @@ TEST_F(CardPlayTest, ConsoleInputIsUpperCasedOrHandsTheTurnToTheBot) {
     EXPECT_TRUE(log.Contains("Input entered: 1o"));
 
     match->PlayerInputCard();
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     match->ProcessUserInput("1o");
     EXPECT_EQ(Names(HandOf(1)), std::vector<std::string>{"2O"});
     EXPECT_EQ(GameData::CurrentPlayer(), 2);
 
     GameData::CurrentPlayer() = 1;
     GameData::PlayedDeck() = Deck();
-    match->currentTrickCards.clear();
-    match->isWaitingForAction = true;
+    match->Trick().currentTrickCards.clear();
+    match->SetWaitingForAction(true);
     match->ProcessUserInput("a");
     ASSERT_EQ(bot.AskedDecisions().size(), 1u);
     EXPECT_EQ(bot.AskedDecisions()[0].seat, 1);

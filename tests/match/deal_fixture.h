@@ -24,8 +24,7 @@ public:
     void PlayCardsPhase() override { ++playCardsCalls; }
     int playCardsCalls = 0;
 
-    using NetworkKelvo::engagementTrail;
-    using NetworkKelvo::moveSequence;
+    using NetworkKelvo::EventQueue;
 };
 
 class DealBotFront : public ScriptedBotFront {
@@ -139,7 +138,7 @@ protected:
     void Drive() {
         for (int frame = 0; frame < 64; ++frame) {
             RunFrame();
-            if (match->isWaitingForAction) return;
+            if (match->isWaitingForAction()) return;
             match->AdvanceGamePhase();
         }
         ADD_FAILURE() << "the match never waited for anyone";
@@ -148,7 +147,7 @@ protected:
     // A bid of the seat whose turn it is, as the table hands it in, then the frames that follow.
     void Bid(int seat, const std::string& move) {
         ASSERT_EQ(GameData::CurrentPlayer(), seat) << "bid " << move;
-        ASSERT_TRUE(match->isWaitingForAction) << "bid " << move;
+        ASSERT_TRUE(match->isWaitingForAction()) << "bid " << move;
         match->ProcessEngagementMove(seat, move);
         Drive();
     }

@@ -42,7 +42,7 @@ TEST_F(GameplayEventQueueTest, IdsRiseByOnePerPublisherAFailingOneIncluded) {
 
     EXPECT_EQ(journal, (std::vector<std::string>{"a#2@7", "c#4@7"}));
     EXPECT_TRUE(log.Contains("Error publishing game event (caller: unknown): boom"));
-    EXPECT_TRUE(match->pendingEventPublishers.empty());
+    EXPECT_TRUE(match->EventQueue().PendingEventCount() == 0);
 }
 
 TEST_F(GameplayEventQueueTest, FirstEventOfAControllerHasId1) {
@@ -82,7 +82,7 @@ TEST_F(GameplayEventQueueTest, SubscribersMayQueueAndDrainAgainDuringADrain) {
 TEST_F(GameplayEventQueueTest, MoveIdsRestartAtEachDealAndSkipTheLargestValue) {
     Recorded<Events::CardsDealtEvent> dealt(*match->EventBus());
     Recorded<Events::EngagementDeclaredEvent> bids(*match->EventBus());
-    match->moveSequence = 41;
+    match->EventQueue().SetMoveSequence(41);
     match->ResetRoundTracking();
     match->EnqueueCardsDealtEvent();
     match->EnqueueEngagementDeclaredEvent(2, "Pass", 0, 1);
@@ -90,7 +90,7 @@ TEST_F(GameplayEventQueueTest, MoveIdsRestartAtEachDealAndSkipTheLargestValue) {
     EXPECT_EQ(dealt.events.at(0).MoveId(), 1);
     EXPECT_EQ(bids.events.at(0).MoveId(), 2);
 
-    match->moveSequence = std::numeric_limits<int64_t>::max() - 2;
+    match->EventQueue().SetMoveSequence(std::numeric_limits<int64_t>::max() - 2);
     EXPECT_EQ(match->NextMoveId(), std::numeric_limits<int64_t>::max() - 1);
     EXPECT_EQ(match->NextMoveId(), 1);
 }
@@ -105,7 +105,7 @@ TEST_F(GameplayEventQueueTest, EventsCarryWhatHeldWhenTheyWereQueued) {
     GameData::MatchScoreSheet() = std::vector<std::vector<int>>{{90, 0}};
     GameData::PartFirstPlayer() = 3;
     GameData::PartFire() = 'E';
-    match->currentTrickIndex = 4;
+    match->Trick().currentTrickIndex = 4;
     match->EnqueueRoundScoreUpdatedEvent();
     match->EnqueueScoreboardSummaryEvent();
     match->EnqueueRoundStartedEvent();
@@ -148,7 +148,7 @@ TEST_F(GameplayEventQueueTest, TrickEventsFollowTheCurrentTrick) {
     match->EnqueueCardPlayedEvent(3, "7E", 9);
     match->EnqueueCardPlayedEvent(4, "1E", 9);
     match->EnqueueCardPlayedEvent(1, "3O", 9);
-    match->currentTrickPoints = 21;
+    match->Trick().currentTrickPoints = 21;
     match->EnqueueTrickWonEvent(1);
     match->DispatchStateEvents("Trick");
 
@@ -170,8 +170,8 @@ TEST_F(GameplayEventQueueTest, TrickEventsFollowTheCurrentTrick) {
     EXPECT_EQ(trick.TrickIndex(), 0);
     EXPECT_EQ(trick.Cards().size(), 3u);
     EXPECT_EQ(trick.TrickPoints(), 21);
-    EXPECT_EQ(match->currentTrickIndex, 1);
-    EXPECT_EQ(match->currentTrickPoints, 0);
+    EXPECT_EQ(match->Trick().currentTrickIndex, 1);
+    EXPECT_EQ(match->Trick().currentTrickPoints, 0);
 }
 
 TEST_F(GameplayEventQueueTest, BidsBuildTheTrailThatTheAwardCarries) {
@@ -193,7 +193,7 @@ TEST_F(GameplayEventQueueTest, BidsBuildTheTrailThatTheAwardCarries) {
     ASSERT_EQ(trail.size(), 2u);
     EXPECT_EQ(trail[0].PlayerId(), 2);
     EXPECT_EQ(trail[1].Decision(), "Pass");
-    EXPECT_EQ(match->engagementTrail.size(), 3u);
+    EXPECT_EQ(match->EventQueue().EngagementTrail().size(), 3u);
 }
 
 TEST_F(GameplayEventQueueTest, IdentityOfASeatWithoutRecord) {
@@ -238,9 +238,9 @@ TEST_F(GameplayEventQueueTest, RoundWinnerIsTheEngagedTeamWhenItMadeTheContract)
         GameData::EngagedPlayer() = c.engaged;
         GameData::PartScore() = c.score;
         GameData::PartValue() = c.contract;
-        match->moveSequence = 12;
+        match->EventQueue().SetMoveSequence(12);
         match->EnqueueRoundEndedEvent();
-        EXPECT_EQ(match->moveSequence, 0);
+        EXPECT_EQ(match->EventQueue().MoveSequence(), 0);
     }
     match->DispatchStateEvents("Rounds");
     ASSERT_EQ(ended.events.size(), cases.size());
@@ -346,7 +346,7 @@ TEST_F(GameplayEventQueueTest, SeatToActIsAnnouncedOnlyWhenItChanges) {
 TEST_F(GameplayEventQueueTest, OnlyAnOnlineTableKeepsEventsForTheWire) {
     match->EnqueueMatchStartedEvent();
     match->DispatchStateEvents("Local");
-    EXPECT_TRUE(match->pendingNetworkEvents.empty());
+    EXPECT_TRUE(match->EventQueue().PendingNetworkEvents().empty());
 
     // Another client keeps them until it has become the master.
     auto client = FakeRoomsClient::InRoomAs(2, false);
@@ -354,11 +354,11 @@ TEST_F(GameplayEventQueueTest, OnlyAnOnlineTableKeepsEventsForTheWire) {
     online->EnqueueMatchStartedEvent();
     online->SetCurrentPlayer(2, "NewGameStart");
     online->DispatchStateEvents("Online");
-    ASSERT_EQ(online->pendingNetworkEvents.size(), 2u);
-    EXPECT_EQ(online->pendingNetworkEvents[0]->GetTypeFullName(), Events::MatchStartedEvent::TypeFullName);
-    EXPECT_EQ(online->pendingNetworkEvents[1]->EventId(), 2);
+    ASSERT_EQ(online->EventQueue().PendingNetworkEvents().size(), 2u);
+    EXPECT_EQ(online->EventQueue().PendingNetworkEvents()[0]->GetTypeFullName(), Events::MatchStartedEvent::TypeFullName);
+    EXPECT_EQ(online->EventQueue().PendingNetworkEvents()[1]->EventId(), 2);
     online->EnqueueNetworkEvent(nullptr);
-    EXPECT_EQ(online->pendingNetworkEvents.size(), 2u);
+    EXPECT_EQ(online->EventQueue().PendingNetworkEvents().size(), 2u);
 }
 
 }  // namespace

@@ -13,13 +13,17 @@
 #include <vector>
 
 #include "game_model/events/game_event_bus.h"
+#include "game_model/events/gameplay_event_envelope.h"
+#include "game_model/events/gameplay_events.h"
 #include "game_model/game_data.h"
 #include "platform/host/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"
 #include "match/game_manager_locator.h"
 #include "match/match_making_locator.h"
+#include "match/gameplay_event_queue.h"
 #include "match/message_banner_locator.h"
 #include "match/network_kelvo.h"
+#include "match/trick_tracking.h"
 #include "platform/core/log.h"
 #include "platform/core/thread_pool.h"
 #include "platform/core/time.h"
@@ -73,14 +77,10 @@ public:
     using NetworkKelvo::EnqueueTrumpChosenEvent;
     using NetworkKelvo::RunAfterTablePause;
 
-    using NetworkKelvo::currentTrickIndex;
-    using NetworkKelvo::currentTrickPoints;
-    using NetworkKelvo::engagementTrail;
+    using NetworkKelvo::EventQueue;
     using NetworkKelvo::historyExporter;
-    using NetworkKelvo::moveSequence;
-    using NetworkKelvo::pendingEventPublishers;
-    using NetworkKelvo::pendingNetworkEvents;
     using NetworkKelvo::startGameFromScenario;
+    using NetworkKelvo::Trick;
 
 private:
     void Step(const std::string& name) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "match/match_fixture.h"
+#include "telemetry/game_stack.h"
+#include "telemetry/game_stack_header.h"
+#include "telemetry/game_history_exporter.h"
 #include "telemetry/azure_game_history_sink.h"
 
 namespace kelvo_game_logic::testing {
@@ -52,10 +55,10 @@ TEST_F(NetworkKelvoLifecycleTest, LocalControllerSeatsOneHumanAndThreeBotsAfterT
     }
 
     EXPECT_TRUE(match->IsRunning());
-    EXPECT_FALSE(match->isWaitingForAction);
-    EXPECT_TRUE(match->localGamePaused);
-    EXPECT_EQ(static_cast<int>(match->TrickEndDelayMs), 2500);
-    EXPECT_EQ(static_cast<int>(match->RoundEndDelayMs), 3000);
+    EXPECT_FALSE(match->isWaitingForAction());
+    EXPECT_TRUE(match->IsGamePaused());
+    EXPECT_EQ(match->TrickEndDelayMs(), 2500);
+    EXPECT_EQ(match->RoundEndDelayMs(), 3000);
     EXPECT_FALSE(match->CurrentSessionId().IsEmpty());
 }
 
@@ -101,7 +104,7 @@ TEST_F(NetworkKelvoLifecycleTest, OnlineControllerListensToTheRoomAndSeatsNobody
     EXPECT_EQ(GameData::Mode(), "online");
     EXPECT_EQ(client->HandlerCount(), 1u);
     EXPECT_TRUE(GameData::PlayerAssignments().empty());
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
 }
 
 TEST_F(NetworkKelvoLifecycleTest, MasterTestFollowsTheRoomsClient) {
@@ -168,13 +171,13 @@ TEST_F(NetworkKelvoLifecycleTest, StepsThatNeedNoDecisionChainWithinOneCall) {
         GameData::GamePhase() = 2;
         m.AdvanceGamePhase();
     });
-    match->On("EngagementPhase", [](ScriptedMatch& m) { m.isWaitingForAction = true; });
+    match->On("EngagementPhase", [](ScriptedMatch& m) { m.SetWaitingForAction(true); });
     log.Clear();
 
     match->StartGameHosted();
 
     EXPECT_EQ(match->steps, (std::vector<std::string>{"InitializeNewGame", "StartNewRound", "EngagementPhase"}));
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(log.Messages().front(), "StartGameHosted()");
 }
 
@@ -186,7 +189,7 @@ TEST_F(NetworkKelvoLifecycleTest, OnlineControllerWaitsForTheMastersStart) {
     EXPECT_FALSE(log.Contains("AdvanceGamePhase()"));
 
     match->StartGameHosted();
-    EXPECT_FALSE(match->localGamePaused);
+    EXPECT_FALSE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::GameInProgress);
     EXPECT_EQ(match->steps, std::vector<std::string>{"InitializeNewGame"});
     ASSERT_FALSE(client->Room()->updates.empty());
@@ -197,14 +200,14 @@ TEST_F(NetworkKelvoLifecycleTest, OnlineStartOnAnotherClientNeitherResumesNorSte
     auto client = FakeRoomsClient::InRoomAs(2, false);
     auto match = OnlineMatch(client.get());
     match->StartGameHosted();
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
     EXPECT_TRUE(match->steps.empty());
     EXPECT_TRUE(client->Room()->updates.empty());
 }
 
 TEST_F(NetworkKelvoLifecycleTest, LocalControllerIgnoresThePauseFlag) {
     auto match = LocalMatch();
-    ASSERT_TRUE(match->localGamePaused);
+    ASSERT_TRUE(match->IsGamePaused());
     match->AdvanceGamePhase();
     EXPECT_EQ(match->steps, std::vector<std::string>{"InitializeNewGame"});
 }
@@ -222,8 +225,8 @@ protected:
 TEST_F(TablePauseTest, ShortDelayContinuesWithinTheCall) {
     auto match = LocalMatch();
     for (int delay : {0, -5}) {
-        match->TrickEndDelayMs = delay;
-        match->RoundEndDelayMs = delay;
+        match->SetTrickEndDelayMs(delay);
+        match->SetRoundEndDelayMs(delay);
         continued = 0;
         match->RunAfterTablePause(NetworkKelvo::TablePause::TrickEnd, Count());
         match->RunAfterTablePause(NetworkKelvo::TablePause::RoundEnd, Count());
@@ -266,16 +269,16 @@ TEST_F(TablePauseTest, DelayIsReadWhenTheTaskStartsWaiting) {
     auto match = LocalMatch();
     // Changed before the task runs: the new value counts.
     match->RunAfterTablePause(NetworkKelvo::TablePause::TrickEnd, Count());
-    match->TrickEndDelayMs = 100;
+    match->SetTrickEndDelayMs(100);
     runner.Advance(TimeSpan::FromMilliseconds(100));
     RunFrame();
     EXPECT_EQ(continued, 1);
 
     // Changed once the task waits: the wait already under way counts.
-    match->TrickEndDelayMs = 2500;
+    match->SetTrickEndDelayMs(2500);
     match->RunAfterTablePause(NetworkKelvo::TablePause::TrickEnd, Count());
     runner.RunPending();
-    match->TrickEndDelayMs = 100;
+    match->SetTrickEndDelayMs(100);
     runner.Advance(TimeSpan::FromMilliseconds(100));
     RunFrame();
     EXPECT_EQ(continued, 1);
@@ -311,7 +314,7 @@ TEST_F(NetworkKelvoLifecycleTest, BotDecisionIsInFlightUntilItsAnswerHasRun) {
     EXPECT_TRUE(match->IsBotDecisionInFlight());
 
     int applied = 0;
-    bot.HandBack([&applied](NetworkKelvo&) { ++applied; });
+    bot.HandBack([&applied](IBotMatch&) { ++applied; });
     EXPECT_TRUE(match->IsBotDecisionInFlight());
     RunFrame();
     EXPECT_EQ(applied, 1);
@@ -334,7 +337,7 @@ TEST_F(NetworkKelvoLifecycleTest, BotAnswerAfterDestructionDoesNothing) {
     auto match = LocalMatch();
     match->BotDecideEngagement();
     int applied = 0;
-    bot.HandBack([&applied](NetworkKelvo&) { ++applied; });
+    bot.HandBack([&applied](IBotMatch&) { ++applied; });
     match.reset();
     RunFrame();
     EXPECT_EQ(applied, 0);
@@ -356,10 +359,10 @@ TEST_F(StartGameHostedGuardTest, TrickPauseInFlightIsNotRunAgain) {
     auto match = LocalMatch();
     int collected = 0;
     match->On("FinishTurn", [&collected](ScriptedMatch& m) {
-        m.isWaitingForAction = true;
+        m.SetWaitingForAction(true);
         m.RunAfterTablePause(NetworkKelvo::TablePause::TrickEnd, [&collected](NetworkKelvo& k) {
             ++collected;
-            k.isWaitingForAction = false;
+            k.SetWaitingForAction(false);
             GameData::GamePhase() = 3;
         });
     });
@@ -379,7 +382,7 @@ TEST_F(StartGameHostedGuardTest, TrickPauseInFlightIsNotRunAgain) {
 TEST_F(StartGameHostedGuardTest, RoundPauseInFlightIsNotRunAgain) {
     auto match = LocalMatch();
     match->On("CountRoundScoresPhase", [](ScriptedMatch& m) {
-        m.isWaitingForAction = true;
+        m.SetWaitingForAction(true);
         m.RunAfterTablePause(NetworkKelvo::TablePause::RoundEnd, [](NetworkKelvo&) {});
     });
     GameData::GamePhase() = 5;
@@ -393,7 +396,7 @@ TEST_F(StartGameHostedGuardTest, BotDecisionInFlightIsNotStartedTwice) {
     for (bool rejectedOrFailed : {false, true}) {
         auto match = LocalMatch();
         match->On("PlayCardsPhase", [](ScriptedMatch& m) {
-            m.isWaitingForAction = true;
+            m.SetWaitingForAction(true);
             m.BotPlayCard();
         });
         GameData::GamePhase() = 3;
@@ -405,12 +408,12 @@ TEST_F(StartGameHostedGuardTest, BotDecisionInFlightIsNotStartedTwice) {
         if (rejectedOrFailed) {
             bot.ReportFailure();
         } else {
-            bot.HandBack([](NetworkKelvo&) {});
+            bot.HandBack([](IBotMatch&) {});
         }
         RunFrame();
         match->StartGameHosted();
         EXPECT_EQ(match->steps.size(), 2u);
-        bot.HandBack([](NetworkKelvo&) {});
+        bot.HandBack([](IBotMatch&) {});
         RunFrame();
     }
 }
@@ -419,7 +422,7 @@ TEST_F(StartGameHostedGuardTest, HumansTrumpIsAskedForAgainWithoutANewAward) {
     auto match = LocalMatch();
     GameData::GamePhase() = 2;
     GameData::EngagedPlayer() = 1;
-    match->isWaitingForAction = true;
+    match->SetWaitingForAction(true);
     match->StartGameHosted();
     EXPECT_EQ(match->steps, std::vector<std::string>{"ChooseFire"});
 
@@ -432,7 +435,7 @@ TEST_F(StartGameHostedGuardTest, HumansTrumpIsAskedForAgainWithoutANewAward) {
 TEST_F(StartGameHostedGuardTest, WaitingForAHumanAsksAgain) {
     auto match = LocalMatch();
     GameData::GamePhase() = 3;
-    match->isWaitingForAction = true;
+    match->SetWaitingForAction(true);
     match->StartGameHosted();
     EXPECT_EQ(match->steps, std::vector<std::string>{"PlayCardsPhase"});
 }
@@ -440,17 +443,17 @@ TEST_F(StartGameHostedGuardTest, WaitingForAHumanAsksAgain) {
 TEST_F(StartGameHostedGuardTest, OnlineStartStillResumesWhileAPauseIsInFlight) {
     auto client = FakeRoomsClient::InRoomAs(1, true);
     auto match = OnlineMatch(client.get());
-    match->localGamePaused = false;
+    match->SetLocalPauseState(false);
     match->On("FinishTurn", [](ScriptedMatch& m) {
         m.RunAfterTablePause(NetworkKelvo::TablePause::TrickEnd, [](NetworkKelvo&) {});
     });
     GameData::GamePhase() = 4;
     match->AdvanceGamePhase();
-    match->localGamePaused = true;
+    match->SetLocalPauseState(true);
     GameData::LifecycleState() = GameLifecycleState::GamePaused;
 
     match->StartGameHosted();
-    EXPECT_FALSE(match->localGamePaused);
+    EXPECT_FALSE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::GameInProgress);
     EXPECT_EQ(client->Room()->properties.at("GamePaused"), RoomValue(false));
     EXPECT_EQ(match->steps, std::vector<std::string>{"FinishTurn"});
@@ -486,7 +489,7 @@ TEST_F(NetworkKelvoLifecycleTest, DisposeStopsAndReleasesOnce) {
     // Events still queued are never published.
     match->DispatchStateEvents("AfterDispose");
     EXPECT_TRUE(started.events.empty());
-    EXPECT_TRUE(match->pendingNetworkEvents.empty());
+    EXPECT_TRUE(match->EventQueue().PendingNetworkEvents().empty());
 }
 
 TEST_F(NetworkKelvoLifecycleTest, DisposeFlushesARoundInProgressWhereTheMatchRuns) {

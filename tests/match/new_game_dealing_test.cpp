@@ -6,6 +6,8 @@
 
 #include "game_model/room_seating_logic.h"
 #include "match/deal_fixture.h"
+#include "telemetry/game_stack.h"
+#include "telemetry/game_stack_header.h"
 #include "platform/core/errors.h"
 
 namespace kelvo_game_logic::testing {
@@ -118,7 +120,7 @@ TEST_F(NewGameDealingTest, FreshTableDrawsTheFirstSeatDealsAndAsksTheFollowingSe
     EXPECT_EQ(dealBot.initializedHands, *GameData::PlayerDecks());
 
     // The first bidder is a human: the match waits for the bid.
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_TRUE(dealBot.AskedDecisions().empty());
     EXPECT_EQ(CountLines("InitializeNewGame complete - advancing to StartNewRound"), 1);
     EXPECT_EQ(CountLines("StartNewRound complete - advancing to EngagementPhase"), 1);
@@ -242,12 +244,12 @@ TEST_F(NewGameDealingTest, PendingPlayerPausesTheMasterBeforeTheDeal) {
     GameData::FullCardDeck() = Deck::CreateNewDeck();
     GameData::PartFirstPlayer() = 3;
     GameData::GamePhase() = 1;
-    match->localGamePaused = false;
+    match->SetLocalPauseState(false);
 
     match->StartNewRound();
 
     EXPECT_EQ(CountLines("[StartNewRound] Pending players exist - pausing game before new deal"), 1);
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
     EXPECT_EQ(GameData::GamePhase(), 1);
     EXPECT_FALSE(GameData::PlayerDecks());
     EXPECT_EQ(GameData::FullCardDeck(), Deck::CreateNewDeck());
@@ -282,7 +284,7 @@ TEST_F(NewGameDealingTest, ClientThatIsNotTheMasterStartsNoMatch) {
 
     match->InitializeNewGame();
 
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(GameData::GamePhase(), 0);
     EXPECT_FALSE(GameData::FullCardDeck());
     EXPECT_FALSE(GameData::PartFirstPlayer());

@@ -234,7 +234,7 @@ protected:
         const bool settled = seen == GameData::StateSequence();
         seen = GameData::StateSequence();
         if (!settled || seat < 1 || GameData::CurrentPlayer() != seat) return;
-        if (master && !player.match->isWaitingForAction) return;
+        if (master && !player.match->isWaitingForAction()) return;
         int64_t& acted = lastActed[&player];
         if (acted == GameData::StateSequence()) return;
 

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         RoomTest::SetUp();
         SeatFourHumans();
-        match->localGamePaused = false;
+        match->SetLocalPauseState(false);
     }
 
     // Card play with seat 2 to lead and waited for; trump O, seat 1 holds the contract.
@@ -44,7 +44,7 @@ protected:
         GameData::PartScore() = std::vector<int>{0, 0};
         GameData::TeamsDecks() = std::vector<Deck>(2);
         GameData::PlayedDeck() = Deck();
-        match->isWaitingForAction = true;
+        match->SetWaitingForAction(true);
     }
 
     // The bidding's first turn, seat 2 to speak and waited for.
@@ -55,7 +55,7 @@ protected:
         GameData::GamePhase() = 2;
         GameData::PlayerEngagement() = std::vector<std::optional<std::string>>(4);
         GameData::PlayerEngagementHistory() = std::vector<std::vector<std::string>>(4);
-        match->isWaitingForAction = true;
+        match->SetWaitingForAction(true);
     }
 
     size_t HandSize(int seat) const { return (*GameData::PlayerDecks())[static_cast<size_t>(seat - 1)].Count(); }
@@ -74,7 +74,7 @@ TEST_F(RoomEventProtocolTest, CardFromTheSeatToPlayIsAppliedAndEndsTheWait) {
     EXPECT_EQ(HandSize(2), 1u);
     EXPECT_EQ(GameData::PlayedDeck().Count(), 1u);
     EXPECT_EQ(GameData::CurrentPlayer(), 3);
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_TRUE(log.Contains("Master client received move '3C' from player 2"));
 }
 
@@ -97,7 +97,7 @@ TEST_F(RoomEventProtocolTest, RejectedCardsLeaveTheWaitAsItWas) {
         GameData::GamePhase() = c.phase;
         const std::string before = GameData::Serialize();
         Deliver(3, RoomValue(c.card), c.sender);
-        EXPECT_TRUE(match->isWaitingForAction) << c.name;
+        EXPECT_TRUE(match->isWaitingForAction()) << c.name;
         EXPECT_EQ(GameData::Serialize(), before) << c.name;
     }
     EXPECT_EQ(CountLines("Invalid move by player 2 with card '1O'"), 1);
@@ -115,17 +115,17 @@ TEST_F(RoomEventProtocolTest, PlayForMeOnlyForTheSeatsOwnAwaitedCard) {
     EXPECT_EQ(bot.AskedDecisions().back().seat, 2);
     // The wait stays set while the bot decides; neither a second request nor a card of the player's own is
     // a second answer to the same turn.
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     Deliver(3, RoomValue("A"), 2);
     Deliver(3, RoomValue("3C"), 2);
     EXPECT_EQ(CardDecisions(), 1u);
     EXPECT_EQ(HandSize(2), 2u);
 
     // The bot's card ends the turn.
-    bot.HandBack([](NetworkKelvo& m) { m.ProcessPlayerMove("4C", 2); });
+    bot.HandBack([](IBotMatch& m) { m.ProcessPlayerMove("4C", 2); });
     RunFrame();
     EXPECT_EQ(HandSize(2), 1u);
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
 }
 
 TEST_F(RoomEventProtocolTest, SeatOnAutoplaySendsNoCardWhileItsBotDecides) {
@@ -136,7 +136,7 @@ TEST_F(RoomEventProtocolTest, SeatOnAutoplaySendsNoCardWhileItsBotDecides) {
     Deliver(3, RoomValue("3C"), 2);
     EXPECT_EQ(CardDecisions(), 1u);
     EXPECT_EQ(HandSize(2), 2u);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
 }
 
 // --- Bids (code 9) -----------------------------------------------------------------------------------------
@@ -148,7 +148,7 @@ TEST_F(RoomEventProtocolTest, OfferedBidOfTheSeatToSpeakIsAppliedWhateverPlayerI
     Deliver(9, Bid(offers[1], 4), 2);
     EXPECT_EQ((*GameData::PlayerEngagement())[1], offers[1]);
     EXPECT_EQ(GameData::CurrentPlayer(), 3);
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_TRUE(log.Contains("Master client received engagement move '" + offers[1] + "' from player 2"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(RoomEventProtocolTest, BidsNotAwaitedFromThatSeatChangeNothing) {
              GameData::PartValue() = 80;
          }},
         {"a seat on autoplay", 2, [] { GameData::PlayerAssignments()[1].IsBot = true; }},
-        {"before the bidding has asked the seat", 2, [this] { match->isWaitingForAction = false; }},
+        {"before the bidding has asked the seat", 2, [this] { match->SetWaitingForAction(false); }},
         {"a member without a seat", 7, [] {}},
     };
     for (const Case& c : cases) {
@@ -177,11 +177,11 @@ TEST_F(RoomEventProtocolTest, BidsNotAwaitedFromThatSeatChangeNothing) {
         GameData::PartValue() = std::nullopt;
         SeatFourHumans();
         c.arrange();
-        const bool waiting = match->isWaitingForAction;
+        const bool waiting = match->isWaitingForAction();
         const std::string before = GameData::Serialize();
         Deliver(9, Bid("Buy 100", 2), c.sender);
         EXPECT_EQ(GameData::Serialize(), before) << c.name;
-        EXPECT_EQ(match->isWaitingForAction, waiting) << c.name;
+        EXPECT_EQ(match->isWaitingForAction(), waiting) << c.name;
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(RoomEventProtocolTest, BidThatIsNotOfferedLeavesTheSeatToSpeakAgain) {
     Deliver(9, Bid("Buy 500", 2), 2);
     EXPECT_TRUE(log.Contains("Invalid engagement move 'Buy 500' from player 2. Assuming 'Pass'."));
     EXPECT_EQ(GameData::Serialize(), before);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
 
     // A payload of another shape ends the handling.
     Deliver(9, RoomValue("Pass"), 2);
@@ -367,7 +367,7 @@ TEST_F(FromTheMasterTest, ForgedMastersEventsAreIgnored) {
     EXPECT_TRUE(active.events.empty());
     EXPECT_EQ(GameData::Serialize(), before);
     EXPECT_EQ(CountLines("[OnEvent] Ignored event code 21 from actor 3 - not the master client"), 1);
-    EXPECT_FALSE(notMaster->isWaitingForAction);
+    EXPECT_FALSE(notMaster->isWaitingForAction());
 }
 
 TEST_F(FromTheMasterTest, MastersEventsAreTaken) {
@@ -384,7 +384,7 @@ TEST_F(FromTheMasterTest, MastersEventsAreTaken) {
     EXPECT_TRUE(log.Contains("Player 3 wins the play with card 1O."));
     EXPECT_EQ(bot.restoredBotData, std::vector<std::string>{"PlayedCards:1O"});
     EXPECT_EQ(bot.MyLogicalPlayerId(), 2);
-    EXPECT_TRUE(notMaster->isWaitingForAction);
+    EXPECT_TRUE(notMaster->isWaitingForAction());
     EXPECT_EQ(table.calls,
               (std::vector<std::string>{"ShowFireSelector OCEB", "ClearGameMessages", "ResetIndicatorsForNewPart"}));
     ASSERT_EQ(active.events.size(), 1u);
@@ -457,7 +457,7 @@ TEST_F(FromTheMasterTest, KickNoticeIsHandedToTheLobby) {
     EXPECT_TRUE(log.Contains("[Kick] WARNING: MatchMaking.Instance is null, cannot store kick state"));
 }
 
-TEST_F(FromTheMasterTest, EveryEventIsLoggedAndAcknowledgmentsAreKept) {
+TEST_F(FromTheMasterTest, EveryEventIsLogged) {
     FromActor(3, 2, RoomValue(4));
     EXPECT_TRUE(log.Contains("Acknowledgment received from player 4"));
     EXPECT_TRUE(log.Contains("OnEvent called with event code: 2  - Content: Event 2 from actor 3: 4"));
@@ -468,18 +468,46 @@ TEST_F(FromTheMasterTest, EveryEventIsLoggedAndAcknowledgmentsAreKept) {
     EXPECT_TRUE(log.Contains("OnEvent called with event code: 42  - Content: Event 42 from actor 3: x"));
 }
 
+// Any member may send acknowledgments with any numbers; each is logged and nothing else changes, on the
+// master as on another client.
+TEST_F(FromTheMasterTest, AFloodOfDistinctAcknowledgmentsIsOnlyLogged) {
+    Recorded<Events::PlayerAssignmentsChangedEvent> onMaster(*match->EventBus());
+    Recorded<Events::PlayerAssignmentsChangedEvent> onClient(*notMaster->EventBus());
+    const std::string before = GameData::Serialize();
+    const bool masterWaits = match->isWaitingForAction();
+    const size_t raisedBefore = client->raised.size() + other->raised.size();
+    constexpr int kFlood = 5000;
+    for (int player = 0; player < kFlood; ++player) {
+        Deliver(2, RoomValue(player * 7919), 3);
+        FromActor(3, 2, RoomValue(-player));
+    }
+    RunFrame();
+
+    EXPECT_EQ(CountLines("Acknowledgment received from player 0"), 2);
+    EXPECT_EQ(CountLines("Acknowledgment received from player " + std::to_string((kFlood - 1) * 7919)), 1);
+    EXPECT_EQ(CountLines("Acknowledgment received from player " + std::to_string(-(kFlood - 1))), 1);
+    EXPECT_EQ(GameData::Serialize(), before);
+    EXPECT_EQ(match->isWaitingForAction(), masterWaits);
+    EXPECT_FALSE(notMaster->isWaitingForAction());
+    EXPECT_EQ(client->raised.size() + other->raised.size(), raisedBefore);
+    EXPECT_TRUE(onMaster.events.empty());
+    EXPECT_TRUE(onClient.events.empty());
+    EXPECT_TRUE(table.calls.empty());
+    EXPECT_TRUE(match->steps.empty());
+}
+
 // --- Senders -----------------------------------------------------------------------------------------------------
 
 TEST_F(FromTheMasterTest, MovesGoToTheMasterClient) {
     bot.SetMyLogicalPlayerId(2);
-    notMaster->isWaitingForAction = true;
+    notMaster->SetWaitingForAction(true);
     notMaster->SendCardNameToMaster("3C");
     notMaster->SendEngagementMoveToMaster("Buy 80");
     notMaster->SendFireSelection('C');
     notMaster->SendSingRequest("11E");
     notMaster->SendPendingSeatSwapRequest(4);
     notMaster->SendAssignmentRequest(3);
-    EXPECT_FALSE(notMaster->isWaitingForAction);
+    EXPECT_FALSE(notMaster->isWaitingForAction());
 
     const std::vector<std::pair<int, RoomValue>> expected{
         {3, RoomValue("3C")},

@@ -11,12 +11,12 @@ namespace {
 class RoomSeatsTest : public RoomTest {};
 
 TEST_F(RoomSeatsTest, NewRoomSeatsTheMasterOnSeatOneAndStartsPaused) {
-    match->localGamePaused = false;
+    match->SetLocalPauseState(false);
     match->InitializeRoomWithMaster(1);
 
     EXPECT_EQ(Seats(), "1:Ana@1 2:bot 3:bot 4:bot");
     EXPECT_EQ(GameData::PlayerAssignments()[0].UserId, "acct-1");
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::GamePaused);
     EXPECT_EQ(bot.MyLogicalPlayerId(), 1);
     EXPECT_EQ(AnnouncedReasons(), std::vector<std::string>{"RoomInitializedWithMaster"});
@@ -272,9 +272,9 @@ TEST_F(RoomSeatsTest, StartNeedsTwoHumansExceptInAPersistentRoom) {
 
 TEST_F(RoomSeatsTest, PauseAnnouncesItsReasonAndMarksTheRoom) {
     GameData::PlayerAssignments() = {Human(1, 1, "Ana"), Bot(2), Bot(3), Bot(4)};
-    match->localGamePaused = false;
+    match->SetLocalPauseState(false);
     match->PauseGame("PlayerQuit");
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::GamePaused);
     EXPECT_EQ(client->Room()->properties.at("GamePaused"), RoomValue(true));
     EXPECT_EQ(AnnouncedReasons(), std::vector<std::string>{"PlayerQuit"});
@@ -282,10 +282,10 @@ TEST_F(RoomSeatsTest, PauseAnnouncesItsReasonAndMarksTheRoom) {
 
     // Outside a room only the local flag changes.
     client->LeaveRoom();
-    match->localGamePaused = false;
+    match->SetLocalPauseState(false);
     GameData::LifecycleState() = GameLifecycleState::GameInProgress;
     match->PauseGame("Disconnecting");
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::GameInProgress);
     EXPECT_TRUE(log.Contains("[WARNING] PauseGame(Disconnecting) skipped - not in room"));
 }
@@ -320,9 +320,9 @@ TEST_F(RoomSeatsTest, AutoplayEndsTheWaitOnlyForTheSeatsOwnDecision) {
         GameData::CurrentPlayer() = c.current;
         auto fresh = OnlineMatch(client.get());
         if (c.botDeciding) fresh->BotPlayCard();
-        fresh->isWaitingForAction = true;
+        fresh->SetWaitingForAction(true);
         fresh->BotChange(!c.seatIsBot);
-        EXPECT_EQ(fresh->isWaitingForAction, !c.endsWait) << c.name;
+        EXPECT_EQ(fresh->isWaitingForAction(), !c.endsWait) << c.name;
         EXPECT_EQ(GameData::PlayerAssignments()[0].IsBot, !c.seatIsBot) << c.name;
     }
     EXPECT_TRUE(log.Contains("BotChange called with isOn=True"));
@@ -368,7 +368,7 @@ protected:
         GameData::AlreadySung() = {'E'};
         GameData::PartScore() = std::vector<int>{counted ? 18 + 20 + 21 : 18 + 20, 14};
         GameData::LifecycleState() = GameLifecycleState::WaitingInRoom;
-        match->TrickEndDelayMs = 0;
+        match->SetTrickEndDelayMs(0);
         match->InitializeTrickTrackingFromSnapshot();
     }
 };

@@ -72,7 +72,7 @@ TEST_F(RoundScoringTest, RoundScoresOnlyItsContractToTheTeamThatEarnedIt) {
         // The trick is emptied, never dropped, and the table pauses before the next deal.
         EXPECT_EQ(GameData::PlayedDeck().Count(), 0u);
         EXPECT_EQ(GameData::GamePhase(), 5);
-        EXPECT_TRUE(match->isWaitingForAction);
+        EXPECT_TRUE(match->isWaitingForAction());
         EXPECT_TRUE(match->IsTablePauseInFlight());
     }
 }
@@ -86,10 +86,10 @@ TEST_F(RoundScoringTest, ReachingTheLimitEndsTheMatch) {
     EXPECT_EQ(GameData::GamePhase(), 5);
     EXPECT_FALSE(log.Contains("Score limit reached!"));
 
-    match->RoundEndDelayMs = 0;
+    match->SetRoundEndDelayMs(0);
     Recorded<Events::MatchEndedEvent> ended(*match->EventBus());
     RoundPlayed(3, 160, {165, 0});
-    match->isWaitingForAction = false;
+    match->SetWaitingForAction(false);
     match->CountRoundScoresPhase();
 
     EXPECT_TRUE(log.Contains("Score limit reached! Team1: 610, Team2: 190, Limit: 600"));
@@ -98,13 +98,13 @@ TEST_F(RoundScoringTest, ReachingTheLimitEndsTheMatch) {
     EXPECT_EQ(ended.events[0].Team1Total(), 610);
     EXPECT_EQ(ended.events[0].Team2Total(), 190);
     EXPECT_EQ(ended.events[0].WinningTeamId(), 1);
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_EQ(match->steps, std::vector<std::string>{});  // no next deal
 
     // The next step only waits for the table.
     match->AdvanceGamePhase();
     EXPECT_TRUE(log.Contains("MatchEndPhase() - Score limit reached, waiting for UI to complete"));
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
 }
 
 TEST_F(RoundScoringTest, TieAtTheLimitGoesToTeamTwo) {
@@ -150,7 +150,7 @@ TEST_F(RoundScoringTest, NextDealFollowsTheRoundPause) {
     runner.Advance(TimeSpan::FromMilliseconds(2999));
     RunFrame();
     EXPECT_TRUE(match->steps.empty());
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
 
     runner.Advance(TimeSpan::FromMilliseconds(1));
     RunFrame();
@@ -165,14 +165,14 @@ TEST_F(RoundScoringTest, NextDealFollowsTheRoundPause) {
     EXPECT_EQ(GameData::FullCardDeck()->Count(), 40u);
     EXPECT_FALSE(GameData::TeamsDecks());
     EXPECT_EQ(GameData::GamePhase(), 1);
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_TRUE(log.Contains("ContinueRoundEndProcessing complete - advancing to StartNewRound"));
     EXPECT_EQ(match->steps, std::vector<std::string>{"StartNewRound"});
 }
 
 TEST_F(RoundScoringTest, WithoutARoundPauseTheNextDealComesInTheSameCall) {
     auto match = LocalTable();
-    match->RoundEndDelayMs = 0;
+    match->SetRoundEndDelayMs(0);
     RoundPlayed(1, 80, {90, 40});
     match->AdvanceGamePhase();
     EXPECT_EQ(match->steps, std::vector<std::string>{"StartNewRound"});
@@ -195,16 +195,16 @@ TEST_F(RoundScoringTest, MatchEndCompleteClearsTheMatchButKeepsSeatsAndRotation)
     GameData::PlayerEngagementHistory() = std::vector<std::vector<std::string>>(4);
     GameData::PlayedDeck() = Cards({"7C"});
     GameData::LifecycleState() = GameLifecycleState::GameInProgress;
-    match->localGamePaused = false;
+    match->SetLocalPauseState(false);
     const auto seats = GameData::PlayerAssignments();
     const int64_t sequence = GameData::StateSequence();
     match->AdvanceGamePhase();
-    ASSERT_TRUE(match->isWaitingForAction);
+    ASSERT_TRUE(match->isWaitingForAction());
 
     match->HandleMatchEndComplete();
 
     EXPECT_TRUE(log.Contains("HandleMatchEndComplete() - Resetting for new game"));
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_EQ(GameData::MatchScoreSheet(), std::vector<std::vector<int>>{});
     EXPECT_EQ(GameData::GamePhase(), 0);
     EXPECT_EQ(GameData::CurrentDealNumber(), 0);
@@ -228,7 +228,7 @@ TEST_F(RoundScoringTest, MatchEndCompleteClearsTheMatchButKeepsSeatsAndRotation)
     EXPECT_EQ(GameData::PlayerAssignments().size(), seats.size());
     EXPECT_EQ(GameData::StateSequence(), sequence + 1);
 
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::WaitingInRoom);
     EXPECT_EQ(table.calls, std::vector<std::string>{
                                "DrawGameData SendGameDataInternal | SendGameDataInternal.localMode.HandleMatchEndComplete"});
@@ -240,7 +240,7 @@ TEST_F(RoundScoringTest, OnlineMatchEndPausesTheRoom) {
     GameData::GamePhase() = 6;
     match->HandleMatchEndComplete();
     EXPECT_EQ(GameData::GamePhase(), 0);
-    EXPECT_TRUE(match->localGamePaused);
+    EXPECT_TRUE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::GamePaused);
     const auto& properties = client->Room()->properties;
     ASSERT_TRUE(properties.count("GamePaused"));
@@ -294,9 +294,10 @@ protected:
     // Answers the bot decision that waits, with a legal move read when the answer runs.
     void AnswerBot() {
         const auto kind = bot.AskedDecisions().back().kind;
-        bot.HandBack([this, kind](NetworkKelvo& match) {
+        bot.HandBack([this, kind](IBotMatch& match) {
             if (kind == BotDecision::Kind::Card) {
-                PlayCard(match, *GameData::CurrentPlayer(), false);
+                // The answer reaches the controller this test drives.
+                PlayCard(static_cast<NetworkKelvo&>(match), *GameData::CurrentPlayer(), false);
             } else if (kind == BotDecision::Kind::Engagement) {
                 match.ProcessEngagementMove(*GameData::CurrentPlayer(), Pick(NetworkKelvo::PossibleEngagementMoves()));
             } else {
@@ -358,7 +359,7 @@ protected:
                 runner.Advance(TimeSpan::FromMilliseconds(3000));
                 continue;
             }
-            if (!match.isWaitingForAction) {
+            if (!match.isWaitingForAction()) {
                 match.AdvanceGamePhase();
                 continue;
             }

@@ -268,7 +268,7 @@ TEST_F(SingingTest, SingButtonChecksThePhaseTheWindowAndTheSelectedCard) {
 
 TEST_F(SingingTest, OneSingPerTrickAndAgainAfterTheTrickIsCollected) {
     auto match = LocalTable();
-    match->TrickEndDelayMs = 0;
+    match->SetTrickEndDelayMs(0);
     LayOut({Cards({"11C", "12C", "11E", "12E", "1B"}), Cards({"4B", "5O"}), Cards({"5B", "6O"}), Cards({"6B", "7O"})},
            'O', 110, 1, 1);
     (*GameData::TeamsDecks())[0] = Cards({"1C", "2C", "3C", "4C"});

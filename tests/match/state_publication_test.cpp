@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "match/match_fixture.h"
+#include "telemetry/game_stack.h"
+#include "telemetry/game_stack_header.h"
 
 namespace kelvo_game_logic::testing {
 namespace {
@@ -67,7 +69,7 @@ TEST_F(StatePublicationTest, SequenceEqualToTheLastPublishedOneDoesNothingFurthe
     EXPECT_EQ(GameData::StateSequence(), 1);
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_EQ(client->Room()->updates.size(), 1u);
-    EXPECT_EQ(match->pendingEventPublishers.size(), 1u);
+    EXPECT_EQ(match->EventQueue().PendingEventCount(), 1u);
 }
 
 TEST_F(StatePublicationTest, QueuedEventsReachTheBusBeforeTheRoomAndCarryTheNewSequence) {
@@ -120,7 +122,7 @@ TEST_F(StatePublicationTest, OtherClientsOnlyNumberTheirState) {
     match->PublishStateChange("ResumeGame");
     EXPECT_EQ(GameData::StateSequence(), 1);
     EXPECT_TRUE(other->journal.empty());
-    EXPECT_EQ(match->pendingEventPublishers.size(), 1u);
+    EXPECT_EQ(match->EventQueue().PendingEventCount(), 1u);
     EXPECT_TRUE(log.Contains("SendGameData invoked by ResumeGame (StateSequence=1)"));
 }
 
@@ -221,7 +223,7 @@ TEST_F(StatePublicationTest, StateDumpOfAHandInPlay) {
     GameData::PartFire() = 'O';
     GameData::PartValue() = 100;
     GameData::EngagedPlayer() = 3;
-    match->isWaitingForAction = true;
+    match->SetWaitingForAction(true);
     GameData::PlayerEngagement() = std::vector<std::optional<std::string>>{"Buy 100", "Pass", std::nullopt, "+10"};
     GameData::PlayerDecks() = std::vector<Deck>{Deck::FromCardNames({"1O", "3O", "5C"}), Deck::FromCardNames({"12B"}),
                                                 Deck(), Deck::FromCardNames({"1B", "2E"})};
@@ -388,7 +390,7 @@ TEST_F(StatePublicationTest, ResumeOutsideARoomOnlyUnpausesAndOtherClientsCannot
     client->LeaveRoom();
     auto match = OnlineMatch(client.get());
     match->ResumeGame();
-    EXPECT_FALSE(match->localGamePaused);
+    EXPECT_FALSE(match->IsGamePaused());
     EXPECT_EQ(GameData::LifecycleState(), GameLifecycleState::WaitingInRoom);
     EXPECT_EQ(GameData::StateSequence(), 0);
     EXPECT_TRUE(log.Contains("[WARNING] ResumeGame() skipped - not in room"));
@@ -396,7 +398,7 @@ TEST_F(StatePublicationTest, ResumeOutsideARoomOnlyUnpausesAndOtherClientsCannot
     auto other = FakeRoomsClient::InRoomAs(2, false);
     auto notMaster = OnlineMatch(other.get());
     notMaster->ResumeGame();
-    EXPECT_TRUE(notMaster->localGamePaused);
+    EXPECT_TRUE(notMaster->IsGamePaused());
     EXPECT_TRUE(other->journal.empty());
 }
 

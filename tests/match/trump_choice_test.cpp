@@ -38,7 +38,7 @@ protected:
 
 TEST_F(TrumpChoiceTest, LocalHumanPicksFromTheSelectorAndTheFirstSeatLeads) {
     AwardTo(3, 90);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(CountLines("Player 3 needs to choose the fire color."), 1);
     journal->Clear();
     // The host's frame after the award opened the selector.
@@ -52,7 +52,7 @@ TEST_F(TrumpChoiceTest, LocalHumanPicksFromTheSelectorAndTheFirstSeatLeads) {
     EXPECT_EQ(GameData::PartFire(), 'E');
     EXPECT_EQ(GameData::GamePhase(), 3);
     EXPECT_EQ(GameData::CurrentPlayer(), 1);  // the deal's first seat, not the engaged one
-    EXPECT_FALSE(match->isWaitingForAction);
+    EXPECT_FALSE(match->isWaitingForAction());
     EXPECT_EQ(match->playCardsCalls, 1);
     EXPECT_EQ(CountLines("[ENGAGEMENT RESULT] P2 wins bid at 90 | Trump: E"), 1);
     EXPECT_EQ(CountLines("Fire chosen - advancing to PlayCardsPhase"), 1);
@@ -72,18 +72,18 @@ TEST_F(TrumpChoiceTest, LocalBotChoosesThroughTheBotFront) {
     Bid(1, "Pass");
     for (const std::string move : {"Buy 80", "Pass", "Pass"}) {
         const int seat = *GameData::CurrentPlayer();
-        dealBot.HandBack([seat, move](NetworkKelvo& m) { m.ProcessEngagementMove(seat, move); });
+        dealBot.HandBack([seat, move](IBotMatch& m) { m.ProcessEngagementMove(seat, move); });
         Drive();
     }
     ASSERT_EQ(GameData::EngagedPlayer(), 2);
 
     EXPECT_EQ(CountLines("Bot player 2 is choosing trump color..."), 1);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(dealBot.AskedDecisions().back().kind, BotDecision::Kind::Fire);
     EXPECT_EQ(dealBot.AskedDecisions().back().seat, 2);
     EXPECT_EQ(match->playCardsCalls, 0);
 
-    dealBot.HandBack([](NetworkKelvo& m) { m.ProcessFireSelection('C'); });
+    dealBot.HandBack([](IBotMatch& m) { m.ProcessFireSelection('C'); });
     RunFrame();
 
     EXPECT_EQ(GameData::PartFire(), 'C');
@@ -99,7 +99,7 @@ TEST_F(TrumpChoiceTest, TableWithoutIndicatorsShowsNothingAndTheMatchKeepsWaitin
     table.calls.clear();
     RunFrame();
     EXPECT_TRUE(table.calls.empty());
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_FALSE(GameData::PartFire());
 }
 
@@ -110,7 +110,7 @@ TEST_F(TrumpChoiceTest, OnlineHumanIsAskedByRoomEventTenToItsOwnClientOnly) {
 
         match->ChooseFire();
 
-        EXPECT_TRUE(match->isWaitingForAction);
+        EXPECT_TRUE(match->isWaitingForAction());
         EXPECT_EQ(CountLines("Sending ChooseFire event to player " + std::to_string(actor) + "."), 1);
         ASSERT_EQ(rooms->raised.size(), 1u);
         EXPECT_EQ(rooms->raised[0].code, 10);
@@ -135,7 +135,7 @@ TEST_F(TrumpChoiceTest, OnlineSeatThatCannotBeAskedIsDecidedByItsBot) {
 
         match->ChooseFire();
 
-        EXPECT_TRUE(match->isWaitingForAction);
+        EXPECT_TRUE(match->isWaitingForAction());
         EXPECT_EQ(CountLines(c.line), 1);
         EXPECT_TRUE(rooms->raised.empty());
         ASSERT_EQ(dealBot.AskedDecisions().size(), askedBefore + 1);
@@ -149,7 +149,7 @@ TEST_F(TrumpChoiceTest, SelectorOnAnotherClientSendsThePickToTheMaster) {
     GameData::EngagedPlayer() = 3;
 
     match->PromptPlayerToChooseFireHosted();  // what room event 10 does on that client
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     RunFrame();
     ASSERT_TRUE(table.pickSuit);
     table.pickSuit('B');
@@ -166,7 +166,7 @@ TEST_F(TrumpChoiceTest, TrumpIsTakenOnlyWhileTheChoiceIsAwaitedAndOnlyAsASuitLet
     match->ProcessFireSelection('O');
     EXPECT_EQ(CountLines("ProcessFireSelection: Ignoring fire selection 'O' - no trump choice is pending"), 1);
     EXPECT_FALSE(GameData::PartFire());
-    EXPECT_TRUE(match->isWaitingForAction);  // still for the first bid
+    EXPECT_TRUE(match->isWaitingForAction());  // still for the first bid
     EXPECT_EQ(GameData::GamePhase(), 2);
 
     for (int bidder = 1; bidder <= 4; ++bidder) Bid(bidder, bidder == 2 ? "Buy 100" : "Pass");
@@ -179,21 +179,21 @@ TEST_F(TrumpChoiceTest, TrumpIsTakenOnlyWhileTheChoiceIsAwaitedAndOnlyAsASuitLet
         EXPECT_EQ(CountLines(std::string("ProcessFireSelection: Ignoring fire selection '") + letter + "' - not a suit"), 1);
         EXPECT_FALSE(GameData::PartFire());
         EXPECT_EQ(GameData::GamePhase(), 2);
-        EXPECT_TRUE(match->isWaitingForAction);
+        EXPECT_TRUE(match->isWaitingForAction());
     }
     EXPECT_TRUE(journal->lines.empty());
 
     match->ProcessFireSelection('O');
     ASSERT_EQ(GameData::PartFire(), 'O');
     ASSERT_EQ(match->playCardsCalls, 1);
-    match->isWaitingForAction = true;  // card play waits for the first card
+    match->SetWaitingForAction(true);  // card play waits for the first card
 
     // A second pick for the same deal, from a late bot or a repeated tap.
     match->ProcessFireSelection('B');
     EXPECT_EQ(CountLines("ProcessFireSelection: Ignoring fire selection 'B' - no trump choice is pending"), 1);
     EXPECT_EQ(GameData::PartFire(), 'O');
     EXPECT_EQ(GameData::GamePhase(), 3);
-    EXPECT_TRUE(match->isWaitingForAction);
+    EXPECT_TRUE(match->isWaitingForAction());
     EXPECT_EQ(match->playCardsCalls, 1);
     EXPECT_EQ(journal->Starting("TrumpChosen").size(), 1u);
 }

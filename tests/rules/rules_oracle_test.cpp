@@ -131,7 +131,7 @@ protected:
         match_.reset();
         GameData::ResetContext();
         match_ = LocalTable();
-        match_->TrickEndDelayMs = 0;
+        match_->SetTrickEndDelayMs(0);
         LayOut(matchHands, trump, contract, engaged + 1, first + 1);
         GameData::PlayerAssignments().clear();
         for (int seat = 1; seat <= 4; ++seat) {

@@ -126,7 +126,7 @@ public:
     void Frame() {
         Activate();
         rooms->Service();
-        if (match && match->IsMasterPlayer() && !match->isWaitingForAction && GameData::GamePhase() != 0) {
+        if (match && match->IsMasterPlayer() && !match->isWaitingForAction() && GameData::GamePhase() != 0) {
             match->AdvanceGamePhase();
         }
         kelvo_ai::MainThreadDispatcher::Instance()->Update();

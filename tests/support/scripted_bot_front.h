@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "platform/host/main_thread_dispatcher.h"
+#include "match/bot_decision.h"
 #include "match/i_bot_front.h"
-#include "match/network_kelvo.h"
+#include "match/i_bot_match.h"
 
 namespace kelvo_game_logic::testing {
 
 class ScriptedBotFront : public IBotFront {
 public:
-    using Move = std::function<void(NetworkKelvo&)>;
+    using Move = std::function<void(IBotMatch&)>;
 
     struct Asked {
         BotDecision::Kind kind;

@@ -1,22 +1,31 @@
 // The room event protocol of an online table: the one receiver of every room event, with the checks that
-// keep a client to its own seat and to what only the master may send, and the senders of the moves and
-// requests that another client sends to the master.
+// keep a client to its own seat and to what only the master may send, and the senders of every event but
+// the gameplay events (the event queue's) and the kick notice (the seats').
+#include "match/room_event_protocol.h"
+
 #include <algorithm>
 #include <exception>
 
 #include "game_model/game_data.h"
-#include "platform/host/main_thread_dispatcher.h"
+#include "game_model/game_phase.h"
+#include "match/bot_front_locator.h"
 #include "match/game_manager_locator.h"
+#include "match/gameplay_event_queue.h"
+#include "match/i_game_manager.h"
+#include "match/i_match_host.h"
 #include "match/match_making_locator.h"
-#include "match/network_kelvo.h"
+#include "match/match_rules.h"
+#include "match/room_link.h"
+#include "match/room_seats.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/host/main_thread_dispatcher.h"
+#include "platform/rooms/room_event.h"
 
 namespace kelvo_game_logic {
 
-namespace Events = Infrastructure::Events;
 using kelvo::platform::Format;
 using kelvo::platform::RaiseEventOptions;
 using kelvo::platform::ReceiverGroup;
@@ -24,6 +33,20 @@ using kelvo::platform::RoomEvent;
 using kelvo::platform::RoomTable;
 using kelvo::platform::RoomValue;
 using kelvo_ai::MainThreadDispatcher;
+
+namespace {
+
+void Log(std::string_view message) { kelvo::platform::Log::Info(message); }
+
+}  // namespace
+
+RoomEventProtocol::RoomEventProtocol(IMatchHost& host, const RoomLink& link, RoomSeats& seats,
+                                     GameplayEventQueue& events)
+    : host_(host), link_(link), seats_(seats), events_(events),
+      lifetime_(std::make_shared<RoomEventProtocol* const>(this)) {}
+
+// Whatever still holds a weak copy of the token now finds nothing.
+RoomEventProtocol::~RoomEventProtocol() = default;
 
 namespace {
 
@@ -83,75 +106,67 @@ size_t Utf16Length(const std::string& text) {
     return units;
 }
 
-// What only the master sends (a one-player snapshot included), and what only the master acts on.
-bool IsSentByTheMaster(int code) { return code == 5 || code == 6 || code == 10 || (code >= 16 && code <= 21); }
-bool IsActedOnByTheMaster(int code) { return code == 3 || code == 9 || (code >= 11 && code <= 15); }
-
 bool IsSuitLetter(char suit) { return suit == 'O' || suit == 'C' || suit == 'E' || suit == 'B'; }
 
 }  // namespace
 
 // --- Reception -------------------------------------------------------------------------------------------------
 
-bool NetworkKelvo::IsFromKnownMaster(int senderActorNumber) const {
-    const kelvo::platform::IRoom* room = CurrentRoomOrNone();
-    return room && room->MasterClientId() == senderActorNumber;
-}
 
-bool NetworkKelvo::AwaitsHumanDecisionOf(int seat) const {
-    const PlayerAssignment* record = SeatRecord(seat);
-    if (!record || record->IsBot || !isWaitingForAction || IsBotDecisionInFlight()) return false;
-    if (GameData::CurrentPlayer() != seat) return false;
-    const std::optional<int> phase = GameData::GamePhase();
-    return (phase == 2 && !GameData::EngagedPlayer()) || phase == 3;
-}
 
-void NetworkKelvo::OnEvent(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnEvent(const RoomEvent& roomEvent) {
     const int code = roomEvent.Code;
-    if (code == 20) Log(Format("[LATE JOINER DEBUG] Event code 20 received! Sender: {0}", roomEvent.Sender));
-    if (code == 6 && !IsMasterPlayer()) {
+    const RoomEventCode event = static_cast<RoomEventCode>(roomEvent.Code);
+    if (event == RoomEventCode::LateJoinerSnapshot) {
+        Log(Format("[LATE JOINER DEBUG] Event code 20 received! Sender: {0}", roomEvent.Sender));
+    }
+    if (event == RoomEventCode::BotData && !link_.IsMasterPlayer()) {
         Log(Format("OnEvent called with event code: {0}", code));
     } else {
         Log(Format("OnEvent called with event code: {0}  - Content: {1}", code, roomEvent.ToString()));
     }
-    if (isLocalMode) return;
+    if (link_.IsLocalMode()) return;
 
-    // What only the master sends is taken from the master alone, as this client knows it from the callbacks
-    // delivered so far: events the old master sent before it left still arrive before its leaving.
-    if (IsSentByTheMaster(code) && !IsFromKnownMaster(roomEvent.Sender)) {
+    // What only the master sends (a one-player snapshot included) is taken from the master alone, as this
+    // client knows it from the callbacks delivered so far: events the old master sent before it left still
+    // arrive before its leaving.
+    if (IsSentByTheMaster(event) && !link_.IsFromKnownMaster(roomEvent.Sender)) {
         Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code, roomEvent.Sender));
         return;
     }
-    if (IsActedOnByTheMaster(code) && !IsMasterPlayer()) return;
+    if (IsActedOnByTheMaster(event) && !link_.IsMasterPlayer()) return;
 
     try {
-        switch (code) {
-            case 2: {
-                const int32_t player = IntOf(roomEvent.Payload, "Player number");
-                acknowledgments[player] = true;
-                Log(Format("Acknowledgment received from player {0}", player));
+        switch (event) {
+            case RoomEventCode::Acknowledgment:
+                // Nothing in the system reads an acknowledgment, so none is kept: any member may send any
+                // number of them.
+                Log(Format("Acknowledgment received from player {0}", IntOf(roomEvent.Payload, "Player number")));
                 break;
-            }
-            case 3: OnCardFromClient(roomEvent); break;
-            case 4: PlayerInputCard(); break;
-            case 5: Log(roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Text")); break;
-            case 6: OnBotData(roomEvent); break;
-            case 9: OnBidFromClient(roomEvent); break;
-            case 10: PromptPlayerToChooseFireHosted(); break;
-            case 11: OnTrumpFromClient(roomEvent); break;
-            case 12: OnSingRequestFromClient(roomEvent); break;
-            case 13: OnBotStatusFromClient(roomEvent); break;
-            case 14: OnPendingSeatRequest(roomEvent); break;
-            case 15: OnSeatRequest(roomEvent); break;
-            case 16: OnSingMessage(roomEvent); break;
-            case 17: ClearMessagesUI(); break;
-            case 18: QueueTableCall([](IGameManager& table) { table.ResetIndicatorsForNewPart(); }); break;
-            case 19:
+            case RoomEventCode::CardToMaster: OnCardFromClient(roomEvent); break;
+            case RoomEventCode::PlayerInputCard: host_.PlayerInputCard(); break;
+            case RoomEventCode::TextToPlayers:
+                Log(roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Text"));
+                break;
+            case RoomEventCode::BotData: OnBotData(roomEvent); break;
+            case RoomEventCode::EngagementMoveToMaster: OnBidFromClient(roomEvent); break;
+            case RoomEventCode::ChooseFire: host_.PromptPlayerToChooseFireHosted(); break;
+            case RoomEventCode::FireSelection: OnTrumpFromClient(roomEvent); break;
+            case RoomEventCode::SingRequest: OnSingRequestFromClient(roomEvent); break;
+            case RoomEventCode::BotStatusChange: OnBotStatusFromClient(roomEvent); break;
+            case RoomEventCode::PendingSeatSwapRequest: OnPendingSeatRequest(roomEvent); break;
+            case RoomEventCode::AssignmentRequest: OnSeatRequest(roomEvent); break;
+            case RoomEventCode::SingMessage: OnSingMessage(roomEvent); break;
+            case RoomEventCode::ClearMessages: host_.ClearMessagesUI(); break;
+            case RoomEventCode::ResetIndicators:
+                host_.QueueTableCall([](IGameManager& table) { table.ResetIndicatorsForNewPart(); });
+                break;
+            case RoomEventCode::GameplayEvent:
                 // The master is the source of the stream.
-                if (!IsMasterPlayer()) OnGameplayEvent(roomEvent);
+                if (!link_.IsMasterPlayer()) events_.OnGameplayEvent(roomEvent);
                 break;
-            case 20: OnLateJoinerSnapshot(roomEvent); break;
-            case 21: OnKickNotice(roomEvent); break;
+            case RoomEventCode::LateJoinerSnapshot: OnLateJoinerSnapshot(roomEvent); break;
+            case RoomEventCode::KickNotice: OnKickNotice(roomEvent); break;
             default: break;
         }
     } catch (const std::exception& e) {
@@ -159,92 +174,92 @@ void NetworkKelvo::OnEvent(const RoomEvent& roomEvent) {
     }
 }
 
-void NetworkKelvo::OnCardFromClient(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnCardFromClient(const RoomEvent& roomEvent) {
     const std::string& card = TextOf(roomEvent.Payload, "Card name");
-    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    const PlayerAssignment* sender = RoomSeats::SeatOfActor(roomEvent.Sender);
     if (!sender) return;
     const int seat = sender->LogicalPlayerId;
     Log(Format("Master client received move '{0}' from player {1}", card, seat));
 
     if (kelvo::platform::ToUpperInvariant(card) == "A") {
         // "Play for me" stands for this seat's own decision only, and the wait stays set while the bot decides.
-        if (GameData::GamePhase() == 3 && AwaitsHumanDecisionOf(seat)) {
-            BotPlayCard();
+        if (GameData::GamePhase() == GamePhases::CardPlay && host_.AwaitsHumanDecisionOf(seat)) {
+            host_.BotPlayCard();
         } else {
             Log(Format("Ignoring bot play request from player {0} - not awaiting that player's card", seat));
         }
         return;
     }
     // While a bot decides, a card sent meanwhile would be a second answer to the same turn.
-    if (IsBotDecisionInFlight()) {
+    if (host_.IsBotDecisionInFlight()) {
         Log(Format("Ignoring move '{0}' from player {1} - a bot decision is in flight", card, seat));
         return;
     }
     // Only an accepted card ends the wait, which ProcessPlayerMove does itself.
-    ProcessPlayerMove(card, seat);
+    host_.ProcessPlayerMove(card, seat);
 }
 
-void NetworkKelvo::OnBidFromClient(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnBidFromClient(const RoomEvent& roomEvent) {
     const std::string& bid = TextOf(Entry(TableOf(roomEvent.Payload), "move"), "Bid");
-    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    const PlayerAssignment* sender = RoomSeats::SeatOfActor(roomEvent.Sender);
     if (!sender) return;
     const int seat = sender->LogicalPlayerId;
-    if (GameData::GamePhase() != 2 || GameData::CurrentPlayer() != seat) return;
+    if (GameData::GamePhase() != GamePhases::Bidding || GameData::CurrentPlayer() != seat) return;
     Log(Format("Master client received engagement move '{0}' from player {1}", bid, seat));
 
     // Only a bid the bidding waits for counts. After the award the engaged seat is still current in phase 2,
     // and before the next step has asked the seat it may still award or redeal; a bid then would rewrite the
     // auction. A seat on autoplay, or one whose bot decides, is answered by its bot.
-    if (!AwaitsHumanDecisionOf(seat)) {
+    if (!host_.AwaitsHumanDecisionOf(seat)) {
         Log(Format("Ignoring engagement move '{0}' from player {1} - the bidding does not await that player", bid,
                    seat));
         return;
     }
-    const std::vector<std::string> offered = PossibleEngagementMoves();
+    const std::vector<std::string> offered = MatchRules::PossibleEngagementMoves();
     if (std::find(offered.begin(), offered.end(), bid) == offered.end()) {
         // The seat is asked again; the wait stays as it was.
         Log(Format("Invalid engagement move '{0}' from player {1}. Assuming 'Pass'.", bid, seat));
         return;
     }
-    ProcessEngagementMove(seat, bid);
+    host_.ProcessEngagementMove(seat, bid);
 }
 
-void NetworkKelvo::OnTrumpFromClient(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnTrumpFromClient(const RoomEvent& roomEvent) {
     const std::string& text = TextOf(roomEvent.Payload, "Trump");
     if (text.empty()) throw UnexpectedPayload("Trump is an empty text");
     const char suit = text.front();
-    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    const PlayerAssignment* sender = RoomSeats::SeatOfActor(roomEvent.Sender);
     if (!sender || GameData::EngagedPlayer() != sender->LogicalPlayerId) {
         Log("Received fire selection from unexpected player.");
         return;
     }
     // A seat on autoplay whose bot is choosing the trump already has its answer coming; taking this one too
     // would start the card play while that search still runs.
-    if (IsBotDecisionInFlight()) {
+    if (host_.IsBotDecisionInFlight()) {
         Log(Format("Ignoring fire selection '{0}' from player {1} - a bot decision is in flight", suit,
                    sender->LogicalPlayerId));
         return;
     }
-    ProcessFireSelection(suit);
+    host_.ProcessFireSelection(suit);
 }
 
-void NetworkKelvo::OnSingRequestFromClient(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnSingRequestFromClient(const RoomEvent& roomEvent) {
     const std::string& card = TextOf(roomEvent.Payload, "Card name");
-    const PlayerAssignment* sender = SeatOfActor(roomEvent.Sender);
+    const PlayerAssignment* sender = RoomSeats::SeatOfActor(roomEvent.Sender);
     if (!sender) return;
     const int seat = sender->LogicalPlayerId;
     Log(Format("Master client received sing request from player {0} for card '{1}'", seat, card));
-    ProcessSingRequest(seat, card);
-    PublishStateChange("OnEvent");
+    host_.ProcessSingRequest(seat, card);
+    host_.PublishStateChange("OnEvent");
 }
 
-void NetworkKelvo::OnBotStatusFromClient(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnBotStatusFromClient(const RoomEvent& roomEvent) {
     try {
         const RoomTable& request = TableOf(roomEvent.Payload);
         const int32_t seat = IntOf(Entry(request, "playerId"), "playerId");
         const bool isBot = BoolOf(Entry(request, "isBot"), "isBot");
         Log(Format("[Master] Received bot status change request: LogicalPlayerId={0}, isBot={1}", seat, isBot));
-        PlayerAssignment* record = SeatRecord(seat);
+        PlayerAssignment* record = RoomSeats::SeatRecord(seat);
         if (!record) {
             kelvo::platform::Log::Error(Format("[Master] ERROR: No assignment found for LogicalPlayerId={0}", seat));
             return;
@@ -258,44 +273,44 @@ void NetworkKelvo::OnBotStatusFromClient(const RoomEvent& roomEvent) {
         record->IsBot = isBot;
         Log(Format("[Master] Updated player assignment: LogicalPlayerId={0}, IsBot={1}, ActorNumber={2}", seat, isBot,
                    record->ActorNumber));
-        EnqueuePlayerAssignmentsChangedEvent("BotStatusChangedByClient");
-        PublishStateChange("OnEvent");
-        DispatchStateEvents("BotStatusChangeFromClient");
+        events_.EnqueuePlayerAssignmentsChangedEvent("BotStatusChangedByClient");
+        host_.PublishStateChange("OnEvent");
+        events_.DispatchStateEvents("BotStatusChangeFromClient");
     } catch (const std::exception& e) {
         kelvo::platform::Log::Error(std::string("[Master] Error handling bot status change request: ") + e.what() +
                                     "\n");
     }
 }
 
-void NetworkKelvo::OnPendingSeatRequest(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnPendingSeatRequest(const RoomEvent& roomEvent) {
     try {
         const int32_t seat = IntOf(Entry(TableOf(roomEvent.Payload), "targetLogicalId"), "targetLogicalId");
         Log(Format("[Phase 2] Pending seat swap request: actor {0} wants seat {1}", roomEvent.Sender, seat));
-        const bool swapped = TrySwapPendingSeat(roomEvent.Sender, seat);
+        const bool swapped = seats_.TrySwapPendingSeat(roomEvent.Sender, seat);
         Log(std::string("[Phase 2] Pending seat swap: ") + (swapped ? "SUCCESS" : "FAILED"));
     } catch (const std::exception& e) {
         kelvo::platform::Log::Error(std::string("[Phase 2] Error processing pending seat swap: ") + e.what());
     }
 }
 
-void NetworkKelvo::OnSeatRequest(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnSeatRequest(const RoomEvent& roomEvent) {
     const RoomTable& request = TableOf(roomEvent.Payload);
     const int32_t actor = IntOf(Entry(request, "actor"), "actor");
     const int32_t seat = IntOf(Entry(request, "logicalId"), "logicalId");
     if (actor != roomEvent.Sender) return;
     // A seat move during a match would hand the player another seat's cards and team.
-    if (GameData::GamePhase().value_or(0) != 0) {
+    if (GameData::GamePhase().value_or(GamePhases::NewGame) != GamePhases::NewGame) {
         Log(Format("Seat swap request: actor {0} to seat {1} refused - a match is under way (phase {2})", actor, seat,
                    GameData::GamePhase()));
         return;
     }
-    const bool swapped = TrySwapPlayerToSeat(actor, seat);
+    const bool swapped = seats_.TrySwapPlayerToSeat(actor, seat);
     Log(Format("Seat swap request: actor {0} to seat {1} - {2}", actor, seat, swapped ? "SUCCESS" : "FAILED"));
 }
 
-void NetworkKelvo::OnSingMessage(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnSingMessage(const RoomEvent& roomEvent) {
     const std::string text = roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Sing message");
-    AppendMessageToUI(text);
+    host_.AppendMessageToUI(text);
     try {
         // "P{seat from 0} +{points} {suit}": the seat sits between the first "P" and the next blank, the suit
         // is the last character.
@@ -308,21 +323,21 @@ void NetworkKelvo::OnSingMessage(const RoomEvent& roomEvent) {
         const int seat = *index + 1;
         const char suit = text.back();
         if (seat > 4 || !IsSuitLetter(suit)) return;
-        QueueTableCall([seat, suit](IGameManager& table) { table.OnPlayerSangColor(seat, suit); });
+        host_.QueueTableCall([seat, suit](IGameManager& table) { table.OnPlayerSangColor(seat, suit); });
     } catch (...) {
         // The message stays in the log even when its shape is not understood.
     }
 }
 
-void NetworkKelvo::OnBotData(const RoomEvent& roomEvent) {
-    BotFront().DeserializeBotData(TextOf(roomEvent.Payload, "Bot data"));
-    const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
+void RoomEventProtocol::OnBotData(const RoomEvent& roomEvent) {
+    BotFrontLocator::Current().DeserializeBotData(TextOf(roomEvent.Payload, "Bot data"));
+    const auto local = link_.LocalPlayer();
     if (!local) return;
-    if (const PlayerAssignment* mine = SeatOfActor(local->ActorNumber))
-        BotFront().SetMyLogicalPlayerId(mine->LogicalPlayerId);
+    if (const PlayerAssignment* mine = RoomSeats::SeatOfActor(local->ActorNumber))
+        BotFrontLocator::Current().SetMyLogicalPlayerId(mine->LogicalPlayerId);
 }
 
-void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
     try {
         const RoomValue& payload = roomEvent.Payload;
         Log("[Late Joiner] EVENT CODE 20 RECEIVED! CustomData type: " + PayloadTypeName(payload));
@@ -358,12 +373,12 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
         Log(Format("[Late Joiner] About to deserialize GameData (length: {0})", Utf16Length(*gameData)));
         GameData::Deserialize(*gameData);
         Log("[Late Joiner] GameData deserialized");
-        BotFront().DeserializeBotData(*botData);
+        BotFrontLocator::Current().DeserializeBotData(*botData);
         Log("[Late Joiner] Bot data deserialized");
-        InitializeTrickTrackingFromSnapshot();
+        host_.InitializeTrickTrackingFromSnapshot();
         Log("[Late Joiner] Trick tracking initialized from snapshot");
 
-        const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
+        const auto local = link_.LocalPlayer();
         const int myActor = local ? local->ActorNumber : 0;
         std::vector<std::string> seats;
         for (const PlayerAssignment& seat : GameData::PlayerAssignments()) {
@@ -371,9 +386,9 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
         }
         Log(Format("[Late Joiner] Looking for assignment: MyActorNumber={0}, Assignments=[{1}]", myActor,
                    kelvo::platform::Join(", ", seats)));
-        const int previous = BotFront().MyLogicalPlayerId();
-        if (const PlayerAssignment* mine = local ? SeatOfActor(myActor) : nullptr) {
-            BotFront().SetMyLogicalPlayerId(mine->LogicalPlayerId);
+        const int previous = BotFrontLocator::Current().MyLogicalPlayerId();
+        if (const PlayerAssignment* mine = local ? RoomSeats::SeatOfActor(myActor) : nullptr) {
+            BotFrontLocator::Current().SetMyLogicalPlayerId(mine->LogicalPlayerId);
             Log(Format("[Late Joiner] MyLogicalPlayerId CHANGED: {0} -> {1} (ActorNumber={2})", previous,
                        mine->LogicalPlayerId, myActor));
         } else {
@@ -382,7 +397,7 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
                        previous));
         }
 
-        std::weak_ptr<NetworkKelvo* const> token = lifetime_;
+        std::weak_ptr<RoomEventProtocol* const> token = lifetime_;
         MainThreadDispatcher::Enqueue([this, token] {
             const auto held = token.lock();
             if (IMatchMaking* lobby = MatchMakingLocator::Instance()) {
@@ -391,7 +406,7 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
             } else {
                 kelvo::platform::Log::Error("[Late Joiner] ERROR: MatchMaking.Instance is null!");
             }
-            IGameManager* table = held ? TableOrScene() : GameManagerLocator::FindFirst();
+            IGameManager* table = held ? host_.TableOrScene() : GameManagerLocator::FindFirst();
             if (table) {
                 kelvo::platform::Log::Info(
                     "[Late Joiner] Refreshing all controllers from snapshot (unified with resume flow)");
@@ -405,7 +420,7 @@ void NetworkKelvo::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
     }
 }
 
-void NetworkKelvo::OnKickNotice(const RoomEvent& roomEvent) {
+void RoomEventProtocol::OnKickNotice(const RoomEvent& roomEvent) {
     try {
         const kelvo::platform::RoomArray* notice = roomEvent.Payload.AsArray();
         if (!notice) throw UnexpectedPayload("Kick notice is not an array: " + roomEvent.Payload.ToString());
@@ -427,39 +442,134 @@ void NetworkKelvo::OnKickNotice(const RoomEvent& roomEvent) {
 
 // --- Senders ---------------------------------------------------------------------------------------------------
 
-void NetworkKelvo::SendCardNameToMaster(const std::string& cardName) {
+void RoomEventProtocol::SendCardNameToMaster(const std::string& cardName) {
     Log("SendCardNameToMaster('" + cardName + "')");
-    if (isLocalMode) return;
-    RaiseRoomEvent(3, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    if (link_.IsLocalMode()) return;
+    link_.Raise(RoomEventCode::CardToMaster, RoomValue(cardName),
+                   RaiseEventOptions::To(ReceiverGroup::MasterClient));
 }
 
-void NetworkKelvo::CallPlayerInputCard(int actorNumber) {
+void RoomEventProtocol::CallPlayerInputCard(int actorNumber) {
     Log("CallPlayerInputCard()");
-    if (isLocalMode) return;
-    RaiseRoomEvent(4, RoomValue(static_cast<int32_t>(actorNumber)), RaiseEventOptions::To(ReceiverGroup::All));
+    if (link_.IsLocalMode()) return;
+    link_.Raise(RoomEventCode::PlayerInputCard, RoomValue(static_cast<int32_t>(actorNumber)),
+                   RaiseEventOptions::To(ReceiverGroup::All));
 }
 
-void NetworkKelvo::SendEngagementMoveToMaster(const std::string& chosenMove) {
+void RoomEventProtocol::SendEngagementMoveToMaster(const std::string& chosenMove) {
     Log("SendEngagementMoveToMaster('" + chosenMove + "')");
-    if (isLocalMode) return;
+    if (link_.IsLocalMode()) return;
     RoomTable move;
     move.emplace("move", RoomValue(chosenMove));
-    move.emplace("playerId", RoomValue(static_cast<int32_t>(BotFront().MyLogicalPlayerId())));
-    RaiseRoomEvent(9, RoomValue(std::move(move)), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    move.emplace("playerId", RoomValue(static_cast<int32_t>(BotFrontLocator::Current().MyLogicalPlayerId())));
+    link_.Raise(RoomEventCode::EngagementMoveToMaster, RoomValue(std::move(move)),
+                   RaiseEventOptions::To(ReceiverGroup::MasterClient));
 }
 
-void NetworkKelvo::SendFireSelection(char cardColor) {
+void RoomEventProtocol::SendFireSelection(char cardColor) {
     Log(Format("Sending selected fire color '{0}' to master client.", cardColor));
-    if (!isLocalMode) {
-        RaiseRoomEvent(11, RoomValue(std::string(1, cardColor)), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    if (!link_.IsLocalMode()) {
+        link_.Raise(RoomEventCode::FireSelection, RoomValue(std::string(1, cardColor)),
+                       RaiseEventOptions::To(ReceiverGroup::MasterClient));
     }
-    isWaitingForAction = false;
+    host_.SetWaitingForAction(false);
 }
 
-void NetworkKelvo::SendSingRequest(const std::string& cardName) {
+void RoomEventProtocol::SendSingRequest(const std::string& cardName) {
     Log("Sending sing request for card '" + cardName + "' to master client.");
-    if (isLocalMode) return;
-    RaiseRoomEvent(12, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
+    if (link_.IsLocalMode()) return;
+    link_.Raise(RoomEventCode::SingRequest, RoomValue(cardName), RaiseEventOptions::To(ReceiverGroup::MasterClient));
 }
 
+
+void RoomEventProtocol::SendBotStatusChangeToMaster(bool isBot) {
+    try {
+        const int seat = BotFrontLocator::Current().MyLogicalPlayerId();
+        RoomTable request;
+        request.emplace("playerId", RoomValue(static_cast<int32_t>(seat)));
+        request.emplace("isBot", RoomValue(isBot));
+        link_.Raise(RoomEventCode::BotStatusChange, RoomValue(std::move(request)),
+                       kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
+        Log(Format("Bot status change sent to master: LogicalPlayerId={0}, isBot={1}", seat, isBot));
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("Error in SendBotStatusChangeToMaster: ") + e.what() + "\n");
+    }
+}
+void RoomEventProtocol::SendPendingSeatSwapRequest(int targetLogicalId) {
+    Log(Format("[Phase 2] Sending pending seat swap request for seat {0}", targetLogicalId));
+    if (link_.IsLocalMode()) return;
+    RoomTable request;
+    request.emplace("targetLogicalId", RoomValue(static_cast<int32_t>(targetLogicalId)));
+    link_.Raise(RoomEventCode::PendingSeatSwapRequest, RoomValue(std::move(request)),
+                   kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
+}
+void RoomEventProtocol::SendAssignmentRequest(int logicalPlayerId) {
+    if (link_.IsLocalMode()) return;
+    const auto local = link_.LocalPlayer();
+    RoomTable request;
+    request.emplace("actor", RoomValue(static_cast<int32_t>(local ? local->ActorNumber : 0)));
+    request.emplace("logicalId", RoomValue(static_cast<int32_t>(logicalPlayerId)));
+    link_.Raise(RoomEventCode::AssignmentRequest, RoomValue(std::move(request)),
+                   kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
+}
+
+// --- Senders of the master ----------------------------------------------------------------------------------
+
+void RoomEventProtocol::SendBotData() {
+    if (link_.IsLocalMode()) return;
+    link_.Raise(RoomEventCode::BotData, RoomValue(BotFrontLocator::Current().SerializeBotData()),
+                   RaiseEventOptions::To(ReceiverGroup::Others));
+}
+
+void RoomEventProtocol::SendLateJoinerSnapshot(int targetActorNumber) {
+    if (link_.IsLocalMode() || !link_.IsMasterPlayer()) {
+        Log("[Late Joiner] Cannot send snapshot - not master or in local mode");
+        return;
+    }
+    Log(Format("[Late Joiner] send full game state snapshot to actor {0} GamePhase: {1}, PlayerAssignments: {2}",
+               targetActorNumber, GameData::GamePhase(), GameData::PlayerAssignments().size()));
+    const std::string text = GameData::Serialize();
+    const std::string botData = BotFrontLocator::Current().SerializeBotData();
+    Log(Format("[Late Joiner] GameData serialized (length: {0}) Bot data serialized (length: {1})", Utf16Length(text),
+               Utf16Length(botData)));
+    RoomTable snapshot;
+    snapshot.emplace("gameData", RoomValue(text));
+    snapshot.emplace("botData", RoomValue(botData));
+    link_.Raise(RoomEventCode::LateJoinerSnapshot, RoomValue(std::move(snapshot)),
+                   RaiseEventOptions::ToActors({targetActorNumber}));
+    Log(Format("[Late Joiner] Snapshot sent via event code 20 to actor {0}", targetActorNumber));
+}
+
+void RoomEventProtocol::SendSingMessageToPlayers(const std::string& message) {
+    if (link_.IsLocalMode()) return;
+    try {
+        link_.Raise(RoomEventCode::SingMessage, RoomValue(message), RaiseEventOptions::To(ReceiverGroup::Others));
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("Error in SendSingMessageToPlayers: ") + e.what() + "\n");
+    }
+}
+
+void RoomEventProtocol::SendClearMessagesToPlayers() {
+    if (link_.IsLocalMode()) return;
+    try {
+        link_.Raise(RoomEventCode::ClearMessages, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("Error in SendClearMessagesToPlayers: ") + e.what() + "\n");
+    }
+}
+
+void RoomEventProtocol::SendResetIndicatorsToPlayers() {
+    if (link_.IsLocalMode()) return;
+    try {
+        link_.Raise(RoomEventCode::ResetIndicators, RoomValue(), RaiseEventOptions::To(ReceiverGroup::Others));
+    } catch (const std::exception& e) {
+        kelvo::platform::Log::Error(std::string("Error in SendResetIndicatorsToPlayers: ") + e.what() + "\n");
+    }
+}
+
+void RoomEventProtocol::SendTextToPlayers(const std::string& text, ReceiverGroup receivers) {
+    Log("Sending text to players: " + text);
+    if (link_.IsLocalMode()) return;
+    link_.Raise(RoomEventCode::TextToPlayers, RoomValue(text), RaiseEventOptions::To(receivers));
+}
 }  // namespace kelvo_game_logic

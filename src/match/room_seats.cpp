@@ -1,16 +1,24 @@
-// The seats of an online room: setting up a room, seating joining players and late joiners, returning
-// players, seat requests, bot locks, pause and resume, and the autoplay switch. Every change on the master
-// ends in one broadcast, which announces the seating and publishes the state.
+// The seats of an online room on the master: setting up a room, seating joining players and late joiners,
+// returning players, seat requests, bot locks, pause and resume, the autoplay switch, and kicks and
+// probation: a kicked player's seat goes to a bot at once; a player who timed out or dropped out keeps the
+// seat on probation for 60 seconds (the lobby runs the timer), while a bot plays it. Every change on the
+// master ends in one broadcast, which announces the seating and publishes the state.
+#include "match/room_seats.h"
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
 #include <set>
 
 #include "game_model/game_data.h"
+#include "game_model/game_phase.h"
 #include "game_model/room_seating_logic.h"
 #include "game_model/room_settings.h"
+#include "match/bot_front_locator.h"
+#include "match/gameplay_event_queue.h"
+#include "match/i_match_host.h"
 #include "match/message_banner_locator.h"
-#include "match/network_kelvo.h"
+#include "match/room_link.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
@@ -18,9 +26,20 @@
 namespace kelvo_game_logic {
 
 using kelvo::platform::Format;
+using kelvo::platform::RoomArray;
 using kelvo::platform::RoomPlayer;
 using kelvo::platform::RoomTable;
 using kelvo::platform::RoomValue;
+using kelvo_ui::MessageKey;
+
+namespace {
+
+void Log(std::string_view message) { kelvo::platform::Log::Info(message); }
+
+}  // namespace
+
+RoomSeats::RoomSeats(IMatchHost& host, const RoomLink& link, GameplayEventQueue& events)
+    : host_(host), link_(link), events_(events) {}
 
 namespace {
 
@@ -56,30 +75,21 @@ std::string SeatList(const std::vector<PlayerAssignment>& seats) {
 
 // --- Lookups ---------------------------------------------------------------------------------------------------
 
-kelvo::platform::IRoom* NetworkKelvo::CurrentRoomOrNone() const {
-    return roomsClient_ && roomsClient_->InRoom() ? roomsClient_->CurrentRoom() : nullptr;
-}
-
-const RoomPlayer* NetworkKelvo::RoomPlayerOf(int actorNumber) const {
-    const kelvo::platform::IRoom* room = CurrentRoomOrNone();
-    return room ? room->GetPlayer(actorNumber) : nullptr;
-}
-
-PlayerAssignment* NetworkKelvo::SeatOfActor(int actorNumber) const {
+PlayerAssignment* RoomSeats::SeatOfActor(int actorNumber) {
     for (PlayerAssignment& seat : GameData::PlayerAssignments()) {
         if (seat.ActorNumber == actorNumber) return &seat;
     }
     return nullptr;
 }
 
-PlayerAssignment* NetworkKelvo::SeatRecord(int logicalPlayerId) const {
+PlayerAssignment* RoomSeats::SeatRecord(int logicalPlayerId) {
     for (PlayerAssignment& seat : GameData::PlayerAssignments()) {
         if (seat.LogicalPlayerId == logicalPlayerId) return &seat;
     }
     return nullptr;
 }
 
-std::string NetworkKelvo::GetPlayFabIdFromPlayer(const RoomPlayer* player) {
+std::string RoomSeats::GetPlayFabIdFromPlayer(const RoomPlayer* player) {
     if (!player) return {};
     const auto found = player->CustomProperties.find("PlayFabId");
     if (found != player->CustomProperties.end()) {
@@ -90,16 +100,16 @@ std::string NetworkKelvo::GetPlayFabIdFromPlayer(const RoomPlayer* player) {
 
 // --- Broadcast -------------------------------------------------------------------------------------------------
 
-void NetworkKelvo::UpdateAndBroadcastAssignments(const std::string& reason) {
-    if (!IsMasterPlayer()) return;
+void RoomSeats::UpdateAndBroadcastAssignments(const std::string& reason) {
+    if (!link_.IsMasterPlayer()) return;
     EnsureAllSeatsAssigned();
     UpdateLocalLogicalPlayerId();
-    EnqueuePlayerAssignmentsChangedEvent(reason);
-    PublishStateChange("UpdateAndBroadcastAssignments");
+    events_.EnqueuePlayerAssignmentsChangedEvent(reason);
+    host_.PublishStateChange("UpdateAndBroadcastAssignments");
     Log("[UpdateAndBroadcastAssignments] Completed with reason: " + reason);
 }
 
-void NetworkKelvo::EnsureAllSeatsAssigned() {
+void RoomSeats::EnsureAllSeatsAssigned() {
     for (int seat = 1; seat <= 4; ++seat) {
         if (SeatRecord(seat)) continue;
         GameData::PlayerAssignments().push_back(UnlockedBot(seat));
@@ -107,37 +117,37 @@ void NetworkKelvo::EnsureAllSeatsAssigned() {
     }
 }
 
-void NetworkKelvo::UpdateLocalLogicalPlayerId() {
-    if (isLocalMode || !roomsClient_) return;
-    const auto local = roomsClient_->LocalPlayer();
+void RoomSeats::UpdateLocalLogicalPlayerId() {
+    if (link_.IsLocalMode()) return;
+    const auto local = link_.LocalPlayer();
     if (!local) return;
     const PlayerAssignment* mine = SeatOfActor(local->ActorNumber);
     if (!mine) {
         Log("[Assignments] Local player assignment not found during update (keeping previous logical id)");
         return;
     }
-    const int previous = BotFront().MyLogicalPlayerId();
+    const int previous = BotFrontLocator::Current().MyLogicalPlayerId();
     if (mine->LogicalPlayerId == previous) return;
     Log(Format("[Assignments] Local logical player updated: {0} -> {1}", previous, mine->LogicalPlayerId));
-    BotFront().SetMyLogicalPlayerId(mine->LogicalPlayerId);
+    BotFrontLocator::Current().SetMyLogicalPlayerId(mine->LogicalPlayerId);
 }
 
-void NetworkKelvo::RefreshPlayerAssignments() {
+void RoomSeats::RefreshPlayerAssignments() {
     Log(Format("RefreshPlayerAssignments: Re-emitting current assignments (count={0})",
                GameData::PlayerAssignments().size()));
-    EnqueuePlayerAssignmentsChangedEvent("ManualRefresh");
-    DispatchStateEvents("RefreshPlayerAssignments");
+    events_.EnqueuePlayerAssignmentsChangedEvent("ManualRefresh");
+    events_.DispatchStateEvents("RefreshPlayerAssignments");
 }
 
 // --- Room set-up -----------------------------------------------------------------------------------------------
 
-void NetworkKelvo::InitializeRoomWithMaster(int masterActorNumber) {
-    if (!IsMasterPlayer()) return;
+void RoomSeats::InitializeRoomWithMaster(int masterActorNumber) {
+    if (!link_.IsMasterPlayer()) return;
     Log("[InitializeRoomWithMaster] Starting consolidated room initialization");
     auto& seats = GameData::PlayerAssignments();
     seats = RoomSeatingLogic::CreateDefaultBots();
-    const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
-    const RoomPlayer* me = local ? RoomPlayerOf(local->ActorNumber) : nullptr;
+    const auto local = link_.LocalPlayer();
+    const RoomPlayer* me = local ? link_.RoomPlayerOf(local->ActorNumber) : nullptr;
     PlayerAssignment& master = seats.front();
     master.IsBot = false;
     master.ActorNumber = masterActorNumber;
@@ -145,16 +155,16 @@ void NetworkKelvo::InitializeRoomWithMaster(int masterActorNumber) {
     master.Nickname = me ? std::optional<std::string>(me->NickName) : std::nullopt;
     master.BotStatus = BotStatus::Unlocked;
 
-    localGamePaused = true;
+    host_.SetLocalPauseState(true);
     GameData::LifecycleState() = GameLifecycleState::GamePaused;
     UpdateLocalLogicalPlayerId();
-    EnqueuePlayerAssignmentsChangedEvent("RoomInitializedWithMaster");
-    PublishStateChange("InitializeRoomWithMaster");
-    if (kelvo::platform::IRoom* room = CurrentRoomOrNone()) SetGamePausedProperty(*room, true);
+    events_.EnqueuePlayerAssignmentsChangedEvent("RoomInitializedWithMaster");
+    host_.PublishStateChange("InitializeRoomWithMaster");
+    if (kelvo::platform::IRoom* room = link_.CurrentRoomOrNone()) SetGamePausedProperty(*room, true);
     Log("[InitializeRoomWithMaster] Room initialized with master assigned to seat 1");
 }
 
-void NetworkKelvo::InitializeRoomWithDefaultBots() {
+void RoomSeats::InitializeRoomWithDefaultBots() {
     GameData::PlayerAssignments().clear();
     Log("[InitializeRoomWithDefaultBots] Creating 4 unlocked bot seats");
     UpdateAndBroadcastAssignments("RoomInitialized");
@@ -162,7 +172,7 @@ void NetworkKelvo::InitializeRoomWithDefaultBots() {
 
 // --- Seating a joining player ----------------------------------------------------------------------------------
 
-AddPlayerResult NetworkKelvo::AddPlayer(int actorNumber) {
+AddPlayerResult RoomSeats::AddPlayer(int actorNumber) {
     auto& seats = GameData::PlayerAssignments();
     if (SeatOfActor(actorNumber)) {
         Log(Format("[AddPlayer] Actor {0} already has active assignment - skipping", actorNumber));
@@ -173,7 +183,7 @@ AddPlayerResult NetworkKelvo::AddPlayer(int actorNumber) {
         return AddPlayerResult::AlreadyAssigned;
     }
 
-    const RoomPlayer* player = RoomPlayerOf(actorNumber);
+    const RoomPlayer* player = link_.RoomPlayerOf(actorNumber);
     const std::optional<std::string> nickname = player ? std::optional<std::string>(player->NickName) : std::nullopt;
     const std::string userId = GetPlayFabIdFromPlayer(player);
 
@@ -186,8 +196,9 @@ AddPlayerResult NetworkKelvo::AddPlayer(int actorNumber) {
     }
 
     const GameLifecycleState lifecycle = GameData::LifecycleState();
+    const bool dealt = GameData::GamePhase().value_or(GamePhases::NewGame) > GamePhases::NewGame;
     const bool matchUnderWay = lifecycle == GameLifecycleState::GameInProgress ||
-                               (lifecycle == GameLifecycleState::GamePaused && GameData::GamePhase().value_or(0) > 0);
+                               (lifecycle == GameLifecycleState::GamePaused && dealt);
     if (matchUnderWay) {
         if (RoomSeatingLogic::TryAddPendingPlayer(seats, actorNumber, userId, nickname)) {
             Log(Format("[AddPlayer] New player {0} ({1}) added as pending", nickname, actorNumber));
@@ -207,7 +218,7 @@ AddPlayerResult NetworkKelvo::AddPlayer(int actorNumber) {
     return AddPlayerResult::AssignedDirectly;
 }
 
-int NetworkKelvo::GetOriginalSeatForNickname(const std::optional<std::string>& nickname,
+int RoomSeats::GetOriginalSeatForNickname(const std::optional<std::string>& nickname,
                                              const std::optional<std::string>& userId) const {
     const auto& original = GameData::OriginalPlayerAssignments();
     if (original.empty()) return -1;
@@ -224,7 +235,7 @@ int NetworkKelvo::GetOriginalSeatForNickname(const std::optional<std::string>& n
     return -1;
 }
 
-void NetworkKelvo::ForceReclaimOriginalSeat(int logicalPlayerId, int actorNumber,
+void RoomSeats::ForceReclaimOriginalSeat(int logicalPlayerId, int actorNumber,
                                             const std::optional<std::string>& userId,
                                             const std::optional<std::string>& nickname) {
     PlayerAssignment* seat = SeatRecord(logicalPlayerId);
@@ -259,7 +270,7 @@ void NetworkKelvo::ForceReclaimOriginalSeat(int logicalPlayerId, int actorNumber
     UpdateAndBroadcastAssignments("OriginalPlayerReclaimed");
 }
 
-int NetworkKelvo::GetFirstUnlockedBotSeat() const {
+int RoomSeats::GetFirstUnlockedBotSeat() const {
     int best = -1;
     for (const PlayerAssignment& seat : GameData::PlayerAssignments()) {
         if (!IsUnlockedBot(seat) || seat.HasActiveProbation()) continue;
@@ -268,7 +279,7 @@ int NetworkKelvo::GetFirstUnlockedBotSeat() const {
     return best;
 }
 
-bool NetworkKelvo::TryAssignPlayerToSeat(int actorNumber, int logicalId) {
+bool RoomSeats::TryAssignPlayerToSeat(int actorNumber, int logicalId) {
     PlayerAssignment* seat = SeatRecord(logicalId);
     if (!seat) {
         Log(Format("[TryAssignPlayerToSeat] No assignment at seat {0}", logicalId));
@@ -278,7 +289,7 @@ bool NetworkKelvo::TryAssignPlayerToSeat(int actorNumber, int logicalId) {
         Log(Format("[TryAssignPlayerToSeat] Seat {0} is not an unlocked bot", logicalId));
         return false;
     }
-    const RoomPlayer* player = RoomPlayerOf(actorNumber);
+    const RoomPlayer* player = link_.RoomPlayerOf(actorNumber);
     const std::optional<std::string> nickname = player ? std::optional<std::string>(player->NickName) : std::nullopt;
     RoomSeatingLogic::TryAssignPlayerToSeat(GameData::PlayerAssignments(), logicalId, actorNumber,
                                             GetPlayFabIdFromPlayer(player), nickname);
@@ -289,7 +300,7 @@ bool NetworkKelvo::TryAssignPlayerToSeat(int actorNumber, int logicalId) {
 
 // --- Late joiners ----------------------------------------------------------------------------------------------
 
-bool NetworkKelvo::TrySwapPendingSeat(int actorNumber, int targetLogicalId) {
+bool RoomSeats::TrySwapPendingSeat(int actorNumber, int targetLogicalId) {
     if (RoomSeatingLogic::TrySwapPendingSeat(GameData::PlayerAssignments(), actorNumber, targetLogicalId)) {
         Log(Format("[TrySwapPendingSeat] Swapped actor {0} to target seat {1}", actorNumber, targetLogicalId));
         UpdateAndBroadcastAssignments("PendingSeatSwapped");
@@ -299,44 +310,35 @@ bool NetworkKelvo::TrySwapPendingSeat(int actorNumber, int targetLogicalId) {
     return false;
 }
 
-void NetworkKelvo::SendPendingSeatSwapRequest(int targetLogicalId) {
-    Log(Format("[Phase 2] Sending pending seat swap request for seat {0}", targetLogicalId));
-    if (isLocalMode) return;
-    RoomTable request;
-    request.emplace("targetLogicalId", RoomValue(static_cast<int32_t>(targetLogicalId)));
-    RaiseRoomEvent(14, RoomValue(std::move(request)),
-                   kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
-}
-
-void NetworkKelvo::RemovePendingPlayer(int actorNumber) {
+void RoomSeats::RemovePendingPlayer(int actorNumber) {
     if (!RoomSeatingLogic::RemovePendingPlayer(GameData::PlayerAssignments(), actorNumber)) return;
     Log(Format("[RemovePendingPlayer] Removed actor {0} from pending", actorNumber));
     UpdateAndBroadcastAssignments("PendingPlayerRemoved");
 }
 
-bool NetworkKelvo::KickPendingPlayer(int actorNumber) {
-    const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
-    if (isLocalMode || !local || !local->IsMasterClient) {
+bool RoomSeats::KickPendingPlayer(int actorNumber) {
+    const auto local = link_.LocalPlayer();
+    if (link_.IsLocalMode() || !local || !local->IsMasterClient) {
         Log("[KickPendingPlayer] Only master can kick pending players");
         return false;
     }
     if (!RoomSeatingLogic::RemovePendingPlayer(GameData::PlayerAssignments(), actorNumber)) return false;
     Log(Format("[KickPendingPlayer] Kicked pending actor {0}", actorNumber));
     UpdateAndBroadcastAssignments("PendingPlayerKicked");
-    if (RoomPlayerOf(actorNumber)) roomsClient_->CloseConnection(actorNumber);
+    if (link_.RoomPlayerOf(actorNumber)) link_.RoomsClient()->CloseConnection(actorNumber);
     return true;
 }
 
-void NetworkKelvo::MergePendingPlayersIntoActive() {
+void RoomSeats::MergePendingPlayersIntoActive() {
     RoomSeatingLogic::MergePendingIntoActive(GameData::PlayerAssignments());
     UpdateLocalLogicalPlayerId();
-    EnqueuePlayerAssignmentsChangedEvent("PendingMerged");
+    events_.EnqueuePlayerAssignmentsChangedEvent("PendingMerged");
     Log("[MergePendingPlayersIntoActive] Completed merge");
 }
 
 // --- Moving a seated player ------------------------------------------------------------------------------------
 
-bool NetworkKelvo::TrySwapPlayerToSeat(int actorNumber, int targetId) {
+bool RoomSeats::TrySwapPlayerToSeat(int actorNumber, int targetId) {
     PlayerAssignment* target = SeatRecord(targetId);
     PlayerAssignment* source = SeatOfActor(actorNumber);
     if (!target || !source) {
@@ -355,7 +357,7 @@ bool NetworkKelvo::TrySwapPlayerToSeat(int actorNumber, int targetId) {
     return true;
 }
 
-void NetworkKelvo::ChangeLogicalPlayerId(int identifier, int newLogicalPlayerId, bool byActorNumber) {
+void RoomSeats::ChangeLogicalPlayerId(int identifier, int newLogicalPlayerId, bool byActorNumber) {
     PlayerAssignment* record = nullptr;
     if (byActorNumber) {
         record = SeatOfActor(identifier);
@@ -370,23 +372,13 @@ void NetworkKelvo::ChangeLogicalPlayerId(int identifier, int newLogicalPlayerId,
     if (!record) return;
     record->LogicalPlayerId = newLogicalPlayerId;
     UpdateLocalLogicalPlayerId();
-    EnqueuePlayerAssignmentsChangedEvent("LogicalIdChanged");
-    PublishStateChange("ChangeLogicalPlayerId");
-}
-
-void NetworkKelvo::SendAssignmentRequest(int logicalPlayerId) {
-    if (isLocalMode) return;
-    const auto local = roomsClient_ ? roomsClient_->LocalPlayer() : std::nullopt;
-    RoomTable request;
-    request.emplace("actor", RoomValue(static_cast<int32_t>(local ? local->ActorNumber : 0)));
-    request.emplace("logicalId", RoomValue(static_cast<int32_t>(logicalPlayerId)));
-    RaiseRoomEvent(15, RoomValue(std::move(request)),
-                   kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
+    events_.EnqueuePlayerAssignmentsChangedEvent("LogicalIdChanged");
+    host_.PublishStateChange("ChangeLogicalPlayerId");
 }
 
 // --- Bot locks -------------------------------------------------------------------------------------------------
 
-bool NetworkKelvo::ToggleBotLockStatus(int logicalId) {
+bool RoomSeats::ToggleBotLockStatus(int logicalId) {
     PlayerAssignment* seat = SeatRecord(logicalId);
     if (!seat || !seat->IsBot) {
         Log(Format("[ToggleBotLockStatus] Seat {0} is not a bot", logicalId));
@@ -411,22 +403,22 @@ bool NetworkKelvo::ToggleBotLockStatus(int logicalId) {
     return true;
 }
 
-bool NetworkKelvo::IsPersistentRoom() const {
-    if (isLocalMode) return false;
-    const kelvo::platform::IRoom* room = CurrentRoomOrNone();
+bool RoomSeats::IsPersistentRoom() const {
+    if (link_.IsLocalMode()) return false;
+    const kelvo::platform::IRoom* room = link_.CurrentRoomOrNone();
     if (!room || room->Name().empty()) return false;
     return kelvo::platform::EqualsIgnoreCase(room->Name(), "Dravok") ||
            kelvo::platform::EqualsIgnoreCase(room->Name(), "Nelpi");
 }
 
-int NetworkKelvo::CountLockedBots() const { return RoomSeatingLogic::CountLockedBots(GameData::PlayerAssignments()); }
+int RoomSeats::CountLockedBots() const { return RoomSeatingLogic::CountLockedBots(GameData::PlayerAssignments()); }
 
 // --- Pause and resume ------------------------------------------------------------------------------------------
 
-void NetworkKelvo::PauseGame(const std::string& reason) {
-    if (!IsMasterPlayer()) return;
-    localGamePaused = true;
-    kelvo::platform::IRoom* room = CurrentRoomOrNone();
+void RoomSeats::PauseGame(const std::string& reason) {
+    if (!link_.IsMasterPlayer()) return;
+    host_.SetLocalPauseState(true);
+    kelvo::platform::IRoom* room = link_.CurrentRoomOrNone();
     if (!room) {
         Log("[WARNING] PauseGame(" + reason + ") skipped - not in room");
         return;
@@ -438,58 +430,38 @@ void NetworkKelvo::PauseGame(const std::string& reason) {
     Log("[PauseGame] Completed with reason: " + reason);
 }
 
-bool NetworkKelvo::CanStartGame() const {
+void RoomSeats::ResumeGame() {
+    if (!link_.IsMasterPlayer()) return;
+    host_.SetLocalPauseState(false);
+    kelvo::platform::IRoom* room = link_.RoomsClient() ? link_.RoomsClient()->CurrentRoom() : nullptr;
+    if (!room) {
+        Log("[WARNING] ResumeGame() skipped - not in room");
+        return;
+    }
+    GameData::LifecycleState() = GameLifecycleState::GameInProgress;
+    Log("[ResumeGame] Game resumed - lifecycle state updated to GameInProgress");
+    host_.PublishStateChange("ResumeGame");
+    kelvo::platform::RoomTable paused;
+    paused.emplace("GamePaused", kelvo::platform::RoomValue(false));
+    room->SetCustomProperties(paused);
+    if (IMessageBanner* banner = MessageBannerLocator::Instance()) banner->ClearAll();
+    Log("[ResumeGame] Completed");
+}
+
+bool RoomSeats::CanStartGame() const {
     return RoomSeatingLogic::CanStartGame(GameData::PlayerAssignments(),
                                           IsPersistentRoom() ? 1 : RoomSettings::MIN_HUMANS_TO_START);
 }
 
-bool NetworkKelvo::CanResumeGame() const {
+bool RoomSeats::CanResumeGame() const {
     return RoomSeatingLogic::CanResumeGame(&GameData::PlayerAssignments(), &GameData::OriginalPlayerAssignments());
-}
-
-bool NetworkKelvo::ContinueCountedTablePause() {
-    const std::optional<int> phase = GameData::GamePhase();
-    if (phase == 4) {
-        // A trick counted before the snapshot was taken: its points are in the round score but its cards are
-        // not in a pile yet, so the score exceeds the piles plus what was sung.
-        const auto& score = GameData::PartScore();
-        const std::optional<int> winner = GameData::CurrentPlayer();
-        if (!score || !winner || GameData::PlayedDeck().Count() == 0) return false;
-        int counted = 0;
-        for (int points : *score) counted += points;
-        int inPiles = GameData::TotalSungPoints();
-        if (const auto& piles = GameData::TeamsDecks()) {
-            for (const Deck& pile : *piles) {
-                for (const Card& card : pile) inPiles += Card::PointsOf(card.CardValue());
-            }
-        }
-        if (counted <= inPiles) return false;
-        Log(Format("[Resume] Trick already counted before the snapshot - collecting it for player {0}", *winner));
-        ContinueTurnEndProcessing(*winner);
-        return true;
-    }
-    if (phase == 5) {
-        // The deal count grows only when the next deal is prepared, so a row beyond it is this deal's.
-        const auto& sheet = GameData::MatchScoreSheet();
-        const int rows = sheet ? static_cast<int>(sheet->size()) : 0;
-        if (rows <= GameData::CurrentDealNumber()) return false;
-        Log(Format("[Resume] Round {0} already scored before the snapshot - preparing the next deal", rows));
-        ContinueRoundEndProcessing();
-        return true;
-    }
-    return false;
 }
 
 // --- Autoplay --------------------------------------------------------------------------------------------------
 
-void NetworkKelvo::BotChange(bool isOn) {
-    Log(Format("BotChange called with isOn={0}", isOn));
-    if (!IsMasterPlayer()) {
-        SendBotStatusChangeToMaster(isOn);
-        return;
-    }
+void RoomSeats::BotChange(bool isOn) {
     try {
-        const int seat = BotFront().MyLogicalPlayerId();
+        const int seat = BotFrontLocator::Current().MyLogicalPlayerId();
         PlayerAssignment* record = SeatRecord(seat);
         if (!record) {
             Log(Format("No player assignment found for logical player ID {0}", seat));
@@ -497,35 +469,21 @@ void NetworkKelvo::BotChange(bool isOn) {
         }
         // Only a wait for this seat's own human decision may be ended; the trump choice, a table pause or a
         // bot already deciding would run their step a second time.
-        const bool endsWait = AwaitsHumanDecisionOf(seat);
+        const bool endsWait = host_.AwaitsHumanDecisionOf(seat);
         record->IsBot = isOn;
-        EnqueuePlayerAssignmentsChangedEvent("BotStatusChanged");
-        PublishStateChange("BotChange");
-        DispatchStateEvents("BotChange");
-        if (endsWait) isWaitingForAction = false;
+        events_.EnqueuePlayerAssignmentsChangedEvent("BotStatusChanged");
+        host_.PublishStateChange("BotChange");
+        events_.DispatchStateEvents("BotChange");
+        if (endsWait) host_.SetWaitingForAction(false);
     } catch (const std::exception& e) {
         kelvo::platform::Log::Error(std::string("Error in BotChange: ") + e.what() + "\n");
     }
 }
 
-void NetworkKelvo::SendBotStatusChangeToMaster(bool isBot) {
-    try {
-        const int seat = BotFront().MyLogicalPlayerId();
-        RoomTable request;
-        request.emplace("playerId", RoomValue(static_cast<int32_t>(seat)));
-        request.emplace("isBot", RoomValue(isBot));
-        RaiseRoomEvent(13, RoomValue(std::move(request)),
-                       kelvo::platform::RaiseEventOptions::To(kelvo::platform::ReceiverGroup::MasterClient));
-        Log(Format("Bot status change sent to master: LogicalPlayerId={0}, isBot={1}", seat, isBot));
-    } catch (const std::exception& e) {
-        kelvo::platform::Log::Error(std::string("Error in SendBotStatusChangeToMaster: ") + e.what() + "\n");
-    }
-}
+// --- Seat operations that stand alone --------------------------------------------------------------------------
 
-// --- Seat operations with no caller ----------------------------------------------------------------------------
-
-void NetworkKelvo::RemoveStaleAssignments() {
-    const kelvo::platform::IRoom* room = CurrentRoomOrNone();
+void RoomSeats::RemoveStaleAssignments() {
+    const kelvo::platform::IRoom* room = link_.CurrentRoomOrNone();
     if (!room) {
         Log("[WARNING] RemoveStaleAssignments skipped - not in room");
         return;
@@ -544,7 +502,7 @@ void NetworkKelvo::RemoveStaleAssignments() {
     }
 }
 
-void NetworkKelvo::RemovePlayer(int identifier, bool byActorNumber) {
+void RoomSeats::RemovePlayer(int identifier, bool byActorNumber) {
     auto& seats = GameData::PlayerAssignments();
     const auto found = std::find_if(seats.begin(), seats.end(), [&](const PlayerAssignment& seat) {
         return byActorNumber ? seat.ActorNumber == identifier : seat.LogicalPlayerId == identifier && !seat.IsBot;
@@ -559,31 +517,31 @@ void NetworkKelvo::RemovePlayer(int identifier, bool byActorNumber) {
     }
     UpdateLocalLogicalPlayerId();
     Log("[Assignments] Current state after removal: " + SeatList(seats));
-    EnqueuePlayerAssignmentsChangedEvent("PlayerRemoved");
-    PublishStateChange("RemovePlayer");
+    events_.EnqueuePlayerAssignmentsChangedEvent("PlayerRemoved");
+    host_.PublishStateChange("RemovePlayer");
 }
 
-bool NetworkKelvo::IsSeatAvailableForHuman(int logicalId) const {
+bool RoomSeats::IsSeatAvailableForHuman(int logicalId) const {
     const PlayerAssignment* seat = SeatRecord(logicalId);
     return seat && IsUnlockedBot(*seat);
 }
 
-int NetworkKelvo::CountHumans() const {
+int RoomSeats::CountHumans() const {
     const auto& seats = GameData::PlayerAssignments();
     return static_cast<int>(
         std::count_if(seats.begin(), seats.end(), [](const PlayerAssignment& seat) { return !seat.IsBot; }));
 }
 
-void NetworkKelvo::StartGameDeal() {
+void RoomSeats::StartGameDeal() {
     GameData::OriginalPlayerAssignments() = RoomSeatingLogic::DeepCopyAssignments(&GameData::PlayerAssignments());
     GameData::LifecycleState() = GameLifecycleState::GameInProgress;
     ++GameData::CurrentDealNumber();
     Log(Format("[StartGameDeal] Transitioned to GameInProgress, Deal #{0}, Snapshotted {1} original assignments",
                GameData::CurrentDealNumber(), GameData::OriginalPlayerAssignments().size()));
-    PublishStateChange("StartGameDeal");
+    host_.PublishStateChange("StartGameDeal");
 }
 
-void NetworkKelvo::TryAddPendingPlayer(int actorNumber, const std::optional<std::string>& userId,
+void RoomSeats::TryAddPendingPlayer(int actorNumber, const std::optional<std::string>& userId,
                                        const std::optional<std::string>& nickname) {
     if (GameData::LifecycleState() != GameLifecycleState::GameInProgress) {
         Log("[TryAddPendingPlayer] Cannot add pending - not in GameInProgress state");
@@ -598,10 +556,10 @@ void NetworkKelvo::TryAddPendingPlayer(int actorNumber, const std::optional<std:
     }
 }
 
-void NetworkKelvo::AssignPlayerToSlot(int actorNumber, int logicalId) {
+void RoomSeats::AssignPlayerToSlot(int actorNumber, int logicalId) {
     auto& seats = GameData::PlayerAssignments();
     std::erase_if(seats, [actorNumber](const PlayerAssignment& seat) { return seat.ActorNumber == actorNumber; });
-    const RoomPlayer* player = RoomPlayerOf(actorNumber);
+    const RoomPlayer* player = link_.RoomPlayerOf(actorNumber);
     PlayerAssignment record;
     record.LogicalPlayerId = logicalId;
     record.IsBot = false;
@@ -609,9 +567,157 @@ void NetworkKelvo::AssignPlayerToSlot(int actorNumber, int logicalId) {
     record.UserId = GetPlayFabIdFromPlayer(player);
     record.Nickname = player ? std::optional<std::string>(player->NickName) : std::nullopt;
     seats.push_back(std::move(record));
-    PublishStateChange("AssignPlayerToSlot");
-    EnqueuePlayerAssignmentsChangedEvent("SlotReassigned");
+    host_.PublishStateChange("AssignPlayerToSlot");
+    events_.EnqueuePlayerAssignmentsChangedEvent("SlotReassigned");
     Log(Format("Assigned player ActorNumber {0} to LogicalPlayerId {1}", actorNumber, logicalId));
+}
+
+// --- Kicks and probation ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::string OrDefault(const std::optional<std::string>& text, const char* fallback) {
+    return IsEmpty(text) ? std::string(fallback) : *text;
+}
+
+void BecomeUnlockedBot(PlayerAssignment& seat) {
+    seat.ActorNumber.reset();
+    seat.IsBot = true;
+    seat.UserId.reset();
+    seat.Nickname.reset();
+    seat.BotStatus = BotStatus::Unlocked;
+}
+
+void EnqueueBanner(MessageKey key, float durationSeconds, const std::vector<IMessageBanner::Token>& tokens) {
+    if (IMessageBanner* banner = MessageBannerLocator::Instance()) banner->Enqueue(key, durationSeconds, tokens);
+}
+
+}  // namespace
+
+bool RoomSeats::KickPlayer(int actorNumber, KickReason reason) {
+    const auto local = link_.LocalPlayer();
+    if (local && local->ActorNumber == actorNumber) {
+        Log("[KickPlayer] Cannot kick yourself");
+        return false;
+    }
+    if (link_.IsLocalMode() || !local || !local->IsMasterClient) {
+        Log("[KickPlayer] Only master can kick players");
+        return false;
+    }
+    PlayerAssignment* seat = SeatOfActor(actorNumber);
+    if (!seat) {
+        Log(Format("[KickPlayer] No assignment found for actor {0}", actorNumber));
+        return false;
+    }
+
+    const std::optional<std::string> nickname = seat->Nickname;
+    const int logicalId = seat->LogicalPlayerId;
+    std::string broadcastReason;
+    if (reason == KickReason::TurnTimeout) {
+        StartProbationForPlayer(actorNumber);
+        broadcastReason = "TimeoutKick";
+        Log(Format("[KickPlayer] Timeout: started probation for actor {0} at seat {1}", actorNumber, logicalId));
+    } else {
+        BecomeUnlockedBot(*seat);
+        broadcastReason = "PlayerKicked";
+        Log(Format("[KickPlayer] Manual: replaced actor {0} at seat {1} with bot", actorNumber, logicalId));
+    }
+    UpdateAndBroadcastAssignments(broadcastReason);
+
+    const kelvo::platform::IRoom* room = link_.CurrentRoomOrNone();
+    const kelvo::platform::RoomPlayer* me = link_.RoomPlayerOf(local->ActorNumber);
+    const std::string roomName = room && !room->Name().empty() ? room->Name() : std::string("the room");
+    RoomArray notice{RoomValue(me ? me->NickName : std::string()), RoomValue(roomName),
+                     RoomValue(static_cast<int32_t>(reason))};
+    link_.Raise(RoomEventCode::KickNotice, RoomValue(std::move(notice)),
+                   kelvo::platform::RaiseEventOptions::ToActors({actorNumber}));
+    Log(Format("[KickPlayer] Sent kick notification to actor {0} (reason={1})", actorNumber, ToString(reason)));
+
+    if (link_.RoomPlayerOf(actorNumber)) link_.RoomsClient()->CloseConnection(actorNumber);
+
+    const kelvo::platform::RoomPlayer* master = room ? room->GetPlayer(room->MasterClientId()) : nullptr;
+    const std::optional<std::string> hostName = master ? std::optional<std::string>(master->NickName) : std::nullopt;
+    EnqueueBanner(reason == KickReason::TurnTimeout ? MessageKey::Kick_PlayerTimedOut : MessageKey::Kick_PlayerKicked,
+                  5.0f, {{"PlayerName", OrDefault(nickname, "Player")}, {"HostName", OrDefault(hostName, "Host")}});
+    return true;
+}
+
+void RoomSeats::ReplacePlayerWithBot(int actorNumber) {
+    PlayerAssignment* seat = SeatOfActor(actorNumber);
+    if (!seat) {
+        Log(Format("[ReplacePlayerWithBot] No assignment found for actor {0}", actorNumber));
+        return;
+    }
+    BecomeUnlockedBot(*seat);
+    Log(Format("[ReplacePlayerWithBot] Replaced actor {0} at seat {1} with unlocked bot", actorNumber,
+               seat->LogicalPlayerId));
+    UpdateAndBroadcastAssignments("PlayerReplacedWithBot");
+}
+
+int RoomSeats::StartProbationForPlayer(int actorNumber) {
+    PlayerAssignment* seat = SeatOfActor(actorNumber);
+    if (!seat) {
+        Log(Format("[Probation] No assignment found for actor {0}", actorNumber));
+        return -1;
+    }
+    if (IsEmpty(seat->UserId) && IsEmpty(seat->Nickname)) {
+        Log(Format("[Probation] No UserId or nickname for actor {0} - using immediate bot replacement", actorNumber));
+        ReplacePlayerWithBot(actorNumber);
+        return -1;
+    }
+    const std::optional<std::string> userId = seat->UserId;
+    const std::optional<std::string> nickname = seat->Nickname;
+    const int logicalId = seat->LogicalPlayerId;
+    seat->StartProbation(userId, nickname);
+    // The identity now lives in the probation fields; the seat itself is a bot's until the player is back.
+    BecomeUnlockedBot(*seat);
+    Log(Format("[Probation] Started 60s probation for seat {0} (user: {1}, nick: {2})", logicalId, userId, nickname));
+    UpdateAndBroadcastAssignments("ProbationStarted");
+    EnqueueBanner(MessageKey::Disconnect_GamePausedPlayerLeft, 0.0f, {{"PlayerName", OrDefault(nickname, "Player")}});
+    return logicalId;
+}
+
+void RoomSeats::ExpireProbation(int logicalPlayerId) {
+    PlayerAssignment* seat = SeatRecord(logicalPlayerId);
+    if (!seat || !seat->HasActiveProbation()) {
+        Log(Format("[Probation] No active probation for seat {0}", logicalPlayerId));
+        return;
+    }
+    Log(Format("[Probation] Expired for seat {0} - converting to unlocked bot", logicalPlayerId));
+    const std::optional<std::string> nickname = seat->ProbationNickname;
+    seat->ClearProbation();
+    seat->IsBot = true;
+    seat->BotStatus = BotStatus::Unlocked;
+    UpdateAndBroadcastAssignments("ProbationExpired");
+    if (IMessageBanner* banner = MessageBannerLocator::Instance()) {
+        banner->Clear(MessageKey::Disconnect_WaitingForReconnect);
+        banner->Clear(MessageKey::Disconnect_GamePausedPlayerLeft);
+    }
+    EnqueueBanner(MessageKey::Disconnect_PlayerReplacedWithBot, 5.0f, {{"PlayerName", OrDefault(nickname, "Player")}});
+}
+
+void RoomSeats::CancelProbation(int logicalPlayerId) {
+    PlayerAssignment* seat = SeatRecord(logicalPlayerId);
+    if (!seat || !seat->HasActiveProbation()) return;
+    Log(Format("[Probation] Cancelled for seat {0}", logicalPlayerId));
+    seat->ClearProbation();
+}
+
+std::vector<int> RoomSeats::ClearStaleProbations() {
+    const kelvo::platform::IRoom* room = link_.CurrentRoomOrNone();
+    if (!room) return {};
+    std::set<std::string> nicknames;
+    for (const auto& [actor, player] : room->Players()) {
+        if (!player.NickName.empty()) nicknames.insert(player.NickName);
+    }
+    std::vector<int> cleared = RoomSeatingLogic::ClearStaleProbations(GameData::PlayerAssignments(), nicknames);
+    if (!cleared.empty()) {
+        std::vector<std::string> seats;
+        for (int seat : cleared) seats.push_back(std::to_string(seat));
+        Log("[Probation] Cleared stale probations for seats: " + kelvo::platform::Join(", ", seats));
+        UpdateAndBroadcastAssignments("StaleProbationsCleared");
+    }
+    return cleared;
 }
 
 }  // namespace kelvo_game_logic
