@@ -137,7 +137,7 @@ AccountService::AccountService(AccountServiceOptions options)
       ownClock_(options.Clock ? nullptr : std::make_unique<platform::SystemClock>()),
       clock_(options.Clock ? *options.Clock : *ownClock_),
       keys_(SecretKeys::LoadOrCreate(dataFolder_ / "secret.key")),
-      store_(dataFolder_ / "accounts.sqlite3"),
+      store_(dataFolder_ / "accounts.sqlite3", settings_.StorageBusyTimeoutMs),
       hasher_(settings_.HashCost, settings_.ConcurrentHashes),
       limiter_(clock_),
       outbox_(dataFolder_ / "outbox", clock_) {

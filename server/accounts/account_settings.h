@@ -55,6 +55,8 @@ struct AccountSettings {
     bool ConfirmAtOnce = false;
     // Argon2id computations allowed at the same time.
     int ConcurrentHashes = 2;
+    // How long a write waits for another connection's lock before the request answers ServiceUnavailable.
+    int StorageBusyTimeoutMs = 5000;
 };
 
 }  // namespace kelvo::server::accounts

@@ -74,7 +74,7 @@ AccountRecord ReadAccount(SqliteStatement& st) {
 
 }  // namespace
 
-AccountStore::AccountStore(const std::filesystem::path& file) : db_(PrepareFile(file)) {
+AccountStore::AccountStore(const std::filesystem::path& file, int busyTimeoutMs) : db_(PrepareFile(file), busyTimeoutMs) {
     std::lock_guard lock(mutex_);
     SqliteDatabase::Transaction tx(db_);
     int64_t version = db_.UserVersion();

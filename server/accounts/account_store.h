@@ -43,7 +43,7 @@ public:
     static constexpr int64_t StatusConfirmed = 2;
 
     // Creates the file (0600) and the schema when needed.
-    explicit AccountStore(const std::filesystem::path& file);
+    AccountStore(const std::filesystem::path& file, int busyTimeoutMs);
 
     std::optional<AccountRecord> FindById(const std::string& id);
     std::optional<AccountRecord> FindByEmailKey(const std::string& emailKey);

@@ -67,7 +67,7 @@ private:
 class SqliteDatabase {
 public:
     // Opens (creating it if needed) with WAL, a busy time-out and foreign keys on.
-    explicit SqliteDatabase(const std::filesystem::path& file);
+    explicit SqliteDatabase(const std::filesystem::path& file, int busyTimeoutMs = 5000);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
