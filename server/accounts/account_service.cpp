@@ -322,8 +322,13 @@ json AccountService::LoginWithEmail(Call& call) {
         limiter_.Record("failed-client:" + call.Client, l.FailedSignInsPerClient);
         throw AccountError(AccountErrorCode::InvalidEmailOrPassword);
     }
-    if (hasher_.NeedsRehash(*account->PasswordHash)) store_.SetPasswordHash(account->Id, hasher_.Hash(password));
-    return SignInAnswer(*account, NewTicket(account->Id), false, call.Body);
+    std::optional<std::string> renewed;
+    if (hasher_.NeedsRehash(*account->PasswordHash)) renewed = hasher_.Hash(password);
+    AccountStore::WriteScope write(store_);
+    if (renewed) store_.SetPasswordHash(account->Id, *renewed);
+    std::string ticket = NewTicket(account->Id);
+    write.Commit();
+    return SignInAnswer(*account, ticket, false, call.Body);
 }
 
 json AccountService::LoginWithCustomId(Call& call) {
@@ -335,6 +340,7 @@ json AccountService::LoginWithCustomId(Call& call) {
               {"failed-client:" + call.Client, l.FailedSignInsPerClient}});
     limiter_.Record("sign-in-client:" + call.Client, l.SignInsPerClient);
     auto key = keys_.CustomIdKey(customId);
+    AccountStore::WriteScope write(store_);
     auto account = store_.FindByCustomIdKey(key);
     bool newlyCreated = false;
     if (!account) {
@@ -353,7 +359,9 @@ json AccountService::LoginWithCustomId(Call& call) {
         account = store_.FindByCustomIdKey(key);
         if (!account) throw AccountError(AccountErrorCode::ServiceUnavailable);
     }
-    return SignInAnswer(*account, NewTicket(account->Id), newlyCreated, call.Body);
+    std::string ticket = NewTicket(account->Id);
+    write.Commit();
+    return SignInAnswer(*account, ticket, newlyCreated, call.Body);
 }
 
 json AccountService::Register(Call& call) {
@@ -378,13 +386,16 @@ json AccountService::Register(Call& call) {
     account.Email = email;
     account.PasswordHash = hasher_.Hash(password);
     account.DisplayName = displayName;
+    AccountStore::WriteScope write(store_);
     switch (store_.Create(account, key, nameKey, std::nullopt, NowMs())) {
         case AccountStore::CreateOutcome::Created: break;
         case AccountStore::CreateOutcome::NameTaken: throw AccountError(AccountErrorCode::NameNotAvailable);
         default: throw AccountError(AccountErrorCode::EmailAddressNotAvailable);
     }
+    std::string ticket = NewTicket(account.Id);
+    write.Commit();
     Log::Info(platform::Format("[Accounts] Account created: {0} for {1}", account.Id, InputRules::MaskAddress(email)));
-    json answer{{"PlayFabId", account.Id}, {"SessionTicket", NewTicket(account.Id)}};
+    json answer{{"PlayFabId", account.Id}, {"SessionTicket", ticket}};
     if (displayName) answer["Username"] = *displayName;
     return answer;
 }
@@ -445,12 +456,15 @@ json AccountService::AddOrUpdateContactEmail(Call& call) {
     limiter_.Record("mail-address-daily:" + key, l.MailsPerAddressDaily);
     limiter_.Record("mail-client:" + call.Client, l.MailsPerClient);
     std::string token = SecretKeys::NewToken();
+    // The mail is written inside the transaction: when it cannot be written, the link is not kept.
+    AccountStore::WriteScope write(store_);
     store_.AddLink(keys_.TokenKey(token), account.Id, LinkKind::Verify, key, NowMs() + VerifyLinkLifeMs);
     store_.SetContactStatus(account.Id, settings_.ConfirmAtOnce ? AccountStore::StatusConfirmed : AccountStore::StatusPending);
     WriteMail(*account.Email, "Confirm your Kelvo email address",
               "Hello,\r\n\r\nOpen this link to confirm the email address of your Kelvo account:\r\n\r\n" + LinkBase() +
                   "/account/verify?token=" + token +
                   "\r\n\r\nThe link works once, for 24 hours. If you did not ask for it, ignore this mail.\r\n");
+    write.Commit();
     return json::object();
 }
 
@@ -473,12 +487,14 @@ json AccountService::SendRecoveryEmail(Call& call) {
     limiter_.Record("mail-client:" + call.Client, l.MailsPerClient);
     if (auto account = store_.FindByEmailKey(key); account && account->Email) {
         std::string token = SecretKeys::NewToken();
+        AccountStore::WriteScope write(store_);
         store_.AddLink(keys_.TokenKey(token), account->Id, LinkKind::Reset, key, NowMs() + ResetLinkLifeMs);
         WriteMail(*account->Email, "Reset your Kelvo password",
                   "Hello,\r\n\r\nOpen this link to choose a new password for your Kelvo account:\r\n\r\n" + LinkBase() +
                       "/account/reset?token=" + token +
                       "\r\n\r\nThe link works once, for 1 hour. If you did not ask for it, ignore this mail: your "
                       "password stays as it is.\r\n");
+        write.Commit();
     }
     return json::object();
 }

@@ -80,13 +80,25 @@ public:
     // Sets the password, ends the account's tickets and rooms tokens and its reset links, when still valid.
     bool ResetWithLink(const std::vector<uint8_t>& tokenKey, int64_t nowMs, const std::string& passwordHash);
 
+    // Holds the store for one request's writes: every operation made while it lives joins one transaction,
+    // committed by Commit and rolled back otherwise. Slow work (password hashing) belongs before it.
+    class WriteScope {
+    public:
+        explicit WriteScope(AccountStore& store) : lock_(store.mutex_), tx_(store.db_) {}
+        void Commit() { tx_.Commit(); }
+
+    private:
+        std::unique_lock<std::recursive_mutex> lock_;
+        SqliteDatabase::Transaction tx_;
+    };
+
     // Drops sessions and links that can no longer be used.
     void PurgeExpired(int64_t nowMs, int64_t ticketIdleCutoffMs);
 
 private:
     std::optional<AccountRecord> FindWhere(const char* sql, const std::function<void(SqliteStatement&)>& bind);
     std::optional<std::string> ValidLinkLocked(const std::vector<uint8_t>& tokenKey, LinkKind kind, int64_t nowMs);
-    std::mutex mutex_;
+    std::recursive_mutex mutex_;
     SqliteDatabase db_;
 };
 

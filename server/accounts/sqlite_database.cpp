@@ -142,10 +142,12 @@ void SqliteDatabase::SetUserVersion(int64_t version) {
     Execute("PRAGMA user_version=" + std::to_string(version));
 }
 
-SqliteDatabase::Transaction::Transaction(SqliteDatabase& db) : db_(db) { db_.Execute("BEGIN IMMEDIATE"); }
+SqliteDatabase::Transaction::Transaction(SqliteDatabase& db) : db_(db), nested_(db.InTransaction()) {
+    if (!nested_) db_.Execute("BEGIN IMMEDIATE");
+}
 
 SqliteDatabase::Transaction::~Transaction() {
-    if (!done_) {
+    if (!nested_ && !done_) {
         try {
             db_.Execute("ROLLBACK");
         } catch (...) {
@@ -154,7 +156,7 @@ SqliteDatabase::Transaction::~Transaction() {
 }
 
 void SqliteDatabase::Transaction::Commit() {
-    db_.Execute("COMMIT");
+    if (!nested_) db_.Execute("COMMIT");
     done_ = true;
 }
 

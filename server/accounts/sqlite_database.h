@@ -78,7 +78,10 @@ public:
     int64_t UserVersion();
     void SetUserVersion(int64_t version);
 
-    // BEGIN IMMEDIATE on creation; ROLLBACK on destruction unless committed.
+    bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+    // BEGIN IMMEDIATE on creation; ROLLBACK on destruction unless committed. Inside another transaction it
+    // is part of that one: it neither begins nor ends anything, and the outer one decides.
     class Transaction {
     public:
         explicit Transaction(SqliteDatabase& db);
@@ -89,6 +92,7 @@ public:
 
     private:
         SqliteDatabase& db_;
+        bool nested_ = false;
         bool done_ = false;
     };
 
