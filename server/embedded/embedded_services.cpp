@@ -40,11 +40,12 @@ std::unique_ptr<EmbeddedServices> EmbeddedServices::Start(EmbeddedServicesOption
 
 std::filesystem::path EmbeddedServices::LocalDataFolder() { return UserDataFolder("kelvo/local-server"); }
 
-std::unique_ptr<EmbeddedServices> EmbeddedServices::StartLocal() {
+EmbeddedServicesOptions EmbeddedServices::LocalOptions() {
     EmbeddedServicesOptions options;
     options.DataFolder = LocalDataFolder();
+    // One local user and no mail server: the address counts as confirmed when it is set.
     options.Accounts.ConfirmAtOnce = true;
-    return Start(std::move(options));
+    return options;
 }
 
 std::unique_ptr<EmbeddedServices> EmbeddedServices::StartForTests(const std::filesystem::path& dataFolder,

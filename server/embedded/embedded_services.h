@@ -35,7 +35,8 @@ public:
 
     // The in-process form the app uses: 127.0.0.1, a free port, kelvo/local-server/ in the user's data
     // folder (so accounts survive restarts), contact addresses confirmed at once.
-    static std::unique_ptr<EmbeddedServices> StartLocal();
+    static std::unique_ptr<EmbeddedServices> StartLocal() { return Start(LocalOptions()); }
+    static EmbeddedServicesOptions LocalOptions();
     static std::filesystem::path LocalDataFolder();
 
     // A test's form: 127.0.0.1, a free port, the given folder, clock and hash cost; confirmation by mail.
