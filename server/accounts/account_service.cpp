@@ -217,12 +217,8 @@ AccountAnswer AccountService::HandleRequest(std::string_view route, const std::s
     }
 }
 
-void AccountService::Throttle(const std::vector<std::pair<std::string, RateLimit>>& windows) {
-    std::optional<platform::TimeSpan> longest;
-    for (const auto& [key, limit] : windows) {
-        auto wait = limiter_.WaitFor(key, limit);
-        if (wait && (!longest || *wait > *longest)) longest = wait;
-    }
+void AccountService::Throttle(const RateLimiter::Windows& windows) {
+    auto longest = limiter_.Admit(windows);
     if (!longest) return;
     AccountError error(AccountErrorCode::TooManyRequests);
     error.RetryAfterSeconds = std::max(1, static_cast<int>(std::ceil(longest->TotalSeconds())));
@@ -310,18 +306,16 @@ json AccountService::LoginWithEmail(Call& call) {
     CheckProfileRequest(call.Body);
     std::string key = InputRules::EmailKey(email);
     const AccountLimits& l = settings_.Limits;
+    // Counted as failed until the password proves right.
     Throttle({{"sign-in-client:" + call.Client, l.SignInsPerClient},
               {"failed-address:" + key, l.FailedSignInsPerAddress},
               {"failed-client:" + call.Client, l.FailedSignInsPerClient}});
-    limiter_.Record("sign-in-client:" + call.Client, l.SignInsPerClient);
     auto account = store_.FindByEmailKey(key);
     bool ok = account && account->PasswordHash ? hasher_.Verify(*account->PasswordHash, password)
                                                : hasher_.VerifyDummy(password);
-    if (!ok) {
-        limiter_.Record("failed-address:" + key, l.FailedSignInsPerAddress);
-        limiter_.Record("failed-client:" + call.Client, l.FailedSignInsPerClient);
-        throw AccountError(AccountErrorCode::InvalidEmailOrPassword);
-    }
+    if (!ok) throw AccountError(AccountErrorCode::InvalidEmailOrPassword);
+    limiter_.Release("failed-address:" + key);
+    limiter_.Release("failed-client:" + call.Client);
     std::optional<std::string> renewed;
     if (hasher_.NeedsRehash(*account->PasswordHash)) renewed = hasher_.Hash(password);
     AccountStore::WriteScope write(store_);
@@ -338,16 +332,12 @@ json AccountService::LoginWithCustomId(Call& call) {
     const AccountLimits& l = settings_.Limits;
     Throttle({{"sign-in-client:" + call.Client, l.SignInsPerClient},
               {"failed-client:" + call.Client, l.FailedSignInsPerClient}});
-    limiter_.Record("sign-in-client:" + call.Client, l.SignInsPerClient);
     auto key = keys_.CustomIdKey(customId);
     AccountStore::WriteScope write(store_);
     auto account = store_.FindByCustomIdKey(key);
     bool newlyCreated = false;
     if (!account) {
-        if (!create) {
-            limiter_.Record("failed-client:" + call.Client, l.FailedSignInsPerClient);
-            throw AccountError(AccountErrorCode::AccountNotFound);
-        }
+        if (!create) throw AccountError(AccountErrorCode::AccountNotFound);
         AccountRecord fresh;
         fresh.Id = NewAccountId();
         fresh.CustomIdSealed = keys_.Seal(customId);
@@ -361,6 +351,7 @@ json AccountService::LoginWithCustomId(Call& call) {
     }
     std::string ticket = NewTicket(account->Id);
     write.Commit();
+    limiter_.Release("failed-client:" + call.Client);
     return SignInAnswer(*account, ticket, newlyCreated, call.Body);
 }
 
@@ -374,7 +365,6 @@ json AccountService::Register(Call& call) {
     }
     const AccountLimits& l = settings_.Limits;
     Throttle({{"register-client:" + call.Client, l.RegistrationsPerClient}});
-    limiter_.Record("register-client:" + call.Client, l.RegistrationsPerClient);
     std::string key = InputRules::EmailKey(email);
     std::optional<std::string> nameKey;
     if (displayName) nameKey = InputRules::DisplayNameKey(*displayName);
@@ -452,9 +442,6 @@ json AccountService::AddOrUpdateContactEmail(Call& call) {
     Throttle({{"mail-address:" + key, l.MailsPerAddress},
               {"mail-address-daily:" + key, l.MailsPerAddressDaily},
               {"mail-client:" + call.Client, l.MailsPerClient}});
-    limiter_.Record("mail-address:" + key, l.MailsPerAddress);
-    limiter_.Record("mail-address-daily:" + key, l.MailsPerAddressDaily);
-    limiter_.Record("mail-client:" + call.Client, l.MailsPerClient);
     std::string token = SecretKeys::NewToken();
     // The mail is written inside the transaction: when it cannot be written, the link is not kept.
     AccountStore::WriteScope write(store_);
@@ -482,9 +469,6 @@ json AccountService::SendRecoveryEmail(Call& call) {
     Throttle({{"mail-address:" + key, l.MailsPerAddress},
               {"mail-address-daily:" + key, l.MailsPerAddressDaily},
               {"mail-client:" + call.Client, l.MailsPerClient}});
-    limiter_.Record("mail-address:" + key, l.MailsPerAddress);
-    limiter_.Record("mail-address-daily:" + key, l.MailsPerAddressDaily);
-    limiter_.Record("mail-client:" + call.Client, l.MailsPerClient);
     if (auto account = store_.FindByEmailKey(key); account && account->Email) {
         std::string token = SecretKeys::NewToken();
         AccountStore::WriteScope write(store_);

@@ -111,8 +111,8 @@ private:
     AccountRecord RequireAccount(Call& call);
     // As AccountForTicket, but a storage failure reaches the caller (the request answers it).
     std::optional<std::string> TicketAccount(std::string_view ticket);
-    // 429 when any window is full; nothing is recorded then.
-    void Throttle(const std::vector<std::pair<std::string, RateLimit>>& windows);
+    // 429 when any window is full (nothing counts then); else the request counts in every window.
+    void Throttle(const RateLimiter::Windows& windows);
     std::string NewTicket(const std::string& accountId);
     nlohmann::json SignInAnswer(const AccountRecord& account, const std::string& ticket, bool newlyCreated,
                                 const nlohmann::json& body);

@@ -1,5 +1,8 @@
 // Sliding windows on the stepped clock: over a limit the service answers 429 with Retry-After and runs
 // nothing; a refused request does not count; the next request passes once the window has moved on.
+#include <latch>
+#include <thread>
+
 #include "tests/server/accounts/account_service_fixture.h"
 
 namespace kelvo::server::accounts::testing {
@@ -34,6 +37,24 @@ TEST_F(AccountThrottlingTest, FailedSignInsPerAddressBlockEvenTheRightPasswordUn
     EXPECT_EQ(Post("LoginWithEmailAddress", SignInBody("other@example.org", "bad password")).Status, 401);
     clock.Advance(TimeSpan::FromSeconds(40));
     EXPECT_EQ(Post("LoginWithEmailAddress", SignInBody("ann@example.org", "good password")).Status, 200);
+}
+
+TEST_F(AccountThrottlingTest, ParallelGuessesCannotSlipPastTheLimitTogether) {
+    StartWith([](AccountLimits& l) { l.FailedSignInsPerAddress = {3, 60}; });
+    Register("ann@example.org", "good password", "Ann");
+    constexpr int Guesses = 8;
+    std::latch start(Guesses);
+    std::vector<int> statuses(Guesses);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Guesses; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            statuses[i] = Post("LoginWithEmailAddress", SignInBody("ann@example.org", "guess " + std::to_string(i))).Status;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 3);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), Guesses - 3);
 }
 
 TEST_F(AccountThrottlingTest, UnknownAddressesCountLikeKnownOnes) {
