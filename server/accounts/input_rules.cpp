@@ -1,0 +1,138 @@
+// InputRules: the service's own checks of client input and the masking of addresses.
+#include "server/accounts/input_rules.h"
+
+#include <cstdint>
+
+#include "platform/core/parse.h"
+
+namespace kelvo::server::accounts {
+
+namespace {
+
+// Decodes one code point; false for invalid UTF-8 (the JSON reader has already refused it, this is a guard).
+bool NextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
+    auto c = static_cast<uint8_t>(s[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + extra >= s.size()) return false;
+    cp = extra == 0 ? c : extra == 1 ? (c & 0x1f) : extra == 2 ? (c & 0x0f) : (c & 0x07);
+    for (int k = 1; k <= extra; ++k) {
+        auto n = static_cast<uint8_t>(s[i + k]);
+        if ((n & 0xc0) != 0x80) return false;
+        cp = (cp << 6) | (n & 0x3f);
+    }
+    i += extra + 1;
+    return true;
+}
+
+bool IsControl(uint32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp <= 0x9f); }
+
+// Unicode blanks beyond ASCII that would make an address look like another.
+bool IsBlank(uint32_t cp) {
+    return cp == ' ' || cp == 0xa0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200b) || cp == 0x2028 ||
+           cp == 0x2029 || cp == 0x202f || cp == 0x205f || cp == 0x3000 || cp == 0xfeff;
+}
+
+}  // namespace
+
+size_t InputRules::CharacterCount(std::string_view utf8) {
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = 0;
+        if (!NextCodePoint(utf8, i, cp)) return static_cast<size_t>(-1);
+        ++n;
+    }
+    return n;
+}
+
+std::optional<std::string> InputRules::Email(std::string_view typed, std::string& why) {
+    std::string email = platform::Trim(typed);
+    size_t count = CharacterCount(email);
+    if (count == static_cast<size_t>(-1) || count < 5 || count > 254) {
+        why = "The email address must have 5 to 254 characters.";
+        return std::nullopt;
+    }
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < email.size();) {
+        size_t start = i;
+        uint32_t cp = 0;
+        if (!NextCodePoint(email, i, cp) || IsControl(cp) || IsBlank(cp)) {
+            why = "The email address must not contain blanks or control characters.";
+            return std::nullopt;
+        }
+        if (cp == '@') {
+            if (at != std::string::npos) {
+                why = "The email address must contain exactly one @.";
+                return std::nullopt;
+            }
+            at = start;
+        }
+    }
+    if (at == std::string::npos) {
+        why = "The email address must contain exactly one @.";
+        return std::nullopt;
+    }
+    std::string_view local(email.data(), at);
+    std::string_view domain(email.data() + at + 1, email.size() - at - 1);
+    size_t dot = domain.find('.');
+    if (local.empty() || dot == std::string_view::npos || dot == 0 || domain.back() == '.' ||
+        domain.find("..") != std::string_view::npos) {
+        why = "The email address is not valid.";
+        return std::nullopt;
+    }
+    return email;
+}
+
+std::string InputRules::EmailKey(std::string_view email) { return platform::ToLowerInvariant(email); }
+
+bool InputRules::Password(std::string_view typed, std::string& why) {
+    size_t count = CharacterCount(typed);
+    if (count == static_cast<size_t>(-1) || count < 6 || count > 128) {
+        why = "The password must have 6 to 128 characters.";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> InputRules::DisplayName(std::string_view typed, std::string& why) {
+    std::string name = platform::Trim(typed);
+    size_t count = CharacterCount(name);
+    if (count == static_cast<size_t>(-1) || count < 3 || count > 16) {
+        why = "The display name must have 3 to 16 characters.";
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < name.size();) {
+        uint32_t cp = 0;
+        if (!NextCodePoint(name, i, cp) || IsControl(cp)) {
+            why = "The display name must not contain control characters.";
+            return std::nullopt;
+        }
+    }
+    return name;
+}
+
+std::string InputRules::DisplayNameKey(std::string_view name) { return platform::ToLowerInvariant(name); }
+
+bool InputRules::CustomId(std::string_view typed, std::string& why) {
+    if (typed.size() < 16 || typed.size() > 128) {
+        why = "The custom id must have 16 to 128 characters.";
+        return false;
+    }
+    for (char c : typed) {
+        if (c < 0x21 || c > 0x7e) {
+            why = "The custom id must contain printable ASCII characters only.";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string InputRules::MaskAddress(std::string_view email) {
+    size_t at = email.rfind('@');
+    if (email.empty() || at == std::string_view::npos || at == 0) return "***";
+    size_t first = 1;
+    // Keep a whole first character of a multi-byte local part.
+    while (first < at && (static_cast<uint8_t>(email[first]) & 0xc0) == 0x80) ++first;
+    return std::string(email.substr(0, first)) + "***@" + std::string(email.substr(at + 1));
+}
+
+}  // namespace kelvo::server::accounts

@@ -1,0 +1,68 @@
+// EmbeddedServices: our stand-in services started together in one process.
+#include "server/embedded/embedded_services.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/core/log.h"
+#include "server/accounts/account_http_routes.h"
+
+namespace kelvo::server::embedded {
+
+std::filesystem::path UserDataFolder(const std::filesystem::path& relative) {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / relative;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
+    return std::filesystem::path(home) / ".local" / "share" / relative;
+}
+
+std::unique_ptr<EmbeddedServices> EmbeddedServices::Start(EmbeddedServicesOptions options) {
+    std::unique_ptr<EmbeddedServices> services(new EmbeddedServices());
+    http::HttpListenerOptions listen;
+    listen.Address = options.Address;
+    listen.Port = options.Port;
+    listen.TlsCertificate = options.TlsCertificate;
+    listen.TlsKey = options.TlsKey;
+    services->listener_ = std::make_unique<http::HttpListener>(listen);
+
+    accounts::AccountServiceOptions accountOptions;
+    accountOptions.DataFolder = options.DataFolder;
+    accountOptions.Settings = std::move(options.Accounts);
+    accountOptions.Clock = options.Clock;
+    services->accounts_ = std::make_unique<accounts::AccountService>(std::move(accountOptions));
+    services->accounts_->SetOwnBaseAddress(services->listener_->BaseAddress());
+    accounts::AccountHttpRoutes::Mount(*services->listener_, *services->accounts_);
+
+    services->listener_->Start();
+    platform::Log::Info("[Accounts] Account service at " + services->AccountsAddress());
+    return services;
+}
+
+std::filesystem::path EmbeddedServices::LocalDataFolder() { return UserDataFolder("kelvo/local-server"); }
+
+EmbeddedServicesOptions EmbeddedServices::LocalOptions() {
+    EmbeddedServicesOptions options;
+    options.DataFolder = LocalDataFolder();
+    // One local user and no mail server: the address counts as confirmed when it is set.
+    options.Accounts.ConfirmAtOnce = true;
+    return options;
+}
+
+std::unique_ptr<EmbeddedServices> EmbeddedServices::StartForTests(const std::filesystem::path& dataFolder,
+                                                                  const platform::IClock& clock,
+                                                                  accounts::PasswordCost hashCost) {
+    EmbeddedServicesOptions options;
+    options.DataFolder = dataFolder;
+    options.Clock = &clock;
+    options.Accounts.HashCost = hashCost;
+    return Start(std::move(options));
+}
+
+EmbeddedServices::~EmbeddedServices() { Stop(); }
+
+void EmbeddedServices::Stop() {
+    // The listener goes first: no request may still reach the service being torn down.
+    if (listener_) listener_->Stop();
+}
+
+}  // namespace kelvo::server::embedded

@@ -1,0 +1,69 @@
+// EmbeddedServices: our stand-in services started together in one process: the HTTP listener with the
+// account service mounted on it. kelvo-server starts them from its settings; the app starts them on
+// 127.0.0.1 and a free port when it has no server address configured; tests start them on port 0 with a
+// temporary folder, a virtual clock and the minimum hash cost.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/time.h"
+#include "server/accounts/account_service.h"
+#include "server/accounts/account_settings.h"
+#include "server/http/http_listener.h"
+
+namespace kelvo::server::embedded {
+
+struct EmbeddedServicesOptions {
+    std::string Address = "127.0.0.1";
+    int Port = 0;
+    std::optional<std::filesystem::path> TlsCertificate;
+    std::optional<std::filesystem::path> TlsKey;
+    // The account service's data (accounts.sqlite3, secret.key, outbox/).
+    std::filesystem::path DataFolder;
+    accounts::AccountSettings Accounts;
+    // None: the system clock.
+    const platform::IClock* Clock = nullptr;
+};
+
+class EmbeddedServices {
+public:
+    // Binds, opens the data and serves; throws std::exception with a message naming what failed.
+    static std::unique_ptr<EmbeddedServices> Start(EmbeddedServicesOptions options);
+
+    // The in-process form the app uses: 127.0.0.1, a free port, kelvo/local-server/ in the user's data
+    // folder (so accounts survive restarts), contact addresses confirmed at once.
+    static std::unique_ptr<EmbeddedServices> StartLocal() { return Start(LocalOptions()); }
+    static EmbeddedServicesOptions LocalOptions();
+    static std::filesystem::path LocalDataFolder();
+
+    // A test's form: 127.0.0.1, a free port, the given folder, clock and hash cost; confirmation by mail.
+    static std::unique_ptr<EmbeddedServices> StartForTests(const std::filesystem::path& dataFolder,
+                                                           const platform::IClock& clock,
+                                                           accounts::PasswordCost hashCost = accounts::PasswordCost::Minimum());
+
+    ~EmbeddedServices();
+    void Stop();
+
+    // "http://127.0.0.1:PORT" (https with TLS files).
+    std::string BaseAddress() const { return listener_->BaseAddress(); }
+    // "http://127.0.0.1:PORT/account/"
+    std::string AccountsAddress() const { return BaseAddress() + "/account/"; }
+    int Port() const { return listener_->Port(); }
+
+    accounts::AccountService& Accounts() { return *accounts_; }
+    // For the rooms server and the backend of this process.
+    accounts::IAccountDirectory& Directory() { return *accounts_; }
+
+private:
+    EmbeddedServices() = default;
+    std::unique_ptr<http::HttpListener> listener_;
+    std::unique_ptr<accounts::AccountService> accounts_;
+};
+
+// "$XDG_DATA_HOME/<relative>", else "~/.local/share/<relative>".
+std::filesystem::path UserDataFolder(const std::filesystem::path& relative);
+
+}  // namespace kelvo::server::embedded
