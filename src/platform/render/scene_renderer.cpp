@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "platform/host/rect_transform.h"
 #include "platform/ui/font_library.h"
@@ -33,9 +34,51 @@ Quad ToPixels(const host::RectTransform& t, const host::Rect& local, int outputH
     return q;
 }
 
+// The whole-pixel rectangle of an upright, unmirrored quad; false for a turned one.
+bool UprightRect(const Quad& q, SDL_Rect& out) {
+    const SDL_FPoint* c = q.corners;
+    auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+    if (!same(c[0].x, c[1].x) || !same(c[2].x, c[3].x) || !same(c[1].y, c[2].y) || !same(c[0].y, c[3].y)) return false;
+    if (c[0].x >= c[2].x || c[1].y >= c[0].y) return false;
+    int x0 = static_cast<int>(std::lround(c[1].x)), y0 = static_cast<int>(std::lround(c[1].y));
+    out = {x0, y0, static_cast<int>(std::lround(c[2].x)) - x0, static_cast<int>(std::lround(c[0].y)) - y0};
+    return out.w > 0 && out.h > 0;
+}
+
+bool SameColors(const SDL_Color colors[4]) {
+    for (int i = 1; i < 4; ++i) {
+        if (colors[i].r != colors[0].r || colors[i].g != colors[0].g || colors[i].b != colors[0].b || colors[i].a != colors[0].a) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Draws a quad with per-corner colours; uv gives the texture's lower-left and upper-right corners.
 void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Color colors[4], float u0, float v0, float u1,
               float v1) {
+    // An upright quad of one colour takes the renderer's copy and fill paths, much faster in software
+    // than its triangle rasteriser (textures are pre-scaled to the quad's size by the caller).
+    if (SDL_Rect dst; UprightRect(q, dst) && SameColors(colors)) {
+        if (!texture) {
+            SDL_SetRenderDrawBlendMode(r, colors[0].a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, colors[0].r, colors[0].g, colors[0].b, colors[0].a);
+            SDL_RenderFillRect(r, &dst);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            return;
+        }
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_Rect src{static_cast<int>(std::lround(u0 * static_cast<float>(tw))), static_cast<int>(std::lround(v0 * static_cast<float>(th))),
+                     static_cast<int>(std::lround((u1 - u0) * static_cast<float>(tw))),
+                     static_cast<int>(std::lround((v1 - v0) * static_cast<float>(th)))};
+        SDL_SetTextureColorMod(texture, colors[0].r, colors[0].g, colors[0].b);
+        SDL_SetTextureAlphaMod(texture, colors[0].a);
+        SDL_RenderCopy(r, texture, &src, &dst);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        return;
+    }
     SDL_Vertex v[4];
     const SDL_FPoint uv[4] = {{u0, v1}, {u0, v0}, {u1, v0}, {u1, v1}};
     for (int i = 0; i < 4; ++i) {
@@ -54,6 +97,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 SceneRenderer::~SceneRenderer() {
     for (auto& [id, texture] : textures_) SDL_DestroyTexture(texture);
     for (auto& [key, glyph] : glyphs_) SDL_DestroyTexture(glyph.texture);
+    for (auto& [key, scaled] : scaled_) SDL_DestroyTexture(scaled.texture);
 }
 
 SDL_Texture* SceneRenderer::TextureFor(const Texture& texture) {
@@ -64,6 +108,37 @@ SDL_Texture* SceneRenderer::TextureFor(const Texture& texture) {
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     textures_[texture.Id()] = t;
     return t;
+}
+
+SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, int height) {
+    auto key = std::make_tuple(sprite.GetTexture()->Id(), sprite.Rect().x, sprite.Rect().y, width, height);
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.lastUse = frame_;
+        return it->second.texture;
+    }
+    SDL_Surface* source = sprite.GetTexture()->Surface();
+    if (!source || width > 4096 || height > 4096) return nullptr;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!target) return nullptr;
+    // Halving first keeps a strong reduction (a 192-pixel card shown 95 wide) from skipping pixels.
+    SDL_Surface* current = source;
+    SDL_Rect area{sprite.Rect().x, sprite.Rect().y, sprite.Rect().width, sprite.Rect().height};
+    std::vector<SDL_Surface*> steps;
+    while (area.w >= 2 * width && area.h >= 2 * height) {
+        SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, area.w / 2, area.h / 2, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!half || SDL_SoftStretchLinear(current, &area, half, nullptr) != 0) break;
+        steps.push_back(half);
+        current = half;
+        area = {0, 0, half->w, half->h};
+    }
+    int ok = SDL_SoftStretchLinear(current, &area, target, nullptr);
+    for (SDL_Surface* step : steps) SDL_FreeSurface(step);
+    SDL_Texture* texture = ok == 0 ? SDL_CreateTextureFromSurface(renderer_, target) : nullptr;
+    SDL_FreeSurface(target);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    scaled_[key] = {texture, width, height, frame_};
+    return texture;
 }
 
 const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& text, int pixelSize, bool bold) {
@@ -89,7 +164,17 @@ const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& t
 }
 
 void SceneRenderer::TrimGlyphCache() {
-    // Text that changes every frame (a countdown) must not pile up textures.
+    // Cards in flight change size, and a countdown's text every second: old entries must not pile up.
+    if (scaled_.size() > 512) {
+        for (auto it = scaled_.begin(); it != scaled_.end();) {
+            if (it->second.lastUse + 2 < frame_) {
+                SDL_DestroyTexture(it->second.texture);
+                it = scaled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     if (glyphs_.size() < 4096) return;
     for (auto it = glyphs_.begin(); it != glyphs_.end();) {
         if (it->second.lastUse + 2 < frame_) {
@@ -134,7 +219,23 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     const PixelRect& r = sprite->Rect();
     float u0 = static_cast<float>(r.x) / tw, u1 = static_cast<float>(r.x + r.width) / tw;
     float v0 = static_cast<float>(r.y) / th, v1 = static_cast<float>(r.y + r.height) / th;
-    DrawQuad(renderer_, q, texture, colors, u0, v0, u1, v1);
+    // Resampled once to the size it shows at (upright or turned): a plain copy, and no skipped pixels
+    // when a large sprite is shown small.
+    SDL_Rect upright;
+    int w = 0, h = 0;
+    if (UprightRect(q, upright)) {
+        w = upright.w;
+        h = upright.h;
+    } else {
+        w = static_cast<int>(std::lround(std::hypot(q.corners[2].x - q.corners[1].x, q.corners[2].y - q.corners[1].y)));
+        h = static_cast<int>(std::lround(std::hypot(q.corners[0].x - q.corners[1].x, q.corners[0].y - q.corners[1].y)));
+    }
+    SDL_Texture* scaled = w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h) : nullptr;
+    if (scaled) {
+        DrawQuad(renderer_, q, scaled, colors, 0, 0, 1, 1);
+    } else {
+        DrawQuad(renderer_, q, texture, colors, u0, v0, u1, v1);
+    }
 
     auto material = image.GetMaterial();
     if (material->ShaderName() != ui::Material::LogoReliefShader) return;

@@ -12,6 +12,7 @@
 #include "platform/host/engine_host.h"
 #include "platform/host/scene.h"
 #include "platform/render/software_surface.h"
+#include "platform/resources/sprite.h"
 #include "platform/resources/texture.h"
 #include "platform/ui/draw_list.h"
 
@@ -44,6 +45,8 @@ private:
         uint64_t lastUse = 0;
     };
     SDL_Texture* TextureFor(const Texture& texture);
+    // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy.
+    SDL_Texture* ScaledTextureFor(const Sprite& sprite, int width, int height);
     const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold);
     void DrawImage(const ui::Image& image, const ui::DrawItem& item);
     void DrawText(const ui::Text& text, const ui::DrawItem& item);
@@ -54,6 +57,7 @@ private:
     int outputHeight_ = 0;
     std::map<uint64_t, SDL_Texture*> textures_;  // by texture id, unique for the process
     std::map<std::tuple<std::string, int, bool>, GlyphTexture> glyphs_;
+    std::map<std::tuple<uint64_t, int, int, int, int>, GlyphTexture> scaled_;
     uint64_t frame_ = 0;
     size_t drawnItems_ = 0;
 };
