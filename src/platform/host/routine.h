@@ -1,6 +1,7 @@
 // Timed routines as C++20 coroutines: a function returning Routine that co_awaits WaitForNextFrame,
 // WaitForSeconds (the scaled frame clock), WaitForSecondsRealtime, WaitUntil or a nested Routine.
 // A component starts one (its first step runs at once) and the host resumes it once per frame.
+// A routine outlives the call that made it: take parameters by value (a reference to a temporary dangles).
 #pragma once
 
 #include <coroutine>

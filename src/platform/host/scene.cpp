@@ -317,8 +317,9 @@ void Scene::DestroySubtree(GameObject& object) {
 void Scene::ProcessDestroys() {
     while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
         auto components = std::exchange(pendingComponents_, {});
-        for (Component* c : components) {
-            if (!c->IsAlive()) continue;
+        for (const Ref<Component>& ref : components) {
+            Component* c = ref.Get();
+            if (!c) continue;
             GameObject* o = c->gameObject_;
             routines_.StopAllOf(c);
             if (c->enableSent_) {
@@ -332,9 +333,8 @@ void Scene::ProcessDestroys() {
             ++version_;
         }
         auto objects = std::exchange(pendingObjects_, {});
-        for (GameObject* o : objects) {
-            if (!o->IsAlive()) continue;  // went with an ancestor
-            DestroySubtree(*o);
+        for (const Ref<GameObject>& ref : objects) {
+            if (GameObject* o = ref.Get()) DestroySubtree(*o);  // none: it went with an ancestor
         }
     }
 }

@@ -116,8 +116,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;  // registration order: the order of starts and updates
-    std::vector<GameObject*> pendingObjects_;
-    std::vector<Component*> pendingComponents_;
+    // Weak, since a pending object may go with an ancestor first.
+    std::vector<Ref<GameObject>> pendingObjects_;
+    std::vector<Ref<Component>> pendingComponents_;
     RoutineScheduler routines_;
     kelvo_ai::MainThreadDispatcher::Context* dispatcherContext_ = nullptr;
     kelvo_ai::MainThreadDispatcher::Context* savedDispatcherContext_ = nullptr;

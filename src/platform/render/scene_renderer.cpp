@@ -244,11 +244,11 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     float extrusion = std::clamp(material->GetFloat("_Extrusion"), -1.0f, 1.0f);
     float angle = material->GetFloat("_LightAngle") * std::numbers::pi_v<float> / 180.0f;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_ADD);
-    float grow = 0.03f * (extrusion + 1);
+    float grow = 0.012f * (extrusion + 1);
     host::Vector2 centre = local.Center();
     host::Rect glowRect{centre.x - local.width * (0.5f + grow), centre.y - local.height * (0.5f + grow),
                         local.width * (1 + 2 * grow), local.height * (1 + 2 * grow)};
-    host::Color glow{1.0f, 0.85f, 0.45f, 0.25f * (extrusion + 1) * 0.5f * color.a};
+    host::Color glow{1.0f, 0.85f, 0.45f, 0.18f * (extrusion + 1) * 0.5f * color.a};
     SDL_Color g = ToSdl(glow);
     SDL_Color glowColors[4] = {g, g, g, g};
     DrawQuad(renderer_, ToPixels(*t, glowRect, outputHeight_), texture, glowColors, u0, v0, u1, v1);

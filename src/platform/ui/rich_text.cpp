@@ -1,9 +1,9 @@
 // Rich-text parsing.
 #include "platform/ui/rich_text.h"
 
+#include <algorithm>
 #include <vector>
 
-#include "platform/core/parse.h"
 
 namespace kelvo::platform::ui {
 
@@ -66,10 +66,14 @@ bool ApplyTag(std::string_view tag, State& s) {
         name = tag.substr(0, eq);
         value = Unquote(tag.substr(eq + 1));
     }
-    if (tag == "b") return ++s.bold, true;
-    if (tag == "/b") return s.bold = s.bold > 0 ? s.bold - 1 : 0, true;
-    if (tag == "u") return ++s.underline, true;
-    if (tag == "/u") return s.underline = s.underline > 0 ? s.underline - 1 : 0, true;
+    if (tag == "b" || tag == "/b") {
+        s.bold = std::max(0, s.bold + (tag == "b" ? 1 : -1));
+        return true;
+    }
+    if (tag == "u" || tag == "/u") {
+        s.underline = std::max(0, s.underline + (tag == "u" ? 1 : -1));
+        return true;
+    }
     if (name == "color" && !value.empty()) {
         auto c = host::Color::FromHex(value);
         if (!c) return false;

@@ -72,8 +72,6 @@ TextLayout TextLayout::Compute(const std::vector<TextRun>& runs, const Settings&
         // Trailing spaces take no room at the line's end.
         while (!line.pieces.empty() && !line.pieces.back().text.empty() && line.pieces.back().text.back() == ' ') {
             TextPiece& p = line.pieces.back();
-            const TextRun* run = nullptr;
-            (void)run;
             size_t end = p.text.find_last_not_of(' ');
             std::string kept = end == std::string::npos ? "" : p.text.substr(0, end + 1);
             p.width = fonts.Measure(kept, p.size, p.bold);

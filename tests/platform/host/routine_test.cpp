@@ -53,7 +53,7 @@ TEST_F(RoutineTest, WaitsAreSteppedByTheFrameClock) {
     EXPECT_FALSE(handle.IsRunning());
 }
 
-Routine Child(std::vector<std::string>& log, const std::string& name, int frames) {
+Routine Child(std::vector<std::string>& log, std::string name, int frames) {
     log.push_back(name + " begins");
     for (int i = 0; i < frames; ++i) co_await WaitForNextFrame{};
     log.push_back(name + " ends");
@@ -74,7 +74,7 @@ TEST_F(RoutineTest, NestedRoutinesRunInsideTheirParent) {
     EXPECT_EQ((std::vector<std::string>{"a begins", "a ends", "between", "b begins", "b ends", "done"}), log_);
 }
 
-Routine Forever(std::vector<std::string>& log, const std::string& name) {
+Routine Forever(std::vector<std::string>& log, std::string name) {
     struct Tail {
         std::vector<std::string>* log;
         ~Tail() { log->push_back("unwound"); }

@@ -13,6 +13,7 @@
 #include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_group.h"
+#include "platform/ui/material.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
@@ -215,6 +216,44 @@ TEST_F(SampleSceneTest, CardsAtTableSizeStayLegible) {
         }
     }
     EXPECT_GT(darkPixels, 20) << "the corner index shows";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SampleSceneTest, TheLogoMaterialsLightAndReliefChangeWhatIsDrawn) {
+    played_->SetActive(false);
+    GameObject* logo = scene_.CreateObject("Logo", canvas_);
+    logo->Transform().SetSizeDelta({512, 160});
+    logo->Transform().SetAnchoredPosition({0, -120});
+    auto* image = logo->AddComponent<Image>();
+    image->SetSprite(Resources::LoadSprite("Sprites/Logo_text_french"));
+    auto material = std::make_shared<Material>(std::string(Material::LogoReliefShader));
+    image->SetMaterial(material);
+    host_.AddStage(EngineHost::Stage::Draw, &draw_);
+
+    auto brightness = [&](int x0, int x1) {
+        long sum = 0;
+        for (int y = 360 - 120 - 60; y < 360 - 120 + 60; y += 2) {
+            for (int x = x0; x < x1; x += 2) {
+                Rgba p = Probe(x, y);
+                sum += p.r + p.g + p.b;
+            }
+        }
+        return sum;
+    };
+    material->SetFloat("_Extrusion", -1);
+    material->SetFloat("_LightAngle", 0);  // light from the right
+    host_.Tick(1.0 / 30);
+    long flatLeft = brightness(400, 640), flatRight = brightness(640, 880);
+    material->SetFloat("_Extrusion", 1);
+    host_.Tick(1.0 / 30);
+    std::filesystem::create_directories(KELVO_TEST_OUTPUT_DIR);
+    ASSERT_TRUE(surface_.SavePng(std::filesystem::path(KELVO_TEST_OUTPUT_DIR) / "logo_relief.png"));
+    long raisedLeft = brightness(400, 640), raisedRight = brightness(640, 880);
+    EXPECT_GT(raisedLeft + raisedRight, flatLeft + flatRight) << "more relief, more glow";
+    EXPECT_GT(raisedRight - flatRight, raisedLeft - flatLeft) << "the lit side brightens most";
 }
 
 }  // namespace

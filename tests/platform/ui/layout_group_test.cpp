@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/layout_group.h"
+#include "platform/ui/scroll_rect.h"
 #include "ui_test_scene.h"
 
 using namespace kelvo::platform;
@@ -132,6 +134,70 @@ TEST_F(LayoutGroupTest, ContentSizeFitterGrowsAListWithItsRows) {
     fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     t_.Frame();
     EXPECT_NEAR(4 * 50 + 3 * 2, area_->Transform().RectSize().y, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanvasScalerTest, ScalesWithTheScreenFromItsReferenceResolution) {
+    CanvasScaler scaler;
+    scaler.uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler.referenceResolution = {1080, 1920};
+    struct Case {
+        float match, width, height, factor;
+    };
+    for (Case c : {Case{0, 540, 1920, 0.5f}, Case{1, 540, 1920, 1.0f}, Case{0.5f, 2160, 960, 1.0f}, Case{0, 2160, 3840, 2.0f}}) {
+        scaler.matchWidthOrHeight = c.match;
+        EXPECT_NEAR(c.factor, scaler.ScaleFactorFor(c.width, c.height), 1e-4) << c.match << " " << c.width << "x" << c.height;
+    }
+}
+
+TEST(CanvasScalerTest, ARootCanvasCoversTheScreenInItsOwnUnits) {
+    UiTestScene t;
+    auto* scaler = t.canvas->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {500, 400};
+    t.Frame();
+    EXPECT_NEAR(500, t.canvas->Transform().RectSize().x, 1e-3);
+    GameObject* corner = t.scene.CreateObject("Corner", t.canvas);
+    corner->Transform().SetAnchors({1, 1}, {1, 1});
+    corner->Transform().SetAnchoredPosition({0, 0});
+    EXPECT_NEAR(1000, corner->Transform().Position().x, 1e-3);
+    EXPECT_NEAR(800, corner->Transform().Position().y, 1e-3);
+}
+
+TEST(ImageTest, NativeSizeAndPreservedAspectFollowTheSprite) {
+    UiTestScene t;
+    GameObject* o = t.Box("Icon", nullptr, {0, 0}, {10, 10});
+    auto* image = o->GetComponent<Image>();
+    image->SetSprite(std::make_shared<Sprite>(Texture::Solid("OrosSmallEnhanced", 96, 48, 0xD4A700FF)));
+    image->SetNativeSize();
+    EXPECT_EQ(Vector2(96, 48), o->Transform().RectSize());
+    o->Transform().SetSizeDelta({100, 100});
+    image->SetPreserveAspect(true);
+    EXPECT_EQ(Rect(-50, -25, 100, 50), image->DrawingRect());
+    EXPECT_EQ(96, LayoutSizes::Preferred(*o, 0));
+}
+
+TEST(ScrollRectTest, TheContentMovesUnderItsViewportWithinItsBounds) {
+    UiTestScene t;
+    GameObject* view = t.Box("RoomList", nullptr, {0, 0}, {300, 200});
+    auto* scroll = view->AddComponent<ScrollRect>();
+    GameObject* content = t.scene.CreateObject("Content", view);
+    content->Transform().SetAnchors({0, 1}, {1, 1});
+    content->Transform().SetPivot({0.5f, 1});
+    content->Transform().SetSizeDelta({0, 500});
+    scroll->content = &content->Transform();
+    EXPECT_FLOAT_EQ(1, scroll->VerticalNormalizedPosition());
+    t.events->InjectScroll(UiTestScene::At(0, 0), {0, -5});
+    t.Frame();
+    EXPECT_FLOAT_EQ(200, content->Transform().AnchoredPosition().y);
+    t.events->InjectScroll(UiTestScene::At(0, 0), {0, -50});
+    t.Frame();
+    EXPECT_FLOAT_EQ(0, scroll->VerticalNormalizedPosition());
+    scroll->SetVerticalNormalizedPosition(0.5f);
+    EXPECT_FLOAT_EQ(150, content->Transform().AnchoredPosition().y);
 }
 
 }  // namespace

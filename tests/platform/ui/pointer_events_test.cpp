@@ -19,10 +19,13 @@ namespace {
 // Records the pointer events it receives.
 class PointerRecorder : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
 public:
-    std::vector<std::string> events;
-    void OnPointerDown(PointerEventData&) override { events.push_back("down"); }
-    void OnPointerUp(PointerEventData&) override { events.push_back("up"); }
-    void OnPointerClick(PointerEventData&) override { events.push_back("click"); }
+    explicit PointerRecorder(std::vector<std::string>& events) : events_(events) {}
+    void OnPointerDown(PointerEventData&) override { events_.push_back("down"); }
+    void OnPointerUp(PointerEventData&) override { events_.push_back("up"); }
+    void OnPointerClick(PointerEventData&) override { events_.push_back("click"); }
+
+private:
+    std::vector<std::string>& events_;  // outlives the recorder, which goes with its object
 };
 
 class PointerEventsTest : public ::testing::Test {
@@ -99,12 +102,13 @@ TEST_F(PointerEventsTest, AClickNeedsDownAndUpOnTheSameObject) {
 
 TEST_F(PointerEventsTest, EventsGoToTheNearestHandlerUpTheHierarchyAndSkipInactiveOrDestroyedObjects) {
     GameObject* card = t_.Box("Card", nullptr, {0, 0}, {100, 150});
-    auto* recorder = card->AddComponent<PointerRecorder>();
+    std::vector<std::string> events;
+    card->AddComponent<PointerRecorder>(events);
     GameObject* face = t_.Box("Face", card, {0, 0}, {80, 80});
     t_.Tap(UiTestScene::At(0, 0));  // hits the face, handled by the card
-    EXPECT_EQ((std::vector<std::string>{"down", "up", "click"}), recorder->events);
+    EXPECT_EQ((std::vector<std::string>{"down", "up", "click"}), events);
 
-    recorder->events.clear();
+    events.clear();
     card->SetActive(false);
     t_.Tap(UiTestScene::At(0, 0));
     card->SetActive(true);
@@ -112,7 +116,7 @@ TEST_F(PointerEventsTest, EventsGoToTheNearestHandlerUpTheHierarchyAndSkipInacti
     t_.scene.Destroy(card);
     EXPECT_EQ(nullptr, DrawList::Raycast(t_.scene, UiTestScene::At(0, 0)));  // even before the frame ends
     t_.Tap(UiTestScene::At(0, 0));
-    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(PointerEventsTest, PressTintsTheButtonAndDisabledButtonsGreyOut) {
