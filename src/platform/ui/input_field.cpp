@@ -2,9 +2,15 @@
 #include "platform/ui/input_field.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "platform/host/frame_clock.h"
 #include "platform/host/game_object.h"
+#include "platform/host/rect_transform.h"
+#include "platform/host/scene.h"
+#include "platform/ui/font_library.h"
+#include "platform/ui/image.h"
 #include "platform/ui/event_system.h"
 
 namespace kelvo::platform::ui {
@@ -156,11 +162,42 @@ void InputField::OnDisable() {
     focused_ = false;
 }
 
+void InputField::UpdateCaretBar() {
+    Text* text = textComponent.Get();
+    host::GameObject* bar = caretBar_.Get();
+    if (!text || (!bar && !focused_)) return;
+    if (!bar) {
+        bar = GetScene().CreateObject("Caret", text->GetGameObject());
+        auto* image = bar->AddComponent<Image>();
+        image->SetRaycastTarget(false);
+        caretBar_ = bar;
+    }
+    bool visible = focused_ && std::fmod(host::FrameClock::Current().UnscaledTime(), 1.0) < 0.5;
+    bar->SetActive(visible);
+    if (!visible) return;
+    bar->GetComponent<Image>()->SetColor(text->GetColor());
+    // Where the caret's code point starts on the (single) line.
+    std::string display = DisplayText();
+    auto points = CodePoints(display);
+    points.resize(std::min(points.size(), static_cast<size_t>(caret_)));
+    float x = FontLibrary::Instance().Measure(Join(points), text->FontSize(), text->Bold());
+    float lineHeight = FontLibrary::Instance().LineHeight(text->FontSize(), text->Bold());
+    host::Vector2 origin = text->LineOrigin(0);
+    host::Vector2 centre = text->Transform()->GetRect().Center();
+    host::RectTransform& t = bar->Transform();
+    t.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    t.SetPivot({0, 0.5f});
+    t.SetSizeDelta({std::max(2.0f, text->FontSize() / 12), lineHeight});
+    t.SetAnchoredPosition({origin.x + x - centre.x, origin.y - lineHeight / 2 - centre.y});
+}
+
 void InputField::Update() {
     Selectable::Update();
-    if (!focused_) return;
-    EventSystem* es = GetScene().FindFirstObjectByType<EventSystem>(true);
-    if (!es) return;
+    EventSystem* es = focused_ ? GetScene().FindFirstObjectByType<EventSystem>(true) : nullptr;
+    if (!es) {
+        UpdateCaretBar();
+        return;
+    }
     for (const KeyboardEvent& e : es->FrameKeyboard()) {
         if (!focused_) break;
         if (!e.key) {
@@ -181,6 +218,7 @@ void InputField::Update() {
             default: break;
         }
     }
+    UpdateCaretBar();
 }
 
 }  // namespace kelvo::platform::ui

@@ -71,6 +71,9 @@ protected:
 private:
     void Replace(std::string text, bool notify);
     void UpdateDisplay();
+    // A thin bar at the caret, blinking on the unscaled clock while the field takes typing.
+    void UpdateCaretBar();
+    host::Ref<host::GameObject> caretBar_;
     std::string text_;
     int characterLimit_ = 0;
     ContentType contentType_ = ContentType::Standard;

@@ -7,6 +7,7 @@
 #include "platform/ui/dropdown.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/draw_list.h"
+#include "platform/ui/font_library.h"
 #include "ui_test_scene.h"
 
 using namespace kelvo::platform;
@@ -162,6 +163,27 @@ TEST_F(ControlsTest, ToggleAndSliderNotifyOnlyRealChanges) {
     EXPECT_EQ(120, slider->Value());
     t_.Tap(UiTestScene::At(0, -200));  // the middle of the track
     EXPECT_EQ((std::vector<float>{42, 68}), values);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputFieldTest, TheCaretBarStandsAfterTheTypedTextWhileFocused) {
+    t_.Tap(UiTestScene::At(0, 0));
+    t_.events->InjectText("ab");
+    t_.events->InjectKeyDown(Key::Left);
+    t_.Frame();
+    EXPECT_EQ(1, field_->CaretPosition());
+    GameObject* bar = text_->GetGameObject()->FindChild("Caret");
+    ASSERT_NE(nullptr, bar);
+    EXPECT_TRUE(bar->ActiveSelf());
+    float a = FontLibrary::Instance().Measure("a", text_->FontSize(), false);
+    float left = bar->Transform().Position().x;
+    EXPECT_NEAR(text_->Transform()->TransformPoint({text_->LineOrigin(0).x + a, 0, 0}).x, left, 0.01);
+    t_.events->InjectKeyDown(Key::Return);
+    t_.Frame();
+    EXPECT_FALSE(bar->ActiveSelf());
 }
 
 }  // namespace
