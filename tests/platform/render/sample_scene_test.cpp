@@ -257,3 +257,37 @@ TEST_F(SampleSceneTest, TheLogoMaterialsLightAndReliefChangeWhatIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SampleSceneTest, RightToLeftTextIsDrawnFromTheRightEdge) {
+    played_->SetActive(false);
+    GameObject* o = scene_.CreateObject("Arabic", canvas_);
+    o->Transform().SetSizeDelta({600, 60});
+    o->Transform().SetAnchoredPosition({0, -100});
+    o->AddComponent<Image>()->SetColor(Color::FromRgba32(0x28, 0x28, 0x28));
+    GameObject* label = scene_.CreateObject("Label", o);
+    label->Transform().SetAnchors({0, 0}, {1, 1});
+    label->Transform().SetSizeDelta({0, 0});
+    auto* text = label->AddComponent<Text>();
+    text->SetFontSize(40);
+    text->SetRightToLeftText(true);
+    text->SetAlignment(HorizontalAlignment::Right, VerticalAlignment::Middle);
+    // Presentation forms in logical order, as the shaper hands them: the first code point ends up rightmost.
+    text->SetText("\xEF\xBB\x9B\xEF\xBB\xA0\xEF\xBB\x94\xEF\xBB\xAE <size=70%>da</size>");
+    host_.AddStage(EngineHost::Stage::Draw, &draw_);
+    host_.Tick(1.0 / 30);
+    std::filesystem::create_directories(KELVO_TEST_OUTPUT_DIR);
+    ASSERT_TRUE(surface_.SavePng(std::filesystem::path(KELVO_TEST_OUTPUT_DIR) / "right_to_left.png"));
+    auto inkIn = [&](int x0, int x1) {
+        int ink = 0;
+        for (int y = 360 - 130; y < 360 - 70; ++y) {
+            for (int x = x0; x < x1; ++x) ink += Probe(x, y).r > 150;
+        }
+        return ink;
+    };
+    EXPECT_GT(inkIn(640 + 200, 640 + 300), 50) << "the line starts at the right edge";
+    EXPECT_EQ(0, inkIn(640 - 300, 640 - 100));
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/ui/font_library.h"
 #include "platform/ui/material.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text.h"
@@ -115,6 +117,21 @@ TEST(AnimationCurveTest, EaseInOutIsTheSmoothStepAndLinearTheRatio) {
     EXPECT_FLOAT_EQ(3 * 0.04f - 2 * 0.008f, ease.Evaluate(0.2f));
     EXPECT_FLOAT_EQ(1, ease.Evaluate(1.7f));
     EXPECT_FLOAT_EQ(0.2f, AnimationCurve::Linear().Evaluate(0.2f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FontLibraryTest, ThePackagedFontHasLatinAndArabicPresentationForms) {
+    TTF_Font* font = FontLibrary::Instance().Get(24, false);
+    ASSERT_NE(nullptr, font);
+    // Latin with accents, and the isolated, initial, medial and final forms the shaper hands over.
+    for (Uint32 ch : {0x41u, 0xE9u, 0xFE8Du, 0xFEDBu, 0xFEE0u, 0xFED4u, 0xFEEEu, 0xFEFBu}) {
+        EXPECT_TRUE(TTF_GlyphIsProvided32(font, ch)) << std::hex << ch;
+    }
+    EXPECT_NE(nullptr, FontLibrary::Instance().Get(24, true));
+    EXPECT_GT(FontLibrary::Instance().Measure("Kelvo", 24, true), FontLibrary::Instance().Measure("Kelvo", 12, true));
 }
 
 }  // namespace
