@@ -46,7 +46,7 @@ void Emit(GameObject& o, const Walk& parent, int order, bool isBatchRoot, std::v
     }
     for (const auto& c : o.Components()) {
         auto* graphic = dynamic_cast<Graphic*>(c.get());
-        if (graphic && graphic->Enabled()) out.push_back({graphic, here.alpha, here.clip, here.blocks, order});
+        if (graphic && graphic->IsActiveAndEnabled()) out.push_back({graphic, here.alpha, here.clip, here.blocks, order});
     }
     if (auto* m = o.GetComponent<RectMask2D>(); m && m->Enabled()) {
         host::Rect r = m->ScreenRect();
