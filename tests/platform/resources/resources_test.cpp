@@ -56,10 +56,16 @@ TEST_F(ResourcesTest, EnvironmentVariableGivesTheRootWhenNoneIsSet) {
     EXPECT_EQ(std::optional<std::string>("from env"), Resources::LoadText("Localization/fr"));
 }
 
-TEST_F(ResourcesTest, WithoutSettingsTheSourceTreeAssetsAreUsed) {
+TEST_F(ResourcesTest, WithoutSettingsTheBuildAssetsAndThenTheSourceTreeAreSearched) {
     ScopedEnv env("KELVO_ASSETS_DIR", nullptr);
     Resources::Reset();
-    EXPECT_EQ(std::filesystem::path(KELVO_TEST_ASSETS_DIR), Resources::Root());
+    auto roots = Resources::Roots();
+    ASSERT_EQ(2u, roots.size());
+    EXPECT_EQ(std::filesystem::path(KELVO_TEST_BUILD_ASSETS_DIR), roots.front());
+    EXPECT_EQ(std::filesystem::path(KELVO_TEST_ASSETS_DIR), roots.back());
+    // Text assets still come from the source tree, the card art from the build tree.
+    EXPECT_TRUE(Resources::LoadText("Localization/fr").has_value());
+    EXPECT_NE(nullptr, Resources::LoadSprite("Sprites/12B"));
 }
 
 }  // namespace

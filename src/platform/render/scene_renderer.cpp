@@ -1,0 +1,332 @@
+// Drawing images and texts as textured quads (two triangles) through SDL_RenderGeometry.
+#include "platform/render/scene_renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/host/rect_transform.h"
+#include "platform/ui/font_library.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+namespace kelvo::platform::render {
+
+namespace {
+
+SDL_Color ToSdl(const host::Color& c) {
+    return {host::Color::ToByte(c.r), host::Color::ToByte(c.g), host::Color::ToByte(c.b), host::Color::ToByte(c.a)};
+}
+
+struct Quad {
+    SDL_FPoint corners[4];  // lower-left, upper-left, upper-right, lower-right, in pixels
+};
+
+Quad ToPixels(const host::RectTransform& t, const host::Rect& local, int outputHeight) {
+    host::Matrix4x4 m = t.LocalToWorldMatrix();
+    host::Vector3 p[4] = {m.MultiplyPoint({local.XMin(), local.YMin(), 0}), m.MultiplyPoint({local.XMin(), local.YMax(), 0}),
+                          m.MultiplyPoint({local.XMax(), local.YMax(), 0}), m.MultiplyPoint({local.XMax(), local.YMin(), 0})};
+    Quad q;
+    for (int i = 0; i < 4; ++i) q.corners[i] = {p[i].x, static_cast<float>(outputHeight) - p[i].y};
+    return q;
+}
+
+// The whole-pixel rectangle of an upright, unmirrored quad; false for a turned one.
+bool UprightRect(const Quad& q, SDL_Rect& out) {
+    const SDL_FPoint* c = q.corners;
+    auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+    if (!same(c[0].x, c[1].x) || !same(c[2].x, c[3].x) || !same(c[1].y, c[2].y) || !same(c[0].y, c[3].y)) return false;
+    if (c[0].x >= c[2].x || c[1].y >= c[0].y) return false;
+    int x0 = static_cast<int>(std::lround(c[1].x)), y0 = static_cast<int>(std::lround(c[1].y));
+    out = {x0, y0, static_cast<int>(std::lround(c[2].x)) - x0, static_cast<int>(std::lround(c[0].y)) - y0};
+    return out.w > 0 && out.h > 0;
+}
+
+bool SameColors(const SDL_Color colors[4]) {
+    for (int i = 1; i < 4; ++i) {
+        if (colors[i].r != colors[0].r || colors[i].g != colors[0].g || colors[i].b != colors[0].b || colors[i].a != colors[0].a) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Draws a quad with per-corner colours; uv gives the texture's lower-left and upper-right corners.
+void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Color colors[4], float u0, float v0, float u1,
+              float v1) {
+    // An upright quad of one colour takes the renderer's copy and fill paths, much faster in software
+    // than its triangle rasteriser (textures are pre-scaled to the quad's size by the caller).
+    if (SDL_Rect dst; UprightRect(q, dst) && SameColors(colors)) {
+        if (!texture) {
+            SDL_SetRenderDrawBlendMode(r, colors[0].a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, colors[0].r, colors[0].g, colors[0].b, colors[0].a);
+            SDL_RenderFillRect(r, &dst);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            return;
+        }
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_Rect src{static_cast<int>(std::lround(u0 * static_cast<float>(tw))), static_cast<int>(std::lround(v0 * static_cast<float>(th))),
+                     static_cast<int>(std::lround((u1 - u0) * static_cast<float>(tw))),
+                     static_cast<int>(std::lround((v1 - v0) * static_cast<float>(th)))};
+        SDL_SetTextureColorMod(texture, colors[0].r, colors[0].g, colors[0].b);
+        SDL_SetTextureAlphaMod(texture, colors[0].a);
+        SDL_RenderCopy(r, texture, &src, &dst);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        return;
+    }
+    SDL_Vertex v[4];
+    const SDL_FPoint uv[4] = {{u0, v1}, {u0, v0}, {u1, v0}, {u1, v1}};
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = q.corners[i];
+        v[i].color = colors[i];
+        v[i].tex_coord = uv[i];
+    }
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, texture, v, 4, indices, 6);
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [id, texture] : textures_) SDL_DestroyTexture(texture);
+    for (auto& [key, glyph] : glyphs_) SDL_DestroyTexture(glyph.texture);
+    for (auto& [key, scaled] : scaled_) SDL_DestroyTexture(scaled.texture);
+}
+
+SDL_Texture* SceneRenderer::TextureFor(const Texture& texture) {
+    auto it = textures_.find(texture.Id());
+    if (it != textures_.end()) return it->second;
+    if (!texture.Surface()) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, texture.Surface());
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    textures_[texture.Id()] = t;
+    return t;
+}
+
+SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, int height) {
+    auto key = std::make_tuple(sprite.GetTexture()->Id(), sprite.Rect().x, sprite.Rect().y, width, height);
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.lastUse = frame_;
+        return it->second.texture;
+    }
+    SDL_Surface* source = sprite.GetTexture()->Surface();
+    if (!source || width > 4096 || height > 4096) return nullptr;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!target) return nullptr;
+    // Halving first keeps a strong reduction (a 192-pixel card shown 95 wide) from skipping pixels.
+    SDL_Surface* current = source;
+    SDL_Rect area{sprite.Rect().x, sprite.Rect().y, sprite.Rect().width, sprite.Rect().height};
+    std::vector<SDL_Surface*> steps;
+    while (area.w >= 2 * width && area.h >= 2 * height) {
+        SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, area.w / 2, area.h / 2, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!half || SDL_SoftStretchLinear(current, &area, half, nullptr) != 0) break;
+        steps.push_back(half);
+        current = half;
+        area = {0, 0, half->w, half->h};
+    }
+    int ok = SDL_SoftStretchLinear(current, &area, target, nullptr);
+    for (SDL_Surface* step : steps) SDL_FreeSurface(step);
+    SDL_Texture* texture = ok == 0 ? SDL_CreateTextureFromSurface(renderer_, target) : nullptr;
+    SDL_FreeSurface(target);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    scaled_[key] = {texture, width, height, frame_};
+    return texture;
+}
+
+const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& text, int pixelSize, bool bold) {
+    auto key = std::make_tuple(text, pixelSize, bold);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) {
+        it->second.lastUse = frame_;
+        return &it->second;
+    }
+    TTF_Font* font = ui::FontLibrary::Instance().Get(pixelSize, bold);
+    if (!font) return nullptr;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return nullptr;
+    GlyphTexture g;
+    g.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    g.width = s->w;
+    g.height = s->h;
+    g.lastUse = frame_;
+    SDL_FreeSurface(s);
+    if (!g.texture) return nullptr;
+    SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
+    return &(glyphs_[key] = g);
+}
+
+void SceneRenderer::TrimGlyphCache() {
+    // Cards in flight change size, and a countdown's text every second: old entries must not pile up.
+    if (scaled_.size() > 512) {
+        for (auto it = scaled_.begin(); it != scaled_.end();) {
+            if (it->second.lastUse + 2 < frame_) {
+                SDL_DestroyTexture(it->second.texture);
+                it = scaled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (glyphs_.size() < 4096) return;
+    for (auto it = glyphs_.begin(); it != glyphs_.end();) {
+        if (it->second.lastUse + 2 < frame_) {
+            SDL_DestroyTexture(it->second.texture);
+            it = glyphs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SceneRenderer::ApplyClip(const ui::DrawItem& item) {
+    if (!item.clip) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const host::Rect& c = *item.clip;
+    SDL_Rect r{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(static_cast<float>(outputHeight_) - c.YMax())),
+               static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
+    if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) {
+    host::Color color = image.GetColor() * image.Tint();
+    color.a *= item.alpha;
+    if (color.a <= 0.001f) return;
+    host::RectTransform* t = image.Transform();
+    host::Rect local = image.DrawingRect();
+    if (local.width <= 0 || local.height <= 0) return;
+    Quad q = ToPixels(*t, local, outputHeight_);
+    SDL_Color c = ToSdl(color);
+    SDL_Color colors[4] = {c, c, c, c};
+    const auto& sprite = image.GetSprite();
+    if (!sprite) {
+        DrawQuad(renderer_, q, nullptr, colors, 0, 0, 1, 1);
+        return;
+    }
+    SDL_Texture* texture = TextureFor(*sprite->GetTexture());
+    if (!texture) return;
+    float tw = static_cast<float>(sprite->GetTexture()->Width()), th = static_cast<float>(sprite->GetTexture()->Height());
+    const PixelRect& r = sprite->Rect();
+    float u0 = static_cast<float>(r.x) / tw, u1 = static_cast<float>(r.x + r.width) / tw;
+    float v0 = static_cast<float>(r.y) / th, v1 = static_cast<float>(r.y + r.height) / th;
+    // Resampled once to the size it shows at (upright or turned): a plain copy, and no skipped pixels
+    // when a large sprite is shown small.
+    SDL_Rect upright;
+    int w = 0, h = 0;
+    if (UprightRect(q, upright)) {
+        w = upright.w;
+        h = upright.h;
+    } else {
+        w = static_cast<int>(std::lround(std::hypot(q.corners[2].x - q.corners[1].x, q.corners[2].y - q.corners[1].y)));
+        h = static_cast<int>(std::lround(std::hypot(q.corners[0].x - q.corners[1].x, q.corners[0].y - q.corners[1].y)));
+    }
+    SDL_Texture* scaled = w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h) : nullptr;
+    if (scaled) {
+        DrawQuad(renderer_, q, scaled, colors, 0, 0, 1, 1);
+    } else {
+        DrawQuad(renderer_, q, texture, colors, u0, v0, u1, v1);
+    }
+
+    auto material = image.GetMaterial();
+    if (material->ShaderName() != ui::Material::LogoReliefShader) return;
+    // Our relief look: a warm glow that grows with the extrusion and a light that brightens the side
+    // the light angle points to, both added over the sprite's own pixels.
+    float extrusion = std::clamp(material->GetFloat("_Extrusion"), -1.0f, 1.0f);
+    float angle = material->GetFloat("_LightAngle") * std::numbers::pi_v<float> / 180.0f;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_ADD);
+    float grow = 0.012f * (extrusion + 1);
+    host::Vector2 centre = local.Center();
+    host::Rect glowRect{centre.x - local.width * (0.5f + grow), centre.y - local.height * (0.5f + grow),
+                        local.width * (1 + 2 * grow), local.height * (1 + 2 * grow)};
+    host::Color glow{1.0f, 0.85f, 0.45f, 0.18f * (extrusion + 1) * 0.5f * color.a};
+    SDL_Color g = ToSdl(glow);
+    SDL_Color glowColors[4] = {g, g, g, g};
+    DrawQuad(renderer_, ToPixels(*t, glowRect, outputHeight_), texture, glowColors, u0, v0, u1, v1);
+    host::Vector2 light{std::cos(angle), std::sin(angle)};
+    const host::Vector2 corner[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    SDL_Color lit[4];
+    for (int i = 0; i < 4; ++i) {
+        float facing = std::max(0.0f, (corner[i].x * light.x + corner[i].y * light.y) / std::sqrt(2.0f));
+        float amount = facing * (0.35f + 0.25f * extrusion);
+        lit[i] = ToSdl({1, 1, 1, std::clamp(amount, 0.0f, 1.0f) * color.a});
+    }
+    DrawQuad(renderer_, q, texture, lit, u0, v0, u1, v1);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+}
+
+void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
+    host::Color base = text.GetColor() * text.Tint();
+    base.a *= item.alpha;
+    if (base.a <= 0.001f) return;
+    host::RectTransform* t = text.Transform();
+    float scale = std::fabs(t->LossyScale().y);
+    if (scale <= 0) return;
+    const ui::TextLayout& layout = text.Layout();
+    auto& fonts = ui::FontLibrary::Instance();
+    for (size_t l = 0; l < layout.Lines().size(); ++l) {
+        const ui::TextLine& line = layout.Lines()[l];
+        for (size_t p = 0; p < line.pieces.size(); ++p) {
+            const ui::TextPiece& piece = line.pieces[p];
+            host::Color color = piece.color ? piece.color->WithAlpha(piece.color->a * base.a) * host::Color(text.Tint().r, text.Tint().g, text.Tint().b, 1)
+                                            : base;
+            SDL_Color c = ToSdl(color);
+            SDL_Color colors[4] = {c, c, c, c};
+            host::Rect rect = text.PieceRect(l, p);
+            float top = rect.YMax() - (line.ascent - fonts.Ascent(piece.size, piece.bold));
+            if (!piece.text.empty()) {
+                int px = ui::FontLibrary::PixelSize(piece.size * scale);
+                if (const GlyphTexture* g = GlyphsFor(piece.text, px, piece.bold)) {
+                    float unitsPerPixel = piece.size / static_cast<float>(px);
+                    float w = static_cast<float>(g->width) * unitsPerPixel;
+                    float h = static_cast<float>(g->height) * unitsPerPixel;
+                    DrawQuad(renderer_, ToPixels(*t, {rect.x, top - h, w, h}, outputHeight_), g->texture, colors, 0, 0, 1, 1);
+                }
+            }
+            if (piece.underline) {
+                float baseline = top - fonts.Ascent(piece.size, piece.bold);
+                float thickness = std::max(1.0f / scale, piece.size / 14.0f);
+                DrawQuad(renderer_, ToPixels(*t, {rect.x, baseline - piece.size * 0.12f - thickness, rect.width, thickness}, outputHeight_),
+                         nullptr, colors, 0, 0, 1, 1);
+            }
+        }
+    }
+}
+
+void SceneRenderer::Render(const host::Scene& scene, int, int outputHeight) {
+    ++frame_;
+    outputHeight_ = outputHeight;
+    drawnItems_ = 0;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (const ui::DrawItem& item : ui::DrawList::Collect(scene)) {
+        ApplyClip(item);
+        if (auto* image = dynamic_cast<const ui::Image*>(item.graphic)) {
+            DrawImage(*image, item);
+        } else if (auto* text = dynamic_cast<const ui::Text*>(item.graphic)) {
+            DrawText(*text, item);
+        }
+        ++drawnItems_;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    TrimGlyphCache();
+}
+
+SurfaceRenderStage::SurfaceRenderStage(SoftwareSurface& surface, const host::Scene* only, host::Color background)
+    : surface_(surface), only_(only), background_(background), renderer_(surface.Renderer()) {}
+
+void SurfaceRenderStage::Run(host::Scene& scene) {
+    if (only_ && only_ != &scene) return;
+    surface_.Clear(background_);
+    renderer_.Render(scene, surface_.Width(), surface_.Height());
+}
+
+}  // namespace kelvo::platform::render

@@ -1,0 +1,91 @@
+// Draws a scene's interface on an SDL renderer in the toolkit's drawing order: images (sprite or solid
+// colour, tint, alpha, rotation and scale from their transforms), texts (per styled piece, underlines),
+// mask clips, and our relief look for the logo's material. The headless surface and the window both
+// draw through it. Uploaded textures and rendered text pieces are cached.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform/host/engine_host.h"
+#include "platform/host/scene.h"
+#include "platform/render/software_surface.h"
+#include "platform/resources/sprite.h"
+#include "platform/resources/texture.h"
+#include "platform/ui/draw_list.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace kelvo::platform::ui {
+class Image;
+class Text;
+}  // namespace kelvo::platform::ui
+
+namespace kelvo::platform::render {
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(SDL_Renderer* renderer);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Draws over what the target holds; outputHeight flips the interface's upward y to pixel rows.
+    void Render(const host::Scene& scene, int outputWidth, int outputHeight);
+    size_t DrawnItems() const { return drawnItems_; }
+
+private:
+    struct GlyphTexture {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        uint64_t lastUse = 0;
+    };
+    SDL_Texture* TextureFor(const Texture& texture);
+    // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy.
+    SDL_Texture* ScaledTextureFor(const Sprite& sprite, int width, int height);
+    const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold);
+    void DrawImage(const ui::Image& image, const ui::DrawItem& item);
+    void DrawText(const ui::Text& text, const ui::DrawItem& item);
+    void ApplyClip(const ui::DrawItem& item);
+    void TrimGlyphCache();
+
+    SDL_Renderer* renderer_;
+    int outputHeight_ = 0;
+    std::map<uint64_t, SDL_Texture*> textures_;  // by texture id, unique for the process
+    std::map<std::tuple<std::string, int, bool>, GlyphTexture> glyphs_;
+    std::map<std::tuple<uint64_t, int, int, int, int>, GlyphTexture> scaled_;
+    uint64_t frame_ = 0;
+    size_t drawnItems_ = 0;
+};
+
+// The host's draw stage for headless runs: each frame the scene is drawn on a software surface
+// (one scene only when given, for hosts that tick several).
+class SurfaceRenderStage final : public host::IFrameStage {
+public:
+    SurfaceRenderStage(SoftwareSurface& surface, const host::Scene* only = nullptr,
+                       host::Color background = host::Color::Black());
+    void Run(host::Scene& scene) override;
+    SceneRenderer& Renderer() { return renderer_; }
+
+private:
+    SoftwareSurface& surface_;
+    const host::Scene* only_;
+    host::Color background_;
+    SceneRenderer renderer_;
+};
+
+// A draw stage for tests that need no pixels: it only counts the frames it was asked to draw.
+class NullRenderStage final : public host::IFrameStage {
+public:
+    void Run(host::Scene&) override { ++frames_; }
+    int Frames() const { return frames_; }
+
+private:
+    int frames_ = 0;
+};
+
+}  // namespace kelvo::platform::render
