@@ -1,6 +1,8 @@
 // The compact search loop.
 #include "bot/uct/compact_search.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +12,8 @@
 
 namespace kelvo_ai {
 
+using kelvo::platform::IRandom;
+using kelvo::platform::Random;
 using mcts_kelvo_core::CompactCard;
 
 namespace {
@@ -22,40 +26,107 @@ CompactSearch::Outcome Judge(const CompactDeal& deal, const MCTSPerspectiveConte
     const bool weWon = context.IsAttacker() ? own >= context.PartValue() : opp < context.PartValue();
     return {weWon, own, opp};
 }
+
+// ln(n) for the visit counts a search reaches, from the same std::log the public path calls per step.
+constexpr int LogTableSize = 1 << 14;
+const std::array<double, LogTableSize>& LogTable() {
+    static const std::array<double, LogTableSize> table = [] {
+        std::array<double, LogTableSize> values{};
+        for (int i = 0; i < LogTableSize; ++i) values[static_cast<std::size_t>(i)] = std::log(static_cast<double>(i));
+        return values;
+    }();
+    return table;
+}
+
+double LogOf(int n, const std::array<double, LogTableSize>& table) {
+    return n < LogTableSize ? table[static_cast<std::size_t>(n)] : std::log(n);
+}
+
+// One move of a playout: the uniform draw among the legal moves in hand order, as the public playout
+// draws from GameState::GetPossibleMoves' list. False when the mover has no card.
+template <class Source>
+bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
+    const int seat = deal.CurrentPlayer;
+    const int count = deal.HandCount[seat];
+    if (count == 0) return false;
+    const uint64_t legal = deal.LegalMask(rules);
+    if (legal == deal.HandMask[seat]) {
+        deal.PlayMoveAt(rules, playout.Next(count));
+        return true;
+    }
+    // Branch-free: the positions of the legal cards, in hand order.
+    uint8_t positions[CompactDeal::MaxHand];
+    const uint8_t* hand = deal.Hand[seat];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        positions[n] = static_cast<uint8_t>(i);
+        n += static_cast<int>((legal >> hand[i]) & 1);
+    }
+    deal.PlayMoveAt(rules, positions[playout.Next(n)]);
+    return true;
+}
 }  // namespace
 
-CompactSearch::Outcome CompactSearch::Playout(CompactDeal& deal, const CompactRules& rules,
-                                              const MCTSPerspectiveContext& context, kelvo::platform::IRandom& singing,
-                                              kelvo::platform::IRandom& playout) {
-    uint8_t moves[CompactDeal::MaxHand];
+template <class Source>
+CompactSearch::Outcome CompactSearch::PlayoutWith(CompactDeal& deal, const CompactRules& rules,
+                                                  const MCTSPerspectiveContext& context, Source& singing,
+                                                  Source& playout) {
     int suit;
-    while (!deal.IsTerminal()) {
-        deal.ApplySingingIfAvailable(rules, singing, suit);
-        const int count = deal.LegalPositions(rules, moves);
-        if (count == 0) break;
-        deal.PlayMoveAt(rules, moves[playout.Next(count)]);
+    if (deal.SingingStillPossible(rules)) {
+        while (!deal.IsTerminal()) {
+            deal.ApplySingingIfAvailable(rules, singing, suit);
+            if (!RandomMove(deal, rules, playout)) break;
+        }
+    } else {
+        while (!deal.IsTerminal()) {
+            if (!RandomMove(deal, rules, playout)) break;
+        }
     }
     return Judge(deal, context);
 }
 
-CompactSearch::Outcome CompactSearch::PlayoutDetailed(CompactDeal& deal, const CompactRules& rules,
-                                                      const MCTSPerspectiveContext& context,
-                                                      kelvo::platform::IRandom& singing,
-                                                      kelvo::platform::IRandom& playout, int (&ownEvents)[4],
-                                                      int& ownEventCount) {
-    uint8_t moves[CompactDeal::MaxHand];
+template <class Source>
+CompactSearch::Outcome CompactSearch::PlayoutDetailedWith(CompactDeal& deal, const CompactRules& rules,
+                                                          const MCTSPerspectiveContext& context, Source& singing,
+                                                          Source& playout, int (&ownEvents)[4], int& ownEventCount) {
     int suit;
     ownEventCount = 0;
+    if (!deal.SingingStillPossible(rules)) {
+        while (!deal.IsTerminal()) {
+            if (!RandomMove(deal, rules, playout)) break;
+        }
+        return Judge(deal, context);
+    }
     while (!deal.IsTerminal()) {
         const int singer = deal.CurrentPlayer;
         const int points = deal.ApplySingingIfAvailable(rules, singing, suit);
         // Each suit is sung at most once, so four entries always suffice.
         if (points > 0 && singer % 2 == context.PerspectiveTeam()) ownEvents[ownEventCount++] = points;
-        const int count = deal.LegalPositions(rules, moves);
-        if (count == 0) break;
-        deal.PlayMoveAt(rules, moves[playout.Next(count)]);
+        if (!RandomMove(deal, rules, playout)) break;
     }
     return Judge(deal, context);
+}
+
+CompactSearch::Outcome CompactSearch::Playout(CompactDeal& deal, const CompactRules& rules,
+                                              const MCTSPerspectiveContext& context, IRandom& singing,
+                                              IRandom& playout) {
+    auto* concreteSinging = dynamic_cast<Random*>(&singing);
+    auto* concretePlayout = dynamic_cast<Random*>(&playout);
+    if (concreteSinging != nullptr && concretePlayout != nullptr) {
+        return PlayoutWith(deal, rules, context, *concreteSinging, *concretePlayout);
+    }
+    return PlayoutWith(deal, rules, context, singing, playout);
+}
+
+CompactSearch::Outcome CompactSearch::PlayoutDetailed(CompactDeal& deal, const CompactRules& rules,
+                                                      const MCTSPerspectiveContext& context, IRandom& singing,
+                                                      IRandom& playout, int (&ownEvents)[4], int& ownEventCount) {
+    auto* concreteSinging = dynamic_cast<Random*>(&singing);
+    auto* concretePlayout = dynamic_cast<Random*>(&playout);
+    if (concreteSinging != nullptr && concretePlayout != nullptr) {
+        return PlayoutDetailedWith(deal, rules, context, *concreteSinging, *concretePlayout, ownEvents, ownEventCount);
+    }
+    return PlayoutDetailedWith(deal, rules, context, singing, playout, ownEvents, ownEventCount);
 }
 
 int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, int move, int mover) {
@@ -73,12 +144,14 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
 }
 
 int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) const {
-    const double logParent = std::log(node.TotalSimulations + 1);
+    const double logParent = LogOf(node.TotalSimulations + 1, LogTable());
     int best = -1;
     double bestValue = std::numeric_limits<double>::lowest();
     for (int i = 0; i < node.ChildCount; ++i) {
         const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
-        const double value = config.SelectionValue(child.WinCount, child.TotalSimulations, child.SumOwnScore, logParent);
+        const double value = child.TotalSimulations == 0
+                                 ? std::numeric_limits<double>::infinity()
+                                 : config.SelectionValueFrom(child.Exploitation, child.TotalSimulations, logParent);
         if (value > bestValue) {
             best = node.Children[i];
             bestValue = value;
@@ -89,16 +162,30 @@ int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) con
 
 std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const CompactRules& rules,
                                                const MCTSPerspectiveContext& context, const MCTSConfigV2& config,
-                                               SingingAwareDistribution* singingCollector,
-                                               kelvo::platform::IRandom& singing, kelvo::platform::IRandom& playout) {
+                                               SingingAwareDistribution* singingCollector, IRandom& singing,
+                                               IRandom& playout) {
+    auto* concreteSinging = dynamic_cast<Random*>(&singing);
+    auto* concretePlayout = dynamic_cast<Random*>(&playout);
+    if (concreteSinging != nullptr && concretePlayout != nullptr) {
+        return RunWith(root, rules, context, config, singingCollector, *concreteSinging, *concretePlayout);
+    }
+    return RunWith(root, rules, context, config, singingCollector, singing, playout);
+}
+
+template <class Source>
+std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, const CompactRules& rules,
+                                                   const MCTSPerspectiveContext& context, const MCTSConfigV2& config,
+                                                   SingingAwareDistribution* singingCollector, Source& singing,
+                                                   Source& playout) {
     nodes_.clear();
     // At most one node per iteration: nothing grows inside the loop.
     nodes_.reserve(static_cast<std::size_t>(std::max(config.Iterations, 0)) + 1);
     NewNode(root, rules, -1, -1);
 
+    const uint64_t rootCards = root.HandMask[0] | root.HandMask[1] | root.HandMask[2] | root.HandMask[3];
+    uint64_t played = 0;
     int path[MaxPath];
     for (int iteration = 0; iteration < config.Iterations; ++iteration) {
-        MCTSTraceHelper::SetCurrentIteration(iteration);
         CompactDeal state = root;
         int depth = 0;
         path[depth++] = 0;
@@ -135,7 +222,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const Co
         if (singingCollector != nullptr) {
             int ownEvents[4];
             int ownEventCount = 0;
-            outcome = PlayoutDetailed(state, rules, context, singing, playout, ownEvents, ownEventCount);
+            outcome = PlayoutDetailedWith(state, rules, context, singing, playout, ownEvents, ownEventCount);
             int sung = 0;
             for (int i = 0; i < ownEventCount; ++i) sung += ownEvents[i];
             const int ownBase = outcome.Own - sung;
@@ -148,16 +235,35 @@ std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const Co
                                                                    ownBase + sung));
             }
         } else {
-            outcome = Playout(state, rules, context, singing, playout);
+            outcome = PlayoutWith(state, rules, context, singing, playout);
         }
+        played |= rootCards & ~(state.HandMask[0] | state.HandMask[1] | state.HandMask[2] | state.HandMask[3]);
 
-        for (int i = 0; i < depth; ++i) {
+        Node& top = nodes_[0];
+        ++top.TotalSimulations;
+        if (outcome.WeWon) ++top.WinCount;
+        top.SumOwnScore += outcome.Own;
+        top.SumOppScore += outcome.Opp;
+        for (int i = 1; i < depth; ++i) {
             Node& node = nodes_[static_cast<std::size_t>(path[i])];
             ++node.TotalSimulations;
             if (outcome.WeWon) ++node.WinCount;
             node.SumOwnScore += outcome.Own;
             node.SumOppScore += outcome.Opp;
+            node.Exploitation = config.ExploitationValue(node.WinCount, node.TotalSimulations, node.SumOwnScore);
         }
+    }
+
+    // What the public path records move by move: every card played in some iteration, with its holder.
+    for (int seat = 0; seat < 4; ++seat) {
+        for (uint64_t cards = root.HandMask[seat] & played; cards != 0; cards &= cards - 1) {
+            rules.Owners->SetByIndex(std::countr_zero(cards), seat);
+        }
+    }
+    // The public path leaves the trace's iteration at the last one; written once, and only when it changes,
+    // so deals searched on several threads do not contend for it.
+    if (config.Iterations > 0 && MCTSTraceHelper::CurrentIteration() != config.Iterations - 1) {
+        MCTSTraceHelper::SetCurrentIteration(config.Iterations - 1);
     }
     return CollectMoveStats();
 }

@@ -14,7 +14,6 @@ uint64_t SplitMix(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
 int IRandom::Next(int maxExclusive) {
@@ -40,18 +39,6 @@ double IRandom::NextDouble() { return static_cast<double>(NextUInt64() >> 11) * 
 Random::Random(uint64_t seed) {
     uint64_t x = seed;
     for (auto& s : s_) s = SplitMix(x);
-}
-
-uint64_t Random::NextUInt64() {
-    const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
-    const uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = Rotl(s_[3], 45);
-    return result;
 }
 
 uint64_t ConcurrentRandom::NextUInt64() {
