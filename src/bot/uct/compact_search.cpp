@@ -27,19 +27,29 @@ CompactSearch::Outcome Judge(const CompactDeal& deal, const MCTSPerspectiveConte
     return {weWon, own, opp};
 }
 
-// ln(n) for the visit counts a search reaches, from the same std::log the public path calls per step.
-constexpr int LogTableSize = 1 << 14;
-const std::array<double, LogTableSize>& LogTable() {
-    static const std::array<double, LogTableSize> table = [] {
-        std::array<double, LogTableSize> values{};
-        for (int i = 0; i < LogTableSize; ++i) values[static_cast<std::size_t>(i)] = std::log(static_cast<double>(i));
-        return values;
-    }();
-    return table;
-}
+// Per visit count n below the table size: ln(n), from the same std::log the public path calls per step,
+// and the factors of the approximate selection values (1/n, 1/sqrt(n), sqrt(ln(n))).
+struct VisitTables {
+    static constexpr int Size = 1 << 12;
+    std::array<double, Size> Log;
+    std::array<double, Size> Inverse;
+    std::array<double, Size> InverseSqrt;
+    std::array<double, Size> SqrtLog;
 
-double LogOf(int n, const std::array<double, LogTableSize>& table) {
-    return n < LogTableSize ? table[static_cast<std::size_t>(n)] : std::log(n);
+    VisitTables() {
+        for (int n = 0; n < Size; ++n) {
+            const std::size_t i = static_cast<std::size_t>(n);
+            Log[i] = std::log(static_cast<double>(n));
+            Inverse[i] = 1.0 / n;
+            InverseSqrt[i] = 1.0 / std::sqrt(static_cast<double>(n));
+            SqrtLog[i] = std::sqrt(Log[i]);
+        }
+    }
+};
+
+const VisitTables& Tables() {
+    static const VisitTables tables;
+    return tables;
 }
 
 // One move of a playout: the uniform draw among the legal moves in hand order, as the public playout
@@ -143,21 +153,74 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
     return static_cast<int>(nodes_.size()) - 1;
 }
 
+// The UCT choice of SimpleMCTSEngineV2::SelectChild, bit for bit: the first child with the strictly largest
+// value of MCTSConfigV2::SelectionValue. The values are first approximated with multiplications from the
+// tables (a few units in the last place off); only the children within a wide margin of the best
+// approximation can hold the exact maximum, and when there is one such child (or all of them have the same
+// counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
 int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) const {
-    const double logParent = LogOf(node.TotalSimulations + 1, LogTable());
-    int best = -1;
-    double bestValue = std::numeric_limits<double>::lowest();
+    const VisitTables& tables = Tables();
+    const int parentVisits = node.TotalSimulations + 1;
+    const bool inTables = parentVisits < VisitTables::Size;
+    const double scoreFactor = config.ScoreWeight / MCTSConfigV2::MAX_SCORE;
+    const double explorationScale =
+        config.ExplorationConstant *
+        (inTables ? tables.SqrtLog[static_cast<std::size_t>(parentVisits)] : std::sqrt(std::log(parentVisits)));
+
+    double approximate[CompactDeal::MaxHand];
+    double best = -std::numeric_limits<double>::infinity();
+    double magnitude = 0;
     for (int i = 0; i < node.ChildCount; ++i) {
         const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
-        const double value = child.TotalSimulations == 0
-                                 ? std::numeric_limits<double>::infinity()
-                                 : config.SelectionValueFrom(child.Exploitation, child.TotalSimulations, logParent);
+        const int n = child.TotalSimulations;
+        if (n == 0) return node.Children[i];  // +infinity: the first such child wins
+        const bool small = n < VisitTables::Size;
+        const double inverse = small ? tables.Inverse[static_cast<std::size_t>(n)] : 1.0 / n;
+        const double inverseSqrt = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
+        const double exploitation = (child.WinCount + scoreFactor * child.SumOwnScore) * inverse;
+        const double exploration = explorationScale * inverseSqrt;
+        approximate[i] = exploitation + exploration;
+        best = std::max(best, approximate[i]);
+        magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
+    }
+
+    const double margin = 1e-9 * (1.0 + magnitude);
+    int candidates = 0;
+    if (std::isfinite(margin) && std::isfinite(best)) {
+        // Candidates with the first one's counts have its exact value too, so they never replace it.
+        int first = -1;
+        bool sameCounts = true;
+        for (int i = 0; i < node.ChildCount; ++i) {
+            if (approximate[i] < best - margin) continue;
+            ++candidates;
+            if (first < 0) {
+                first = i;
+                continue;
+            }
+            const Node& a = nodes_[static_cast<std::size_t>(node.Children[first])];
+            const Node& b = nodes_[static_cast<std::size_t>(node.Children[i])];
+            sameCounts = sameCounts && a.TotalSimulations == b.TotalSimulations && a.WinCount == b.WinCount &&
+                         a.SumOwnScore == b.SumOwnScore;
+        }
+        if (candidates >= 1 && sameCounts) return node.Children[first];
+    }
+
+    // Near-ties (or values out of range): the exact values, in order, of the candidates (of all children
+    // when the approximation cannot be trusted).
+    const bool all = candidates == 0;
+    const double logParent = inTables ? tables.Log[static_cast<std::size_t>(parentVisits)] : std::log(parentVisits);
+    int chosen = -1;
+    double bestValue = std::numeric_limits<double>::lowest();
+    for (int i = 0; i < node.ChildCount; ++i) {
+        if (!all && approximate[i] < best - margin) continue;
+        const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
+        const double value = config.SelectionValue(child.WinCount, child.TotalSimulations, child.SumOwnScore, logParent);
         if (value > bestValue) {
-            best = node.Children[i];
+            chosen = node.Children[i];
             bestValue = value;
         }
     }
-    return best >= 0 ? best : node.Children[0];
+    return chosen >= 0 ? chosen : node.Children[0];
 }
 
 std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const CompactRules& rules,
@@ -197,7 +260,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             if (!node.HasMoveLists || node.Unexplored != 0 || node.ChildCount == 0) break;
             current = SelectChild(node, config);
             path[depth++] = current;
-            state.PlayMove(rules, nodes_[static_cast<std::size_t>(current)].Move);
+            state.PlayMoveAt(rules, nodes_[static_cast<std::size_t>(current)].MovePosition);
         }
 
         // Expansion of the last unexplored move, with the mover's singing first.
@@ -208,9 +271,14 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             const int mover = state.CurrentPlayer;
             int suit;
             const int points = state.ApplySingingIfAvailable(rules, singing, suit);
-            state.PlayMove(rules, move);
+            // Hands are the same whenever a path passes here again (singing leaves them alone), so the
+            // move's place in the hand is kept for the selection steps.
+            int position = 0;
+            while (state.Hand[mover][position] != move) ++position;
+            state.PlayMoveAt(rules, position);
             const int child = NewNode(state, rules, move, mover);
             Node& created = nodes_[static_cast<std::size_t>(child)];
+            created.MovePosition = static_cast<uint8_t>(position);
             created.SingPoints = static_cast<int16_t>(points);
             created.SingSuit = static_cast<int8_t>(suit);
             Node& owner = nodes_[static_cast<std::size_t>(current)];
@@ -239,18 +307,12 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         }
         played |= rootCards & ~(state.HandMask[0] | state.HandMask[1] | state.HandMask[2] | state.HandMask[3]);
 
-        Node& top = nodes_[0];
-        ++top.TotalSimulations;
-        if (outcome.WeWon) ++top.WinCount;
-        top.SumOwnScore += outcome.Own;
-        top.SumOppScore += outcome.Opp;
-        for (int i = 1; i < depth; ++i) {
+        for (int i = 0; i < depth; ++i) {
             Node& node = nodes_[static_cast<std::size_t>(path[i])];
             ++node.TotalSimulations;
             if (outcome.WeWon) ++node.WinCount;
             node.SumOwnScore += outcome.Own;
             node.SumOppScore += outcome.Opp;
-            node.Exploitation = config.ExploitationValue(node.WinCount, node.TotalSimulations, node.SumOwnScore);
         }
     }
 

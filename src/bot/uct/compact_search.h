@@ -61,8 +61,6 @@ private:
         int32_t WinCount;
         double SumOwnScore;
         double SumOppScore;
-        // ExploitationValue of the counts above, kept from the last update (the root's is not kept).
-        double Exploitation;
         int32_t Children[CompactDeal::MaxHand];
         uint8_t Legal[CompactDeal::MaxHand];
         uint8_t LegalCount;
@@ -70,6 +68,7 @@ private:
         uint8_t ChildCount;
         bool HasMoveLists;
         uint8_t Move;
+        uint8_t MovePosition;  // the move's place in the mover's hand
         int8_t MovePlayerId;
         int8_t SingSuit;  // suit index, -1 for none
         int16_t SingPoints;

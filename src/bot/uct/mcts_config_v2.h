@@ -23,20 +23,12 @@ public:
 
     // The selection value of a child: +infinity without visits, else
     // win rate + ScoreWeight * mean own / MAX_SCORE + C * sqrt(logParentVisits / visits).
-    // Both search paths use these expressions, so they rank children identically; the compact path keeps
-    // each child's exploitation part from its last update and adds only the exploration part per step.
+    // Both search paths use this one expression, so they rank children identically.
     double SelectionValue(int winCount, int visits, double sumOwnScore, double logParentVisits) const {
         if (visits == 0) return std::numeric_limits<double>::infinity();
-        return SelectionValueFrom(ExploitationValue(winCount, visits, sumOwnScore), visits, logParentVisits);
-    }
-    // Win rate + ScoreWeight * mean own / MAX_SCORE, for a child with visits.
-    double ExploitationValue(int winCount, int visits, double sumOwnScore) const {
         const double n = visits;
-        return winCount / n + ScoreWeight * ((sumOwnScore / n) / MAX_SCORE);
-    }
-    double SelectionValueFrom(double exploitation, int visits, double logParentVisits) const {
-        const double n = visits;
-        return exploitation + ExplorationConstant * std::sqrt(logParentVisits / n);
+        return winCount / n + ScoreWeight * ((sumOwnScore / n) / MAX_SCORE) +
+               ExplorationConstant * std::sqrt(logParentVisits / n);
     }
 };
 
