@@ -6,6 +6,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/core/random.h"
 
 namespace kelvo_ai {
 
@@ -18,9 +19,16 @@ namespace {
 
 KelvoBot::Context* currentContext = nullptr;
 
+// The process's own context, made on first use without drawing from the seeded sequence (the temporary
+// first-use scope lasts while the context is built).
+struct ProcessContextHolder {
+    explicit ProcessContextHolder(const kelvo::platform::RandomSeeds::FirstUse&) {}
+    KelvoBot::Context context;
+};
+
 KelvoBot::Context& ProcessContext() {
-    static KelvoBot::Context context;
-    return context;
+    static ProcessContextHolder holder{kelvo::platform::RandomSeeds::FirstUse{}};
+    return holder.context;
 }
 
 bool IsSeatIndex(int seatIndex) { return seatIndex >= 0 && seatIndex < 4; }

@@ -62,19 +62,27 @@ namespace {
 std::mutex seedMutex;
 bool seedFixed = false;
 uint64_t seedState = 0;
+uint64_t firstUseState = 0;
+thread_local int firstUseDepth = 0;
+// Keeps the first-use sequence apart from the main one.
+constexpr uint64_t FirstUseOffset = 0x6A09E667F3BCC909ull;
 }  // namespace
 
 uint64_t RandomSeeds::Next() {
     std::lock_guard lock(seedMutex);
     if (!seedFixed) return SecureRandomUInt64();
-    return SplitMix(seedState);
+    return SplitMix(firstUseDepth > 0 ? firstUseState : seedState);
 }
 
 void RandomSeeds::SetFixed(std::optional<uint64_t> seed) {
     std::lock_guard lock(seedMutex);
     seedFixed = seed.has_value();
     seedState = seed.value_or(0);
+    firstUseState = seedState ^ FirstUseOffset;
 }
+
+RandomSeeds::FirstUse::FirstUse() { ++firstUseDepth; }
+RandomSeeds::FirstUse::~FirstUse() { --firstUseDepth; }
 
 Random NewRandom() { return Random(RandomSeeds::Next()); }
 

@@ -90,6 +90,17 @@ class RandomSeeds {
 public:
     static uint64_t Next();
     static void SetFixed(std::optional<uint64_t> seed);  // nullopt restores the secure source
+
+    // While one is alive on a thread, Next() there takes its seeds from a second sequence (also fixed by
+    // SetFixed) and leaves the main one alone. Process-wide objects made on first use are built inside one,
+    // so a seeded run draws the same seeds whether or not it is the first run of the process.
+    class FirstUse {
+    public:
+        FirstUse();
+        ~FirstUse();
+        FirstUse(const FirstUse&) = delete;
+        FirstUse& operator=(const FirstUse&) = delete;
+    };
 };
 
 // A fresh source seeded from RandomSeeds.
