@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "bot/trace/mcts_trace_helper.h"
 #include "platform/core/format.h"
@@ -55,7 +56,7 @@ const VisitTables& Tables() {
 // One move of a playout: the uniform draw among the legal moves in hand order, as the public playout
 // draws from GameState::GetPossibleMoves' list. False when the mover has no card.
 template <class Source>
-bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
+inline __attribute__((always_inline)) bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
     const int seat = deal.CurrentPlayer;
     const int count = deal.HandCount[seat];
     if (count == 0) return false;
@@ -77,10 +78,27 @@ bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
 }
 }  // namespace
 
+// A concrete generator is copied into the playout and back, so that its state stays in registers while
+// the deal's bytes are written.
 template <class Source>
 CompactSearch::Outcome CompactSearch::PlayoutWith(CompactDeal& deal, const CompactRules& rules,
                                                   const MCTSPerspectiveContext& context, Source& singing,
                                                   Source& playout) {
+    if constexpr (std::is_same_v<Source, Random>) {
+        if (&singing != &playout) {
+            Random local = playout;
+            const Outcome outcome = PlayoutLoop(deal, rules, context, singing, local);
+            playout = local;
+            return outcome;
+        }
+    }
+    return PlayoutLoop(deal, rules, context, singing, playout);
+}
+
+template <class Source, class Moves>
+CompactSearch::Outcome CompactSearch::PlayoutLoop(CompactDeal& deal, const CompactRules& rules,
+                                                  const MCTSPerspectiveContext& context, Source& singing,
+                                                  Moves& playout) {
     int suit;
     if (deal.SingingStillPossible(rules)) {
         while (!deal.IsTerminal()) {
@@ -297,7 +315,10 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             singingCollector->AddSample(ownBase, std::span<const int>(ownEvents, static_cast<std::size_t>(ownEventCount)));
             if (singingCollector->SampleCount() <= 3) {
                 std::string events = "[";
-                for (int i = 0; i < ownEventCount; ++i) events += (i > 0 ? "," : "") + std::to_string(ownEvents[i]);
+                for (int i = 0; i < ownEventCount; ++i) {
+                    if (i > 0) events += ',';
+                    events += std::to_string(ownEvents[i]);
+                }
                 kelvo::platform::Log::Info(kelvo::platform::Format("[SingingAware] Sample #{0}: base={1}, sing={2}, total={3}",
                                                                    singingCollector->SampleCount(), ownBase, events + "]",
                                                                    ownBase + sung));

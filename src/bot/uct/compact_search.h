@@ -51,6 +51,9 @@ private:
     template <class Source>
     static Outcome PlayoutWith(CompactDeal& deal, const CompactRules& rules, const MCTSPerspectiveContext& context,
                                Source& singing, Source& playout);
+    template <class Source, class Moves>
+    static Outcome PlayoutLoop(CompactDeal& deal, const CompactRules& rules, const MCTSPerspectiveContext& context,
+                               Source& singing, Moves& playout);
     template <class Source>
     static Outcome PlayoutDetailedWith(CompactDeal& deal, const CompactRules& rules,
                                        const MCTSPerspectiveContext& context, Source& singing, Source& playout,
