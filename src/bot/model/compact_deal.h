@@ -32,6 +32,8 @@ constexpr std::array<uint64_t, mcts_kelvo_core::CompactCard::Count> MakeAbove() 
     }
     return above;
 }
+inline constexpr std::array<uint8_t, mcts_kelvo_core::CompactCard::Count> Points = MakePoints();
+inline constexpr std::array<uint64_t, mcts_kelvo_core::CompactCard::Count> Above = MakeAbove();
 }  // namespace CompactDealDetail
 
 // The facts of the deal that play never changes.
@@ -140,20 +142,14 @@ struct CompactDeal {
 
     static int CompareCards(int card1, int card2, int trump, int lead);
 
-private:
-    static constexpr std::array<uint8_t, mcts_kelvo_core::CompactCard::Count> Points = CompactDealDetail::MakePoints();
-    static constexpr std::array<uint64_t, mcts_kelvo_core::CompactCard::Count> Above = CompactDealDetail::MakeAbove();
-
-public:
     // The trick order against the card that wins so far, which is always of the lead suit or a trump: a
     // trump beats any other suit, the lead suit beats the rest, and within a suit the higher rank wins.
     static uint64_t BeatersOf(const CompactRules& rules, int winning) {
         const bool trump = ((rules.TrumpMask >> winning) & 1) != 0;
-        return Above[static_cast<std::size_t>(winning)] | (trump ? 0 : rules.TrumpMask);
+        return CompactDealDetail::Above[static_cast<std::size_t>(winning)] | (trump ? 0 : rules.TrumpMask);
     }
 
 private:
-
     void RemoveAt(int seat, int position) {
         const int last = HandCount[seat] - 1;
         HandMask[seat] &= ~(1ull << Hand[seat][position]);
@@ -175,9 +171,10 @@ private:
         }
         ++TrickCount;
         if (TrickCount == 4) {
-            const int points = Points[Trick[0]] + Points[Trick[1]] + Points[Trick[2]] + Points[Trick[3]];
+            const auto& points = CompactDealDetail::Points;
+            const int trickPoints = points[Trick[0]] + points[Trick[1]] + points[Trick[2]] + points[Trick[3]];
             const int winner = (WinningPosition + TrickStartPlayer) & 3;
-            PartScore[winner & 1] += points + (IsTerminal() ? 10 : 0);  // the last trick's bonus
+            PartScore[winner & 1] += trickPoints + (IsTerminal() ? 10 : 0);  // the last trick's bonus
             LastTrickWinner = static_cast<int8_t>(winner);
         }
     }
