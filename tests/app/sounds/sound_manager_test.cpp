@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/game_object.h"
+#include "platform/host/ref.h"
 #include "platform/resources/resources.h"
 #include "support/temp_folder.h"
 
@@ -143,13 +144,12 @@ TEST_F(SoundManagerTest, MissingClipsAreSilentWithoutAnyMessage) {
 
 TEST_F(SoundManagerTest, ASecondManagerDestroysItsOwnObjectWhenItWakesAndTheFirstKeepsPlaying) {
     SoundManager* first = Start();
-    host::GameObject* other = scene_.CreateObject("Stray");
-    auto* second = other->AddComponent<SoundManager>();
+    host::Ref<host::GameObject> other = scene_.CreateObject("Stray");
+    other->AddComponent<SoundManager>();
     EXPECT_TRUE(other->IsPendingDestroy());
     host_.Tick(0.1);
-    EXPECT_FALSE(other->IsAlive());
+    EXPECT_FALSE(other);
     EXPECT_EQ(first, SoundManager::Instance());
-    (void)second;
     first->PlayTrickWon();
     EXPECT_EQ((std::vector<std::string>{"trickend"}), sink_.ClipNames());
 
