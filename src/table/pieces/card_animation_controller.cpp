@@ -70,7 +70,8 @@ void CardAnimationController::PlayCardSlide(const std::string& cardId, RectTrans
         if (handle.IsRunning()) activeAnimations_[cardId] = handle;
         return;
     }
-    DebugLogFilters::LogAnimation("[Anim] Canvas inactive - snapping card " + cardId + " immediately instead of animating");
+    DebugLogFilters::LogAnimation("[Anim] Canvas inactive - snapping card " + cardId +
+                                  " immediately instead of animating");
     SnapCard(cardId, cardTransform, destination);
 }
 
@@ -115,9 +116,9 @@ void CardAnimationController::PlayTrickCollectionSlide(const std::vector<RectTra
         return;
     }
     if (cards.empty() || !destination) {
-        DebugLogFilters::LogAnimation(Format(
-            "[Anim] PlayTrickCollectionSlide aborted (cards null/empty? {0}, destination null? {1})", cards.empty(),
-            !Present(destination)));
+        DebugLogFilters::LogAnimation(
+            Format("[Anim] PlayTrickCollectionSlide aborted (cards null/empty? {0}, destination null? {1})",
+                   cards.empty(), !Present(destination)));
         if (onComplete) onComplete();
         return;
     }
@@ -128,16 +129,18 @@ void CardAnimationController::PlayTrickCollectionSlide(const std::vector<RectTra
     }
     if (collection_.IsRunning()) StopRoutine(collection_);
     collection_ = {};
-    DebugLogFilters::LogAnimation(
-        Format("[Anim] PlayTrickCollectionSlide start ({0} cards -> {1})", static_cast<int>(cards.size()), destination->Name()));
+    DebugLogFilters::LogAnimation(Format("[Anim] PlayTrickCollectionSlide start ({0} cards -> {1})",
+                                         static_cast<int>(cards.size()), destination->Name()));
     std::vector<Ref<RectTransform>> refs(cards.begin(), cards.end());
     collection_ = StartRoutine(CollectionRoutine(std::move(refs), destination, std::move(onComplete)));
 }
 
 host::Routine CardAnimationController::CollectionRoutine(std::vector<Ref<RectTransform>> cards,
-                                                         Ref<RectTransform> destination, std::function<void()> onComplete) {
-    DebugLogFilters::LogAnimation(Format("[Anim] TrickCollectionSlideRoutine START - cards count: {0}, destination: {1}",
-                                         static_cast<int>(cards.size()), NameOf(destination.Get())));
+                                                         Ref<RectTransform> destination,
+                                                         std::function<void()> onComplete) {
+    DebugLogFilters::LogAnimation(
+        Format("[Anim] TrickCollectionSlideRoutine START - cards count: {0}, destination: {1}",
+               static_cast<int>(cards.size()), NameOf(destination.Get())));
     RectTransform* parent = AnimationParent(destination.Get());
     std::vector<CardAnimationState> states;
     for (const Ref<RectTransform>& ref : cards) {
@@ -154,7 +157,8 @@ host::Routine CardAnimationController::CollectionRoutine(std::vector<Ref<RectTra
         state.originalParent = card->Parent();
         state.originalSiblingIndex = card->GetSiblingIndex();
         DebugLogFilters::LogAnimation(Format("[Anim] Card {0}: startPos={1}, active={2}", card->Name(),
-                                             VectorText(state.startPosition), card->GetGameObject()->ActiveInHierarchy()));
+                                             VectorText(state.startPosition),
+                                             card->GetGameObject()->ActiveInHierarchy()));
         if (parent) {
             card->SetParent(parent, true);
             card->SetAsLastSibling();  // later cards of the trick lie above earlier ones
@@ -171,14 +175,15 @@ host::Routine CardAnimationController::CollectionRoutine(std::vector<Ref<RectTra
         Format("[Anim] TrickCollectionSlide: {0} cards ready to animate", static_cast<int>(states.size())));
     Vector3 targetPosition = destination ? destination->Position() : Vector3{};
     Quaternion targetRotation = destination ? destination->Rotation() : Quaternion::Identity();
-    DebugLogFilters::LogAnimation(Format("[Anim] Target position: {0}, Target rotation: {1}", VectorText(targetPosition),
-                                         VectorText(targetRotation.EulerAngles())));
+    DebugLogFilters::LogAnimation(Format("[Anim] Target position: {0}, Target rotation: {1}",
+                                         VectorText(targetPosition), VectorText(targetRotation.EulerAngles())));
     float duration = std::max(trickCollectionDuration, MinimumDuration);
     DebugLogFilters::LogAnimation(Format("[Anim] Starting animation loop, duration={0}s", duration));
     float elapsed = 0;
     while (elapsed < duration) {
         if (!GetGameObject()->ActiveInHierarchy()) {
-            Log::Warning(Format("[Anim] GameObject became inactive during animation! Aborting at elapsed={0}s", elapsed));
+            Log::Warning(
+                Format("[Anim] GameObject became inactive during animation! Aborting at elapsed={0}s", elapsed));
             break;
         }
         float t = EvaluateCurve(collectionCurve, elapsed / duration);

@@ -46,7 +46,9 @@ public:
     bool AnimationsEnabled() const { return animationsEnabled; }
     void AnimationsEnabled(bool enabled) { animationsEnabled = enabled; }
     float DefaultPlayDuration() const { return defaultPlayDuration; }
-    void DefaultPlayDuration(float seconds) { defaultPlayDuration = seconds < MinimumDuration ? MinimumDuration : seconds; }
+    void DefaultPlayDuration(float seconds) {
+        defaultPlayDuration = seconds < MinimumDuration ? MinimumDuration : seconds;
+    }
     const EasingCurve& PlayCurve() const { return playCurve; }
     // None stores the linear curve.
     void PlayCurve(EasingCurve curve) { playCurve = curve ? std::move(curve) : LinearCurve(); }

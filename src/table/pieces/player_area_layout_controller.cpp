@@ -194,8 +194,8 @@ void PlayerAreaLayoutController::CapturePositions() {
 }
 
 void PlayerAreaLayoutController::ResetAllPaddings() {
-    for (ui::HorizontalOrVerticalLayoutGroup* group :
-         {static_cast<LayoutGroup*>(horizontalLayoutGroup_.Get()), static_cast<LayoutGroup*>(verticalLayoutGroup_.Get())}) {
+    for (ui::HorizontalOrVerticalLayoutGroup* group : {static_cast<LayoutGroup*>(horizontalLayoutGroup_.Get()),
+                                                       static_cast<LayoutGroup*>(verticalLayoutGroup_.Get())}) {
         if (group) group->padding = ui::RectOffset{};
     }
 }
@@ -349,7 +349,8 @@ host::Routine PlayerAreaLayoutController::DealRoutine() {
     while (elapsed < duration) {
         float t = EvaluateCurve(dealAnimationCurve, elapsed / duration);
         for (const Slide& slide : slides) {
-            if (Usable(slide.card.Get())) slide.card->SetAnchoredPosition(Vector2::LerpUnclamped(slide.from, slide.to, t));
+            if (Usable(slide.card.Get()))
+                slide.card->SetAnchoredPosition(Vector2::LerpUnclamped(slide.from, slide.to, t));
         }
         co_await WaitForNextFrame{};
         elapsed += host::FrameClock::Current().DeltaTime();
@@ -383,7 +384,8 @@ host::Routine PlayerAreaLayoutController::CollapseRoutine() {
     while (elapsed < duration) {
         float t = EvaluateCurve(collapseAnimationCurve, elapsed / duration);
         for (const Slide& slide : slides) {
-            if (Usable(slide.card.Get())) slide.card->SetAnchoredPosition(Vector2::LerpUnclamped(slide.from, slide.to, t));
+            if (Usable(slide.card.Get()))
+                slide.card->SetAnchoredPosition(Vector2::LerpUnclamped(slide.from, slide.to, t));
         }
         co_await WaitForNextFrame{};
         elapsed += host::FrameClock::Current().DeltaTime();

@@ -130,8 +130,9 @@ void PlayerIndicatorsController::UpdateEngagements(const std::vector<std::option
         return;
     }
     if (playerEngagement->size() != 4) {
-        Log::Warning(Format("[PlayerIndicators] UpdateEngagements received array of length {0}; expected 4. Ignoring update.",
-                            static_cast<int>(playerEngagement->size())));
+        Log::Warning(
+            Format("[PlayerIndicators] UpdateEngagements received array of length {0}; expected 4. Ignoring update.",
+                   static_cast<int>(playerEngagement->size())));
         return;
     }
     auto order = DisplayOrder(myLogicalPlayerId);
@@ -140,8 +141,9 @@ void PlayerIndicatorsController::UpdateEngagements(const std::vector<std::option
         if (!bar) continue;
         int index = order[i] - 1;
         if (index < 0 || index >= static_cast<int>(playerEngagement->size())) {
-            Log::Warning(Format("[PlayerIndicators] Engagement index out of range for logical player {0}. Array length={1}",
-                                order[i], static_cast<int>(playerEngagement->size())));
+            Log::Warning(
+                Format("[PlayerIndicators] Engagement index out of range for logical player {0}. Array length={1}",
+                       order[i], static_cast<int>(playerEngagement->size())));
             bar->SetEngagement(std::string());
             continue;
         }
@@ -212,9 +214,10 @@ void PlayerIndicatorsController::RegisterSungColorWithAnimation(int logicalPlaye
         return;
     }
     if (!bar->colorSelector) {
-        Log::Error(Format("[PlayerIndicators] Bar {0} ({1}) has no colorSelector reference assigned in the scene; "
-                          "showing the sung suit without animation.",
-                          index, SeatName(index)));
+        Log::Error(
+            Format("[PlayerIndicators] Bar {0} ({1}) has no colorSelector reference assigned in the scene; "
+                   "showing the sung suit without animation.",
+                   index, SeatName(index)));
         AddSungIcon(*bar, suit);
         return;
     }
@@ -292,8 +295,8 @@ void PlayerIndicatorsController::UpdateProbationCountdowns() {
         if (record && record->HasActiveProbation()) {
             int seconds = record->GetProbationSecondsRemaining();
             std::string name = HasText(record->ProbationNickname) ? *record->ProbationNickname
-                               : HasText(record->Nickname)       ? *record->Nickname
-                                                                 : std::string("Player");
+                               : HasText(record->Nickname)        ? *record->Nickname
+                                                                  : std::string("Player");
             if (label && !_originalNames.count(seat)) _originalNames[seat] = label->GetText();
             if (seconds > 0) {
                 bar->SetName(Format("{0} ({1})", name, seconds));

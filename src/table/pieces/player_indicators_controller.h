@@ -34,9 +34,9 @@ public:
     struct Bar {
         Ref<kelvo::platform::ui::Text> nameLabel;
         Ref<kelvo::platform::ui::Text> engagementLabel;
-        Ref<RectTransform> colorsRoot;  // the sung-suit icons
+        Ref<RectTransform> colorsRoot;                  // the sung-suit icons
         Ref<kelvo::platform::ui::Image> progressImage;  // the turn bar, active for the current player only
-        Ref<RectTransform> colorSelector;  // where a newly sung icon flies from
+        Ref<RectTransform> colorSelector;               // where a newly sung icon flies from
         int logicalPlayerId = 0;
         Ref<IHoldToKickHandler> kickHandler;
         Ref<RectTransform> _progressRectTransform;

@@ -24,7 +24,8 @@ std::string SingingIconAnimationController::AnimationId(const RectTransform& ico
     return std::to_string(icon.GetInstanceID());
 }
 
-void SingingIconAnimationController::AnimateSingingIcon(RectTransform* iconTransform, RectTransform* colorSelectorTransform,
+void SingingIconAnimationController::AnimateSingingIcon(RectTransform* iconTransform,
+                                                        RectTransform* colorSelectorTransform,
                                                         RectTransform* finalParent, float finalSize) {
     if (animationsEnabled) {
         if (!iconTransform) {

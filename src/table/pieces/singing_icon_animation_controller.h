@@ -50,7 +50,8 @@ protected:
 private:
     kelvo::platform::host::Routine FlightRoutine(std::string id, kelvo::platform::host::Ref<RectTransform> icon,
                                                  kelvo::platform::host::Ref<RectTransform> selector,
-                                                 kelvo::platform::host::Ref<RectTransform> finalParent, float finalSize);
+                                                 kelvo::platform::host::Ref<RectTransform> finalParent,
+                                                 float finalSize);
 
     std::map<std::string, kelvo::platform::host::RoutineHandle> activeAnimations_;
 };

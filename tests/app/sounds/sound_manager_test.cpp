@@ -32,8 +32,8 @@ std::string Wav() {
 class SoundManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"cardplay", "deal", "trickend", "20", "40", "late", "Oros", "copas", "espadas",
-                                 "bastos", "click"}) {
+        for (const char* name :
+             {"cardplay", "deal", "trickend", "20", "40", "late", "Oros", "copas", "espadas", "bastos", "click"}) {
             assets_.Write(std::string("Audio/") + name + ".wav", Wav());
         }
         Resources::SetRoot(assets_.Path());

@@ -232,9 +232,10 @@ TEST_F(CardAnimationTest, ACollectionOfOnlyMissingCardsCompletesAtOnceWithItsWar
     controller_->PlayTrickCollectionSlide({nullptr, nullptr}, winner_, [&] { ++completed; });
     EXPECT_EQ(1, completed);
     EXPECT_FALSE(controller_->HasActiveAnimations());
-    EXPECT_EQ((std::vector<std::string>{"[Anim] Skipping null card in collection", "[Anim] Skipping null card in collection",
-                                        "[Anim] TrickCollectionSlide: No valid cards to animate"}),
-              log.Messages(LogType::Warning));
+    EXPECT_EQ(
+        (std::vector<std::string>{"[Anim] Skipping null card in collection", "[Anim] Skipping null card in collection",
+                                  "[Anim] TrickCollectionSlide: No valid cards to animate"}),
+        log.Messages(LogType::Warning));
 
     // An empty list or no destination: only the (switched) diagnostic, and the completion.
     controller_->PlayTrickCollectionSlide({}, winner_, [&] { ++completed; });

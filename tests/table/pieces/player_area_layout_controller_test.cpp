@@ -49,7 +49,8 @@ protected:
         std::vector<RectTransform*> cards;
         for (int i = 0; i < count; ++i) {
             bool row = controller_->orientation == LayoutOrientation::Horizontal;
-            GameObject* card = t_.Object(prefix + std::to_string(i), area_, row ? Vector2{Extent, 140} : Vector2{140, Extent});
+            GameObject* card =
+                t_.Object(prefix + std::to_string(i), area_, row ? Vector2{Extent, 140} : Vector2{140, Extent});
             cards.push_back(&card->Transform());
         }
         return cards;
@@ -285,7 +286,7 @@ TEST_F(PlayerAreaLayoutTest, ACollapseGathersTheCardsOnTheFirstSlotHidesTheAreaA
     t_.Frames(6);
     EXPECT_EQ(0, reports);
     t_.SetLayoutStage(false);  // the restored group lays the hidden cards out again at the frame's end
-    t_.Frame();  // 0.40625 s
+    t_.Frame();                // 0.40625 s
     t_.SetLayoutStage(true);
     EXPECT_EQ(1, reports);
     EXPECT_FALSE(controller_->IsAnimating());

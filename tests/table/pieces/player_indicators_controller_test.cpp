@@ -257,7 +257,8 @@ TEST_F(PlayerIndicatorsTest, MissingReferencesShowTheSuitPlainlyWithTheirMessage
     EXPECT_NE(std::string::npos, errors[0].find("Bar 1 (Right)"));
     EXPECT_NE(std::string::npos, errors[0].find("colorSelector"));
     EXPECT_EQ("[PlayerIndicators] Bar at seat index 2 is null!", errors[1]);
-    EXPECT_EQ((std::vector<std::string>{"[PlayerIndicators] SingingIconAnimationController not assigned! Skipping animation."}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "[PlayerIndicators] SingingIconAnimationController not assigned! Skipping animation."}),
               log.Messages(LogType::Warning));
 
     indicators_->HighlightCurrentPlayer(3, 1);  // the empty slot is skipped everywhere
