@@ -175,6 +175,8 @@ void SampleTableScene::Play(const std::string& name) {
     if (!card) return;
     // Into the middle, turned a little more for each card, each above the one before.
     card->SetParent(trick_, false);
+    card->Transform().SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    card->Transform().SetPivot({0.5f, 0.5f});
     card->Transform().SetAnchoredPosition({-60.0f + 40.0f * static_cast<float>(played_ % 4), 0});
     card->Transform().SetLocalRotation(Quaternion::Euler(0, 0, -20.0f + 14.0f * static_cast<float>(played_ % 4)));
     auto* order = card->AddComponent<Canvas>();
