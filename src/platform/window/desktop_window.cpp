@@ -45,7 +45,12 @@ DesktopWindow::DesktopWindow(WindowOptions options) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         accelerated_ = renderer_ != nullptr;
     }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        // The software renderer draws into the window's own surface; SDL would otherwise put that surface
+        // on a GL texture where it can, loading the graphics driver after all.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) {
         std::string error = SDL_GetError();
         SDL_DestroyWindow(window_);

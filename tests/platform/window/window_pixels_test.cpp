@@ -94,6 +94,12 @@ void ExpectWindowMatchesHeadless(bool software) {
 
 TEST(WindowPixelsTest, TheSoftwareWindowDrawsTheHeadlessPicture) { ExpectWindowMatchesHeadless(true); }
 
-TEST(WindowPixelsTest, TheDefaultRendererDrawsTheSamePicture) { ExpectWindowMatchesHeadless(false); }
+TEST(WindowPixelsTest, TheDefaultRendererDrawsTheSamePicture) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's GL driver, which the offscreen driver loads through EGL, leaks when it is unloaded.
+    GTEST_SKIP() << "the graphics driver's own leaks would fail the leak check";
+#endif
+    ExpectWindowMatchesHeadless(false);
+}
 
 }  // namespace

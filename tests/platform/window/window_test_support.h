@@ -42,6 +42,7 @@ public:
         o.width = 800;
         o.height = 600;
         o.hidden = true;
+        o.software = true;  // the same pixels everywhere; one test covers the accelerated path
         return o;
     }
 
