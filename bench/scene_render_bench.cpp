@@ -1,7 +1,12 @@
 // Time to draw a table-sized scene (50 card images, 20 texts) on the 1920 x 1080 software surface,
-// with and without the per-frame layout pass.
+// with and without the per-frame layout pass; the same frame through the window (its default renderer
+// and its software one, on SDL's offscreen driver unless SDL_VIDEODRIVER names another); and the frame
+// rate that the paced window loop holds on the real clock.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/host/engine_host.h"
@@ -13,6 +18,11 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/layout_rebuilder.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
+#include "platform/window/desktop_window.h"
+#include "platform/window/pacing_clock.h"
+#include "platform/window/window_frame_loop.h"
+#include "platform/window/window_render_stage.h"
 
 using namespace kelvo::platform;
 using namespace kelvo::platform::host;
@@ -93,6 +103,59 @@ void BM_LayoutAndDrawTableScene(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LayoutAndDrawTableScene)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<window::DesktopWindow> OpenWindow(bool software) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    window::WindowOptions options;
+    options.width = 1920;
+    options.height = 1080;
+    options.hidden = true;
+    options.software = software;
+    return std::make_unique<window::DesktopWindow>(options);
+}
+
+// One window frame: clear, draw, and present, with a pixel read back so a graphics card has finished.
+void BM_WindowFrameTableScene(benchmark::State& state) {
+    TableScene table;
+    auto desktop = OpenWindow(state.range(0) != 0);
+    render::SceneRenderer renderer(desktop->Renderer());
+    LayoutRebuilder::RebuildScene(table.scene);
+    uint32_t pixel = 0;
+    SDL_Rect one{960, 540, 1, 1};
+    for (auto _ : state) {
+        desktop->Clear(Color::Black());
+        renderer.Render(table.scene, desktop->DrawableWidth(), desktop->DrawableHeight());
+        SDL_RenderReadPixels(desktop->Renderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+        desktop->Present();
+        benchmark::DoNotOptimize(pixel);
+    }
+    state.SetLabel(desktop->RendererName());
+    state.counters["items"] = static_cast<double>(renderer.DrawnItems());
+}
+BENCHMARK(BM_WindowFrameTableScene)->Arg(0)->Arg(1)->ArgName("software")->Unit(benchmark::kMillisecond);
+
+// 300 frames of the real loop (events, layout, draw, present) paced to 30 a second by the steady clock.
+void BM_PacedWindowLoop(benchmark::State& state) {
+    constexpr int frames = 300;
+    for (auto _ : state) {
+        TableScene table;
+        ui::UiSystem ui(table.host);
+        auto desktop = OpenWindow(false);
+        window::WindowRenderStage draw(*desktop);
+        table.host.AddStage(EngineHost::Stage::Draw, &draw);
+        table.host.Application().SetTargetFrameRate(30);
+        window::SteadyPacingClock clock;
+        window::WindowFrameLoop loop(table.host, *desktop, clock);
+        double start = clock.Now();
+        loop.Run(frames);
+        double seconds = clock.Now() - start;
+        table.host.RemoveStage(&draw);
+        state.counters["fps"] = frames / seconds;
+        state.counters["frames"] = frames;
+        state.SetLabel(desktop->RendererName());
+    }
+}
+BENCHMARK(BM_PacedWindowLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -252,7 +252,8 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
     std::vector<uint8_t> data(buffer, buffer + length);
     SDL_FreeWAV(buffer);
     auto clip = std::make_shared<AudioClip>(LastSegment(path), spec.freq, spec.channels,
-                                            static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8), std::move(data));
+                                            static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8), std::move(data),
+                                            static_cast<uint16_t>(spec.format));
     auto& context = Context();
     std::lock_guard lock(context.mutex);
     context.clips.emplace(std::string(path), clip);
