@@ -16,6 +16,9 @@
 #include "platform/services/build_info.h"
 #include "platform/tasks/task_delay.h"
 
+// Every awaited task is first given a name: GCC 12 mishandles temporaries with destructors (lambdas,
+// initializer lists, tasks) inside a co_await expression, destroying some twice.
+
 namespace kelvo_ui::Auth {
 
 namespace accounts = kelvo::platform::accounts;
@@ -47,7 +50,8 @@ Task<R> Request(CancellationToken cancellationToken, Sender<R> send,
              if (onError) onError(error);
              done.TrySetException(PlayFabAuthService::ToAuthException(error));
          });
-    co_return co_await done.GetTask();
+    Task<R> answer = done.GetTask();
+    co_return co_await answer;
 }
 
 // Either the task or the delay; the raced task goes on and a late end of it is ignored.
@@ -69,7 +73,8 @@ Task<T> WithTimeout(Task<T> task, int timeoutMs) {
     kelvo::platform::TaskPool::Current().RunAfter(TimeSpan::FromMilliseconds(timeoutMs), [race, timeoutMs] {
         race.TrySetException(kelvo::platform::TimeoutException(Format("Operation timed out after {0}ms", timeoutMs)));
     });
-    co_return co_await race.GetTask();
+    Task<T> first = race.GetTask();
+    co_return co_await first;
 }
 
 accounts::GetPlayerCombinedInfoRequestParams ProfileRequest() {
@@ -168,7 +173,8 @@ Task<accounts::LoginResult> PlayFabAuthService::LoginEmailAttemptAsync(std::stri
                                                           [done, failure] { done.TrySetException(failure); });
         });
     auto registration = cancellationToken.Register([done] { done.TrySetCanceled(); });
-    co_return co_await done.GetTask();
+    Task<LoginResult> answer = done.GetTask();
+    co_return co_await answer;
 }
 
 Task<accounts::LoginResult> PlayFabAuthService::LoginEmailAsync(std::string email, std::string password,
@@ -178,7 +184,8 @@ Task<accounts::LoginResult> PlayFabAuthService::LoginEmailAsync(std::string emai
         auto transportFlag = std::make_shared<bool>(false);
         std::exception_ptr failure;
         try {
-            co_return co_await LoginEmailAttemptAsync(email, password, cancellationToken, attempt, transportFlag);
+            Task<LoginResult> attemptTask = LoginEmailAttemptAsync(email, password, cancellationToken, attempt, transportFlag);
+            co_return co_await attemptTask;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -192,7 +199,8 @@ Task<accounts::LoginResult> PlayFabAuthService::LoginEmailAsync(std::string emai
         if (!retry) std::rethrow_exception(failure);
         int delayMs = 1500 * (attempt + 1);
         Log::InfoFormat("[Auth] Retrying login in {0}ms after transport error...", delayMs);
-        co_await kelvo::platform::Delay(TimeSpan::FromMilliseconds(delayMs), cancellationToken);
+        Task<void> wait = kelvo::platform::Delay(TimeSpan::FromMilliseconds(delayMs), cancellationToken);
+        co_await wait;
     }
 }
 
@@ -207,18 +215,20 @@ Task<accounts::RegisterPlayFabUserResult> PlayFabAuthService::RegisterEmailAsync
 
 Task<void> PlayFabAuthService::UpdateDisplayNameAsync(std::string displayName, CancellationToken cancellationToken) {
     accounts::UpdateUserTitleDisplayNameRequest request{displayName};
-    co_await Request<accounts::UpdateUserTitleDisplayNameResult>(cancellationToken, [this, request](auto onResult, auto onError) {
+    auto pending = Request<accounts::UpdateUserTitleDisplayNameResult>(cancellationToken, [this, request](auto onResult, auto onError) {
         client_->UpdateUserTitleDisplayName(request, std::move(onResult), std::move(onError));
     });
+    co_await pending;
 }
 
 Task<std::optional<std::string>> PlayFabAuthService::GetPhotonTokenAsync(std::string photonAppId,
                                                                          CancellationToken cancellationToken) {
     accounts::GetPhotonAuthenticationTokenRequest request{photonAppId};
-    auto result = co_await Request<accounts::GetPhotonAuthenticationTokenResult>(
+    auto pending = Request<accounts::GetPhotonAuthenticationTokenResult>(
         cancellationToken, [this, request](auto onResult, auto onError) {
             client_->GetPhotonAuthenticationToken(request, std::move(onResult), std::move(onError));
         });
+    auto result = co_await pending;
     co_return result.PhotonCustomAuthenticationToken;
 }
 
@@ -230,16 +240,17 @@ Task<accounts::GetAccountInfoResult> PlayFabAuthService::GetAccountInfoAsync(Can
 
 Task<void> PlayFabAuthService::LinkCustomIdAsync(std::string customId, bool forceLink, CancellationToken cancellationToken) {
     accounts::LinkCustomIDRequest request{customId, forceLink};
-    co_await Request<accounts::EmptyResult>(cancellationToken, [this, request](auto onResult, auto onError) {
+    auto pending = Request<accounts::EmptyResult>(cancellationToken, [this, request](auto onResult, auto onError) {
         client_->LinkCustomID(request, std::move(onResult), std::move(onError));
     });
+    co_await pending;
 }
 
 Task<void> PlayFabAuthService::AddOrUpdateContactEmailAsync(std::string email, CancellationToken cancellationToken) {
     const std::string masked = MaskEmailForLog(email);
     Log::Info("[Auth] Calling AddOrUpdateContactEmail for: " + masked);
     accounts::AddOrUpdateContactEmailRequest request{email};
-    co_await Request<accounts::EmptyResult>(
+    auto pending = Request<accounts::EmptyResult>(
         cancellationToken,
         [this, request, masked](auto onResult, auto onError) {
             client_->AddOrUpdateContactEmail(
@@ -257,12 +268,13 @@ Task<void> PlayFabAuthService::AddOrUpdateContactEmailAsync(std::string email, C
                              ToAuthException(error).Error, error.HttpCode);
             Log::Error("[Auth] Error details: " + error.GenerateErrorReport());
         });
+    co_await pending;
 }
 
 Task<void> PlayFabAuthService::SendPasswordResetEmailInternalAsync(std::string email, CancellationToken cancellationToken) {
     accounts::SendAccountRecoveryEmailRequest request{email, client_->TitleId(), options_.EmailTemplateId};
     const std::string masked = MaskEmailForLog(email);
-    co_await Request<accounts::EmptyResult>(
+    auto pending = Request<accounts::EmptyResult>(
         cancellationToken,
         [this, request, masked](auto onResult, auto onError) {
             client_->SendAccountRecoveryEmail(
@@ -274,17 +286,19 @@ Task<void> PlayFabAuthService::SendPasswordResetEmailInternalAsync(std::string e
                 std::move(onError));
         },
         [](const AccountServiceError& error) { Log::Error("[Auth] SendAccountRecoveryEmail FAILED: " + error.ErrorMessage); });
+    co_await pending;
 }
 
 Task<std::optional<std::map<std::string, std::string>>> PlayFabAuthService::GetTitleDataAsync(
     std::vector<std::string> keys, CancellationToken cancellationToken) {
     accounts::GetTitleDataRequest request{keys};
-    auto result = co_await Request<accounts::GetTitleDataResult>(
+    auto pending = Request<accounts::GetTitleDataResult>(
         cancellationToken,
         [this, request](auto onResult, auto onError) {
             client_->GetTitleData(request, std::move(onResult), std::move(onError));
         },
         [](const AccountServiceError& error) { Log::Error("[Auth] GetTitleData FAILED: " + error.ErrorMessage); });
+    auto result = co_await pending;
     co_return result.Data;
 }
 
@@ -314,11 +328,15 @@ std::string PlayFabAuthService::EnsureDeviceId() {
 
 Task<void> PlayFabAuthService::EnsureCustomIdLinkedAsync(CancellationToken cancellationToken, bool forceReplace) {
     std::string id = EnsureDeviceId();
-    auto info = co_await GetAccountInfoAsync(cancellationToken);
+    auto infoTask = GetAccountInfoAsync(cancellationToken);
+    auto info = co_await infoTask;
     std::optional<std::string> current;
     if (info.AccountInfo && info.AccountInfo->CustomIdInfo) current = info.AccountInfo->CustomIdInfo->CustomId;
     if (current && *current == id) co_return;
-    if (!current || current->empty() || forceReplace) co_await LinkCustomIdAsync(id, forceReplace, cancellationToken);
+    if (!current || current->empty() || forceReplace) {
+        Task<void> link = LinkCustomIdAsync(id, forceReplace, cancellationToken);
+        co_await link;
+    }
 }
 
 // --- the operations ---
@@ -329,7 +347,8 @@ Task<std::optional<AuthState>> PlayFabAuthService::SilentLoginWithDeviceAsync(Ca
 
     std::optional<LoginResult> login;
     try {
-        login = co_await LoginWithCustomIdAsync(*deviceId, cancellationToken, false);
+        Task<LoginResult> signIn = LoginWithCustomIdAsync(*deviceId, cancellationToken, false);
+        login = co_await signIn;
     } catch (const PlayFabAuthException&) {
         login.reset();
     }
@@ -341,14 +360,16 @@ Task<std::optional<AuthState>> PlayFabAuthService::SilentLoginWithDeviceAsync(Ca
     state.DisplayName = NameOrDefault(profile ? profile->DisplayName : std::nullopt);
     state.Email = PrivateEmail(*login);
     state.EmailVerified = IsEmailVerified(profile);
-    state.PhotonToken = co_await GetPhotonTokenAsync(photonAppId_, cancellationToken);
+    auto tokenTask = GetPhotonTokenAsync(photonAppId_, cancellationToken);
+    state.PhotonToken = co_await tokenTask;
     co_return state;
 }
 
 Task<AuthState> PlayFabAuthService::LoginWithEmailAsync(std::string email, std::string password,
                                                         std::optional<std::string> preferredDisplayName,
                                                         CancellationToken cancellationToken) {
-    LoginResult login = co_await LoginEmailAsync(email, password, cancellationToken);
+    Task<LoginResult> signIn = LoginEmailAsync(email, password, cancellationToken);
+    LoginResult login = co_await signIn;
 
     const auto* profile = Profile(login);
     std::optional<std::string> displayName = profile ? profile->DisplayName : std::nullopt;
@@ -372,7 +393,8 @@ Task<AuthState> PlayFabAuthService::LoginWithEmailAsync(std::string email, std::
         std::string trimmed = kelvo::platform::Trim(*preferredDisplayName);
         if (trimmed != displayName.value_or(std::string())) {
             try {
-                co_await WithTimeout(UpdateDisplayNameAsync(trimmed, cancellationToken), FollowUpTimeoutMs);
+                Task<void> update = WithTimeout(UpdateDisplayNameAsync(trimmed, cancellationToken), FollowUpTimeoutMs);
+                co_await update;
                 displayName = trimmed;
             } catch (const OperationCanceledException&) {
                 throw;
@@ -384,7 +406,8 @@ Task<AuthState> PlayFabAuthService::LoginWithEmailAsync(std::string email, std::
 
     // Device link, best effort.
     try {
-        co_await WithTimeout(EnsureCustomIdLinkedAsync(cancellationToken, true), FollowUpTimeoutMs);
+        Task<void> link = WithTimeout(EnsureCustomIdLinkedAsync(cancellationToken, true), FollowUpTimeoutMs);
+        co_await link;
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& error) {
@@ -394,7 +417,8 @@ Task<AuthState> PlayFabAuthService::LoginWithEmailAsync(std::string email, std::
     // Rooms token, best effort.
     std::optional<std::string> token;
     try {
-        token = co_await WithTimeout(GetPhotonTokenAsync(photonAppId_, cancellationToken), FollowUpTimeoutMs);
+        auto tokenTask = WithTimeout(GetPhotonTokenAsync(photonAppId_, cancellationToken), FollowUpTimeoutMs);
+        token = co_await tokenTask;
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& error) {
@@ -413,11 +437,13 @@ Task<AuthState> PlayFabAuthService::LoginWithEmailAsync(std::string email, std::
 
 Task<AuthState> PlayFabAuthService::RegisterWithEmailAsync(std::string email, std::string password,
                                                            std::string displayName, CancellationToken cancellationToken) {
-    auto registered = co_await RegisterEmailAsync(email, password, displayName, cancellationToken);
+    auto registerTask = RegisterEmailAsync(email, password, displayName, cancellationToken);
+    auto registered = co_await registerTask;
     std::string name = registered.Username && !registered.Username->empty() ? *registered.Username : displayName;
 
     try {
-        co_await AddOrUpdateContactEmailAsync(email, cancellationToken);
+        Task<void> contact = AddOrUpdateContactEmailAsync(email, cancellationToken);
+        co_await contact;
         Log::Info("Contact email added for verification: " + MaskEmailForLog(email));
     } catch (const PlayFabAuthException& error) {
         Log::Warning("Failed to add contact email for verification: " + error.Message());
@@ -439,7 +465,8 @@ Task<bool> PlayFabAuthService::ResendEmailVerificationAsync(std::optional<std::s
     }
     bool sent = false;
     try {
-        co_await AddOrUpdateContactEmailAsync(*email, cancellationToken);
+        Task<void> contact = AddOrUpdateContactEmailAsync(*email, cancellationToken);
+        co_await contact;
         Log::Info("[Auth] Email verification resent to: " + MaskEmailForLog(*email));
         sent = true;
     } catch (const PlayFabAuthException& error) {
@@ -451,7 +478,8 @@ Task<bool> PlayFabAuthService::ResendEmailVerificationAsync(std::optional<std::s
 Task<bool> PlayFabAuthService::SendPasswordResetEmailAsync(std::string email, CancellationToken cancellationToken) {
     bool sent = false;
     try {
-        co_await SendPasswordResetEmailInternalAsync(email, cancellationToken);
+        Task<void> send = SendPasswordResetEmailInternalAsync(email, cancellationToken);
+        co_await send;
         Log::Info("[Auth] Password reset email sent to: " + MaskEmailForLog(email));
         sent = true;
     } catch (const PlayFabAuthException& error) {
@@ -463,13 +491,15 @@ Task<bool> PlayFabAuthService::SendPasswordResetEmailAsync(std::string email, Ca
 Task<AuthState> PlayFabAuthService::LoginAsync(std::optional<std::string> preferredDisplayName,
                                                CancellationToken cancellationToken) {
     std::string deviceId = EnsureDeviceId();
-    LoginResult login = co_await LoginWithCustomIdAsync(deviceId, cancellationToken, true);
+    Task<LoginResult> signIn = LoginWithCustomIdAsync(deviceId, cancellationToken, true);
+    LoginResult login = co_await signIn;
     const auto* profile = Profile(login);
     std::optional<std::string> displayName = profile ? profile->DisplayName : std::nullopt;
     if (!kelvo::platform::IsNullOrWhiteSpace(preferredDisplayName)) {
         std::string trimmed = kelvo::platform::Trim(*preferredDisplayName);
         if (trimmed != displayName.value_or(std::string())) {
-            co_await UpdateDisplayNameAsync(trimmed, cancellationToken);
+            Task<void> update = UpdateDisplayNameAsync(trimmed, cancellationToken);
+            co_await update;
             displayName = trimmed;
         }
     }
@@ -478,15 +508,16 @@ Task<AuthState> PlayFabAuthService::LoginAsync(std::optional<std::string> prefer
     state.DisplayName = NameOrDefault(displayName);
     state.Email = PrivateEmail(login);
     state.EmailVerified = IsEmailVerified(profile);
-    state.PhotonToken = co_await GetPhotonTokenAsync(photonAppId_, cancellationToken);
+    auto tokenTask = GetPhotonTokenAsync(photonAppId_, cancellationToken);
+    state.PhotonToken = co_await tokenTask;
     co_return state;
 }
 
 Task<VersionCheckResult> PlayFabAuthService::CheckVersionAsync(CancellationToken cancellationToken) {
-    // Built apart: GCC 12 cannot keep an initializer list's array across a co_await.
     std::vector<std::string> keys;
     keys.emplace_back(MinimumBuildNumberKey);
-    auto data = co_await GetTitleDataAsync(std::move(keys), cancellationToken);
+    auto dataTask = GetTitleDataAsync(std::move(keys), cancellationToken);
+    auto data = co_await dataTask;
     if (!data || data->find(MinimumBuildNumberKey) == data->end()) {
         throw kelvo::platform::InvalidOperationException("MinimumBuildNumber not found in PlayFab Title Data");
     }

@@ -9,7 +9,8 @@ Task<void> Delay(TimeSpan delay, CancellationToken cancellationToken) {
     TaskCompletionSource<void> done;
     CancellationRegistration registration = cancellationToken.Register([done] { done.TrySetCanceled(); });
     TaskPool::Current().RunAfter(delay, [done] { done.TrySetResult(); });
-    co_await done.GetTask();
+    Task<void> answer = done.GetTask();
+    co_await answer;
 }
 
 }  // namespace kelvo::platform
