@@ -9,7 +9,6 @@ namespace {
 
 struct Context {
     std::shared_ptr<IAuthService> service;
-    std::shared_ptr<kelvo::platform::accounts::IAccountServiceClient> client;
     std::optional<AuthState> state;
 };
 
@@ -26,11 +25,6 @@ const ProcessState::Registrar registrar("AuthRuntime", ProcessState::Layer::App,
 std::shared_ptr<IAuthService> AuthRuntime::Service() { return Current().service; }
 void AuthRuntime::SetService(std::shared_ptr<IAuthService> service) { Current().service = std::move(service); }
 
-std::shared_ptr<kelvo::platform::accounts::IAccountServiceClient> AuthRuntime::ServiceClient() { return Current().client; }
-void AuthRuntime::SetServiceClient(std::shared_ptr<kelvo::platform::accounts::IAccountServiceClient> client) {
-    Current().client = std::move(client);
-}
-
 const std::optional<AuthState>& AuthRuntime::State() { return Current().state; }
 void AuthRuntime::SetState(std::optional<AuthState> state) { Current().state = std::move(state); }
 
@@ -38,7 +32,6 @@ void AuthRuntime::Reset() {
     Context& context = Current();
     context.state.reset();
     context.service.reset();
-    context.client.reset();
 }
 
 }  // namespace kelvo_ui::Auth

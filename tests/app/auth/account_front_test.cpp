@@ -4,6 +4,7 @@
 #include "app/auth/email_log_mask.h"
 #include "app/auth/play_fab_photon_authenticator.h"
 #include "app/settings/preference_keys.h"
+#include "platform/accounts/account_service_client_locator.h"
 #include "platform/core/process_state.h"
 #include "platform/rooms/in_process_rooms_client.h"
 #include "platform/rooms/rooms_service.h"
@@ -235,11 +236,13 @@ TEST(PhotonAuthenticatorTest, TheAccountGoesAsUsernameAndTokenAndAnAbsentOneChan
 
 TEST(AuthRuntimeTest, TheProcessResetForgetsTheFrontAndTheAccount) {
     AuthRuntime::SetState(AuthState{"A1", "Ann", std::nullopt, std::nullopt, true});
-    AuthRuntime::SetServiceClient(std::make_shared<ScriptedAccountServiceClient>());
+    auto client = std::make_shared<ScriptedAccountServiceClient>();
+    AuthRuntime::SetService(std::make_shared<PlayFabAuthService>(std::string("app"), client));
+    accounts::AccountServiceClientLocator::SetCurrent(client);
     kelvo::platform::ProcessState::ResetAll();
     EXPECT_FALSE(AuthRuntime::State());
     EXPECT_FALSE(AuthRuntime::Service());
-    EXPECT_FALSE(AuthRuntime::ServiceClient());
+    EXPECT_FALSE(accounts::AccountServiceClientLocator::Current());
 }
 
 }  // namespace
