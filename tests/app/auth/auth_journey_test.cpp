@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "app/auth/play_fab_auth_service.h"
 #include "app/settings/preference_keys.h"
@@ -218,17 +220,16 @@ TEST_F(AuthJourneyTest, RegisterConfirmSignInRestartSilentlyCheckTheVersionFailA
 }
 
 TEST_F(AuthJourneyTest, AHungServiceEndsTheSilentSignInAndTheEmailSignInWithTheTransportFailure) {
-    // A service that accepts connections and never answers.
-    httplib::Server hung;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    hung.Post(".*", [&](const httplib::Request&, httplib::Response&) {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return release; });
-    });
-    int port = hung.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { hung.listen_after_bind(); });
+    // A service that takes connections (the kernel completes them on the listening socket) and never answers.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
 
     kelvo::platform::HttpClientOptions limits;
     limits.ReadTimeout = TimeSpan::FromMilliseconds(150);
@@ -256,13 +257,7 @@ TEST_F(AuthJourneyTest, AHungServiceEndsTheSilentSignInAndTheEmailSignInWithTheT
     EXPECT_EQ(failure.Error, "ServiceUnavailable");
     EXPECT_TRUE(log.Contains("[Auth] Transport error during login attempt 3/3: The account service did not answer in time"));
 
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
-    hung.stop();
-    serving.join();
+    ::close(listener);
 }
 
 }  // namespace
