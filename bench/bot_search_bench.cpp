@@ -1,8 +1,11 @@
 // Speed of the bots' hot loop on one thread: playouts per second and single-deal search iterations per
 // second from fixed deals, on the compact copy and on the public model, with and without a singing
 // collector, and the heap allocations per search iteration (counted by the replaced operator new of the bench support).
+// The yardstick is a bare random playout on bitboards (BarePlayout); BM_SearchAgainstBarePlayout times both
+// in alternation on the same deals and reports the search's iterations per second as a ratio to it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "support/allocation_counter.h"
+#include "support/bare_playout.h"
 
 namespace {
 
@@ -62,6 +66,69 @@ const std::vector<std::unique_ptr<GameState>>& Deals() {
     static const std::vector<std::unique_ptr<GameState>> deals = MakeDeals();
     return deals;
 }
+
+kelvo_bench::BarePlayout BareOf(const GameState& state) {
+    kelvo_bench::BarePlayout bare{};
+    for (int seat = 0; seat < 4; ++seat) {
+        for (const Card& card : *state.PlayerDecks[static_cast<std::size_t>(seat)]) {
+            bare.Hands[seat] |= 1ull << mcts_kelvo_core::CompactCard::IndexOf(card);
+        }
+    }
+    bare.Trump = mcts_kelvo_core::CompactCard::SuitOf(state.PartFire());
+    bare.Leader = state.CurrentPlayer;
+    return bare;
+}
+
+void BM_BarePlayout(benchmark::State& bench) {
+    std::vector<kelvo_bench::BarePlayout> deals;
+    for (const auto& deal : Deals()) deals.push_back(BareOf(*deal));
+    kelvo::platform::Random random(2);
+    std::size_t d = 0;
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(deals[d].Run(random));
+        d = (d + 1) % DealCount;
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_BarePlayout);
+
+// Per step: one compact search of SearchIterations iterations and as many bare playouts of the same deal,
+// each timed on its own, so that both see the same load. ratio = search iterations per second over bare
+// playouts per second (the aim is at least 0.7).
+void BM_SearchAgainstBarePlayout(benchmark::State& bench) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<kelvo_bench::BarePlayout> bare;
+    for (const auto& deal : Deals()) bare.push_back(BareOf(*deal));
+    kelvo::platform::Random singing(1);
+    kelvo::platform::Random playout(2);
+    kelvo::platform::Random barePlayout(3);
+    SimpleMCTSEngineV2 engine;
+    engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
+    MCTSConfigV2 config;
+    config.Iterations = SearchIterations;
+    engine.RunSearch(*Deals()[0], MCTSPerspectiveContext::Create(*Deals()[0], 0), config);
+    double searchSeconds = 0;
+    double bareSeconds = 0;
+    int checksum = 0;
+    std::size_t d = 0;
+    for (auto _ : bench) {
+        const GameState& deal = *Deals()[d];
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(engine.RunSearch(deal, MCTSPerspectiveContext::Create(deal, 0), config));
+        const auto middle = Clock::now();
+        for (int i = 0; i < SearchIterations; ++i) checksum += bare[d].Run(barePlayout);
+        const auto end = Clock::now();
+        searchSeconds += std::chrono::duration<double>(middle - start).count();
+        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        d = (d + 1) % DealCount;
+    }
+    benchmark::DoNotOptimize(checksum);
+    const double count = static_cast<double>(bench.iterations()) * SearchIterations;
+    bench.counters["search_iter/s"] = count / searchSeconds;
+    bench.counters["bare_playouts/s"] = count / bareSeconds;
+    bench.counters["ratio"] = bareSeconds / searchSeconds;
+}
+BENCHMARK(BM_SearchAgainstBarePlayout)->Unit(benchmark::kMillisecond);
 
 void BM_PlayoutCompact(benchmark::State& bench) {
     std::vector<CompactDeal> deals(DealCount);

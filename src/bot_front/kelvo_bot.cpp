@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
 #include "platform/core/process_state.h"
+#include "platform/core/random.h"
 
 namespace kelvo_ai {
 
@@ -19,9 +20,16 @@ namespace {
 
 KelvoBot::Context* currentContext = nullptr;
 
+// The process's own context, made on first use without drawing from the seeded sequence (the temporary
+// first-use scope lasts while the context is built).
+struct ProcessContextHolder {
+    explicit ProcessContextHolder(const kelvo::platform::RandomSeeds::FirstUse&) {}
+    KelvoBot::Context context;
+};
+
 KelvoBot::Context& ProcessContext() {
-    static KelvoBot::Context context;
-    return context;
+    static ProcessContextHolder holder{kelvo::platform::RandomSeeds::FirstUse{}};
+    return holder.context;
 }
 
 // Back to the process's own context, made afresh; a test's own contexts are left to the test that holds them.

@@ -5,6 +5,7 @@
 // and one draw per singing), so a search over it gives the public model's results draw for draw.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -14,6 +15,26 @@
 #include "platform/core/random.h"
 
 namespace kelvo_ai {
+
+namespace CompactDealDetail {
+constexpr std::array<uint8_t, mcts_kelvo_core::CompactCard::Count> MakePoints() {
+    std::array<uint8_t, mcts_kelvo_core::CompactCard::Count> points{};
+    for (int i = 0; i < mcts_kelvo_core::CompactCard::Count; ++i) {
+        points[static_cast<std::size_t>(i)] = static_cast<uint8_t>(mcts_kelvo_core::CompactCard::PointsOf(i));
+    }
+    return points;
+}
+// The cards of the same suit that beat each card.
+constexpr std::array<uint64_t, mcts_kelvo_core::CompactCard::Count> MakeAbove() {
+    std::array<uint64_t, mcts_kelvo_core::CompactCard::Count> above{};
+    for (int i = 0; i < mcts_kelvo_core::CompactCard::Count; ++i) {
+        above[static_cast<std::size_t>(i)] = mcts_kelvo_core::CompactCard::AboveInSuit(i);
+    }
+    return above;
+}
+inline constexpr std::array<uint8_t, mcts_kelvo_core::CompactCard::Count> Points = MakePoints();
+inline constexpr std::array<uint64_t, mcts_kelvo_core::CompactCard::Count> Above = MakeAbove();
+}  // namespace CompactDealDetail
 
 // The facts of the deal that play never changes.
 struct CompactRules {
@@ -33,7 +54,9 @@ struct CompactDeal {
     uint8_t HandCount[4];
     uint8_t Trick[4];
     uint8_t TrickCount;
-    // With a card on the trick: its suit, and the card that wins it so far with its position.
+    // With a card on the trick: the cards that would beat its winning card (the higher ones of that suit,
+    // and every trump unless the winning card is one), its suit, and the winning card with its position.
+    uint64_t Beaters;
     uint8_t LeadSuit;
     uint8_t Winning;
     uint8_t WinningPosition;
@@ -55,35 +78,121 @@ struct CompactDeal {
     int LegalMoves(const CompactRules& rules, uint8_t* out) const;
     // The same moves as positions in the current player's hand (at most ten).
     int LegalPositions(const CompactRules& rules, uint8_t* out) const;
+    // The same moves as a mask of cards: the whole hand when nothing restricts it.
+    uint64_t LegalMask(const CompactRules& rules) const {
+        const uint64_t mask = HandMask[CurrentPlayer];
+        if (TrickCount == 0 || TrickCount == 4) return mask;
+        // Follow suit, overtaking when possible; else trump, overtaking a winning trump when possible (while
+        // a lead card wins, every trump is in Beaters); else anything. A one-card hand ends with that card.
+        const uint64_t leadCards = mask & mcts_kelvo_core::CompactCard::SuitMask(LeadSuit);
+        const uint64_t candidates = leadCards != 0 ? leadCards : mask & rules.TrumpMask;
+        if (candidates == 0) return mask;
+        const uint64_t beating = candidates & Beaters;
+        return beating != 0 ? beating : candidates;
+    }
 
-    // GameState::ApplyMove: off the hand (last card into the slot), onto the trick, recorded as played by the
-    // mover, and resolved when it is the fourth card.
+    // GameState::ApplyMove: off the hand (last card into the slot), onto the trick, and resolved when it is
+    // the fourth card. The card-owner record is left to the caller: the search writes it once at its end.
     void ApplyMove(const CompactRules& rules, int card);
     // The move step of the search: ApplyMove, then a full trick is cleared and led by its winner, or the turn
     // passes to the next seat.
     void PlayMove(const CompactRules& rules, int card);
     // The move step for the card at a position of the current player's hand.
-    void PlayMoveAt(const CompactRules& rules, int position);
+    void PlayMoveAt(const CompactRules& rules, int position) {
+        const int seat = CurrentPlayer;
+        const int card = Hand[seat][position];
+        RemoveAt(seat, position);
+        AddToTrick(rules, card, seat);
+        CompleteMove();
+    }
 
     bool SingingWindowOpen(const CompactRules& rules) const {
         return LastTrickWinner >= 0 && rules.EngagedTeam >= 0 && LastTrickWinner % 2 == rules.EngagedTeam &&
                CurrentPlayer % 2 == rules.EngagedTeam && !HasSungThisTurn && rules.HasPartValue &&
                TotalSungPoints < rules.SingingCap;
     }
+    // False when no singing can come any more: no engaged team or contract, no room under the cap, or no seat
+    // of the engaged team holding both cards of a suit not yet sung. Hands only shrink and the sung points
+    // only grow, so a playout that starts without a chance to sing can skip the test at every move.
+    bool SingingStillPossible(const CompactRules& rules) const {
+        if (rules.EngagedTeam < 0 || !rules.HasPartValue || rules.SingingCap - TotalSungPoints < 20) return false;
+        for (int s = 0; s < 4; ++s) {
+            if (SungSuitFlags & (1 << s)) continue;
+            const uint64_t pair = (1ull << (s * 10 + mcts_kelvo_core::CompactCard::Rank11)) |
+                                  (1ull << (s * 10 + mcts_kelvo_core::CompactCard::Rank12));
+            if ((HandMask[rules.EngagedTeam] & pair) == pair || (HandMask[rules.EngagedTeam + 2] & pair) == pair) return true;
+        }
+        return false;
+    }
     // GameState::ApplySingingIfAvailable: a uniform draw among the open options, even when there is one.
-    // Returns the points (0 when nothing was sung) and sets the suit index (-1 for none).
-    int ApplySingingIfAvailable(const CompactRules& rules, kelvo::platform::IRandom& random, int& suit) {
+    // Returns the points (0 when nothing was sung) and sets the suit index (-1 for none). The source is a
+    // template parameter so that the search loop draws from its concrete generator without a virtual call.
+    template <class Source>
+    int ApplySingingIfAvailable(const CompactRules& rules, Source& random, int& suit) {
         suit = -1;
-        return SingingWindowOpen(rules) ? Sing(rules, random, suit) : 0;
+        if (!SingingWindowOpen(rules)) return 0;
+        int optionSuits[4];
+        int optionPoints[4];
+        const int options = SingingOptions(rules, optionSuits, optionPoints);
+        if (options == 0) return 0;
+        const int chosen = random.Next(options);
+        suit = optionSuits[chosen];
+        return Sing(suit, optionPoints[chosen]);
     }
 
     static int CompareCards(int card1, int card2, int trump, int lead);
 
+    // The trick order against the card that wins so far, which is always of the lead suit or a trump: a
+    // trump beats any other suit, the lead suit beats the rest, and within a suit the higher rank wins.
+    static uint64_t BeatersOf(const CompactRules& rules, int winning) {
+        const bool trump = ((rules.TrumpMask >> winning) & 1) != 0;
+        return CompactDealDetail::Above[static_cast<std::size_t>(winning)] | (trump ? 0 : rules.TrumpMask);
+    }
+
 private:
-    void RemoveAt(int seat, int position);
-    void AddToTrick(const CompactRules& rules, int card, int seat);
-    void CompleteMove();
-    int Sing(const CompactRules& rules, kelvo::platform::IRandom& random, int& suit);
+    void RemoveAt(int seat, int position) {
+        const int last = HandCount[seat] - 1;
+        HandMask[seat] &= ~(1ull << Hand[seat][position]);
+        Hand[seat][position] = Hand[seat][last];
+        HandCount[seat] = static_cast<uint8_t>(last);
+    }
+    void AddToTrick(const CompactRules& rules, int card, int seat) {
+        Trick[TrickCount] = static_cast<uint8_t>(card);
+        if (TrickCount == 0) {
+            LeadSuit = static_cast<uint8_t>(mcts_kelvo_core::CompactCard::SuitIndex(card));
+            Winning = static_cast<uint8_t>(card);
+            WinningPosition = 0;
+            Beaters = BeatersOf(rules, card);
+            TrickStartPlayer = static_cast<uint8_t>(seat);
+        } else if ((Beaters >> card) & 1) {
+            Winning = static_cast<uint8_t>(card);
+            WinningPosition = TrickCount;
+            Beaters = BeatersOf(rules, card);
+        }
+        ++TrickCount;
+        if (TrickCount == 4) {
+            const auto& points = CompactDealDetail::Points;
+            const int trickPoints = points[Trick[0]] + points[Trick[1]] + points[Trick[2]] + points[Trick[3]];
+            const int winner = (WinningPosition + TrickStartPlayer) & 3;
+            PartScore[winner & 1] += trickPoints + (IsTerminal() ? 10 : 0);  // the last trick's bonus
+            LastTrickWinner = static_cast<int8_t>(winner);
+        }
+    }
+    void CompleteMove() {
+        if (TrickCount == 4) {
+            TrickCount = 0;
+            HasSungThisTurn = false;
+            if (LastTrickWinner >= 0) {
+                CurrentPlayer = static_cast<uint8_t>(LastTrickWinner);
+                TrickStartPlayer = static_cast<uint8_t>(LastTrickWinner);
+            }
+        } else {
+            CurrentPlayer = static_cast<uint8_t>((CurrentPlayer + 1) & 3);
+        }
+    }
+    // The open options of the current player, in suit order.
+    int SingingOptions(const CompactRules& rules, int (&suits)[4], int (&points)[4]) const;
+    int Sing(int suit, int points);
 };
 
 }  // namespace kelvo_ai

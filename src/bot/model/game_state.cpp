@@ -37,7 +37,10 @@ struct GameStateProcessState {
 
 // Never destroyed, so a state released during static destruction still finds its pools.
 GameStateProcessState& Process() {
-    static GameStateProcessState* state = new GameStateProcessState();
+    static GameStateProcessState* state = [] {
+        const kelvo::platform::RandomSeeds::FirstUse firstUse;
+        return new GameStateProcessState();
+    }();
     return *state;
 }
 

@@ -19,6 +19,11 @@ public:
     bool Verbose = false;
     bool SingPowerThresholdModifier = false;
     bool UseBatchDeterminization = true;
+    // The searched suits run in parallel (each on its own streams, so the results are those of the
+    // sequential run) when on; at most MaxDegreeOfParallelism workers, a value below 1 meaning the number
+    // of processors.
+    bool EnableParallel = false;
+    int MaxDegreeOfParallelism = 0;
 
     // The defaults. Immutable: every engine built without a configuration gets its own copy of them.
     static const ISMCTSEngagementConfig& Default() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include "bot/infoset/ismcts_entry_context.h"
 #include "bot/uct/mcts_config_v2.h"
@@ -15,6 +16,7 @@
 #include "game_model/deck.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/parallel_loop.h"
 #include "platform/core/parse.h"
 
 namespace kelvo_ai {
@@ -168,49 +170,65 @@ std::shared_ptr<PlayerEngagementAnalysis> ISMCTSEngagementEngine::RunAnalysis(co
         result.PlayerIndex = perspective;
         result.ColorSingPower = i < perSuit.size() ? perSuit[i] : 0.0;
     }
+    std::vector<int> searched;
     for (std::size_t i = 0; i < TrumpSuits.size(); ++i) {
         // Weak suits are not searched at all, which keeps weak hands cheap.
-        if (analysis->Results[i].EngagementPower >= 50) {
-            RunTrumpAnalysis(state, *infoSet, perspective, static_cast<int>(i), analysis->Results[i]);
+        if (analysis->Results[i].EngagementPower >= 50) searched.push_back(static_cast<int>(i));
+    }
+    if (config->EnableParallel && searched.size() > 1) {
+        RunSuitsInParallel(state, *infoSet, perspective, *analysis, searched);
+    } else {
+        for (const int i : searched) {
+            RunTrumpAnalysis(state, *infoSet, perspective, i, analysis->Results[static_cast<std::size_t>(i)]);
         }
     }
     return analysis;
 }
 
-void ISMCTSEngagementEngine::RunTrumpAnalysis(const GameState& state, const InformationSetManager& infoSet,
-                                              int perspective, int trumpIndex, TrumpEngagementResult& result) {
-    const std::lock_guard<std::mutex> guard(analysisLock);
+ISMCTSEngagementEngine::SuitJob ISMCTSEngagementEngine::PrepareSuit(const GameState& state,
+                                                                    const InformationSetManager& infoSet,
+                                                                    int perspective, int trumpIndex,
+                                                                    TrumpEngagementResult& result,
+                                                                    std::shared_ptr<mcts_kelvo_core::GameContext> context) {
     result.PlayerIndex = perspective;
     result.TrumpSuit = TrumpSuits[static_cast<std::size_t>(trumpIndex)];
     result.Reset();
 
-    // The copy shares the caller's context, so these settings also show in the caller's state.
-    mcts_kelvo_core::PooledGameState copy = state.Clone();
-    copy->Context->PartFire = result.TrumpSuit;
-    copy->Context->EngagedPlayer = perspective;
-    copy->Context->GamePhase = 2;
-    copy->SetPartValue(230);
-    copy->HasSungThisTurn = false;
-    copy->TotalSungPoints = 0;
-    copy->ClearSungSuits();
+    SuitJob job;
+    job.Result = &result;
+    // Without a context of its own the copy shares the caller's, so these settings also show in the caller's
+    // state.
+    job.Copy = state.Clone();
+    if (context) job.Copy->Context = std::move(context);
+    job.Copy->Context->PartFire = result.TrumpSuit;
+    job.Copy->Context->EngagedPlayer = perspective;
+    job.Copy->Context->GamePhase = 2;
+    job.Copy->SetPartValue(230);
+    job.Copy->HasSungThisTurn = false;
+    job.Copy->TotalSungPoints = 0;
+    job.Copy->ClearSungSuits();
 
-    auto generated = determinizer.GenerateUniqueDeterminizations(*copy, infoSet, perspective, config->DeterminizationCount,
+    auto generated = determinizer.GenerateUniqueDeterminizations(*job.Copy, infoSet, perspective, config->DeterminizationCount,
                                                                  std::nullopt, SamplingStrategy::Uniform, false, nullptr);
-    std::vector<const GameState*> deals;
-    for (const auto& deal : generated.Determinizations) deals.push_back(deal.get());
-    if (deals.empty()) deals.push_back(copy.get());
+    job.Generated = std::move(generated.Determinizations);
+    for (const auto& deal : job.Generated) job.Deals.push_back(deal.get());
+    if (job.Deals.empty()) job.Deals.push_back(job.Copy.get());
+    job.Seed = streamSeeds.NextUInt64();
+    return job;
+}
 
+void ISMCTSEngagementEngine::SearchSuit(SuitJob& job, SimpleMCTSEngineV2& engine, int iterations, int perspective) {
+    TrumpEngagementResult& result = *job.Result;
     MCTSConfigV2 dealConfig;
-    dealConfig.Iterations = config->IterationsPerDeterminization;
-    const uint64_t seed = streamSeeds.NextUInt64();
-    kelvo::platform::Random singing(seed ^ 0x53494E47u);
-    kelvo::platform::Random playout(seed ^ 0x504C4159u);
+    dealConfig.Iterations = iterations;
+    kelvo::platform::Random singing(job.Seed ^ 0x53494E47u);
+    kelvo::platform::Random playout(job.Seed ^ 0x504C4159u);
     MCTSRandomStreams streams;
     streams.Singing = &singing;
     streams.Playout = &playout;
-    mctsEngine->SetRandomStreams(streams);
-    for (const GameState* deal : deals) {
-        const std::vector<MCTSMoveStatV2> stats = mctsEngine->RunSearch(
+    engine.SetRandomStreams(streams);
+    for (const GameState* deal : job.Deals) {
+        const std::vector<MCTSMoveStatV2> stats = engine.RunSearch(
             *deal, MCTSPerspectiveContext::Create(*deal, perspective), dealConfig, &result.SingingAwareDistribution);
         int visits = 0;
         double own = 0;
@@ -224,8 +242,50 @@ void ISMCTSEngagementEngine::RunTrumpAnalysis(const GameState& state, const Info
             result.PlayerDistribution.AddSample(base / 2);
         }
     }
-    mctsEngine->SetRandomStreams({});
+    engine.SetRandomStreams({});
     result.ComputeProbabilities();
+}
+
+void ISMCTSEngagementEngine::RunTrumpAnalysis(const GameState& state, const InformationSetManager& infoSet,
+                                              int perspective, int trumpIndex, TrumpEngagementResult& result) {
+    const std::lock_guard<std::mutex> guard(analysisLock);
+    SuitJob job = PrepareSuit(state, infoSet, perspective, trumpIndex, result, nullptr);
+    SearchSuit(job, *mctsEngine, config->IterationsPerDeterminization, perspective);
+}
+
+void ISMCTSEngagementEngine::RunSuitsInParallel(const GameState& state, const InformationSetManager& infoSet,
+                                                int perspective, PlayerEngagementAnalysis& analysis,
+                                                const std::vector<int>& suits) {
+    const std::lock_guard<std::mutex> guard(analysisLock);
+    // Sampling and seeds in suit order, as the sequential run takes them; each suit on its own copy of the
+    // context, so that the suits' contracts do not overwrite each other while they are searched.
+    std::vector<SuitJob> jobs;
+    jobs.reserve(suits.size());
+    for (const int i : suits) {
+        jobs.push_back(PrepareSuit(state, infoSet, perspective, i, analysis.Results[static_cast<std::size_t>(i)],
+                                   state.Context->Clone()));
+    }
+    int workers = config->MaxDegreeOfParallelism;
+    if (workers < 1) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int iterations = config->IterationsPerDeterminization;
+    kelvo::platform::ParallelLoop::Run(
+        taskRunner != nullptr ? *taskRunner : kelvo::platform::TaskPool::Current(), static_cast<int>(jobs.size()),
+        workers, [] { return std::make_unique<SimpleMCTSEngineV2>(); },
+        [&](std::unique_ptr<SimpleMCTSEngineV2>& engine, int j) {
+            SearchSuit(jobs[static_cast<std::size_t>(j)], *engine, iterations, perspective);
+        });
+
+    // What the sequential run leaves in the caller's context: the last suit's settings, and the card-owner
+    // record as the suits' searches wrote it one after another.
+    mcts_kelvo_core::GameContext& shared = *state.Context;
+    const mcts_kelvo_core::GameContext& last = *jobs.back().Copy->Context;
+    shared.PartFire = last.PartFire;
+    shared.EngagedPlayer = last.EngagedPlayer;
+    shared.GamePhase = last.GamePhase;
+    shared.PartValue = last.PartValue;
+    for (const SuitJob& job : jobs) {
+        for (const auto& [card, seat] : job.Copy->Context->RootCardOwner.Entries()) shared.RootCardOwner.Set(card, seat);
+    }
 }
 
 const TrumpEngagementResult& ISMCTSEngagementEngine::BestByMean(const PlayerEngagementAnalysis& analysis) {

@@ -5,7 +5,8 @@
 // partner, or signals with 70. The trump is the suit with the best mean.
 //
 // The engine's sampler and single-deal search are its own; each suit analysis holds an internal lock, so
-// two callers never use them at once.
+// two callers never use them at once. With the parallel switch on, the suits are sampled one after another
+// and then searched in parallel, each on its own copy of the deal's context and its own search engine.
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "bot/search/player_engagement_analysis.h"
 #include "bot/search/trump_engagement_result.h"
 #include "platform/core/random.h"
+#include "platform/core/thread_pool.h"
 
 namespace kelvo_ai {
 
@@ -72,6 +74,9 @@ public:
 
     void RunTrumpAnalysis(const GameState& state, const InformationSetManager& infoSet, int perspective, int trumpIndex,
                           TrumpEngagementResult& result);
+    // Where the parallel switch runs the suits (with the calling thread taking part); none means the
+    // process's current pool.
+    void SetTaskRunner(kelvo::platform::ITaskRunner* runner) { taskRunner = runner; }
 
     // Bid rules over the offered texts.
     static std::optional<std::string> FindHighestAvailableBid(const std::vector<std::string>& offered,
@@ -89,13 +94,30 @@ public:
     static void Log(const std::string& message);
 
 private:
+    // One suit's analysis between its sampling and its searches.
+    struct SuitJob {
+        TrumpEngagementResult* Result = nullptr;
+        mcts_kelvo_core::PooledGameState Copy;
+        std::vector<mcts_kelvo_core::PooledGameState> Generated;
+        std::vector<const GameState*> Deals;
+        uint64_t Seed = 0;
+    };
+
     static const TrumpEngagementResult& BestByMean(const PlayerEngagementAnalysis& analysis);
+    // Sets the suit's contract on a copy of the state (on the given context, else on the state's own) and
+    // samples its deals; takes the suit's stream seed.
+    SuitJob PrepareSuit(const GameState& state, const InformationSetManager& infoSet, int perspective, int trumpIndex,
+                        TrumpEngagementResult& result, std::shared_ptr<mcts_kelvo_core::GameContext> context);
+    static void SearchSuit(SuitJob& job, SimpleMCTSEngineV2& engine, int iterations, int perspective);
+    void RunSuitsInParallel(const GameState& state, const InformationSetManager& infoSet, int perspective,
+                            PlayerEngagementAnalysis& analysis, const std::vector<int>& suits);
 
     std::shared_ptr<ISMCTSEngagementConfig> config;
     MCTS2_Standalone::Core::ISMCTS::HandDeterminizer determinizer;
     std::unique_ptr<SimpleMCTSEngineV2> mctsEngine;
     // Seeds of the playout and singing streams, one draw per analysed suit.
     kelvo::platform::Random streamSeeds;
+    kelvo::platform::ITaskRunner* taskRunner = nullptr;
     std::mutex analysisLock;
 };
 

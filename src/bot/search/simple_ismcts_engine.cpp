@@ -17,6 +17,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/parallel_loop.h"
 #include "platform/core/text.h"
 
 namespace MCTS2_Standalone::SimpleMCTS {
@@ -254,29 +255,12 @@ Card SimpleISMCTSEngine::RunSearchLocked(const GameState& gameState, const Infor
     } else if (config.EnableParallel && dealCount > 1) {
         int workers = config.MaxDegreeOfParallelism;
         if (workers < 1) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        workers = std::min(workers, dealCount);
-        std::atomic<int> next{0};
-        std::atomic<bool> failed{false};
-        std::exception_ptr firstError;
-        std::mutex errorLock;
-        auto work = [&]() {
-            SimpleMCTSEngineV2 engine;
-            for (int i = next.fetch_add(1); i < dealCount && !failed.load(); i = next.fetch_add(1)) {
-                try {
-                    ProcessDeterminization(run, i, engine);
-                } catch (...) {
-                    const std::lock_guard<std::mutex> lock(errorLock);
-                    if (!firstError) firstError = std::current_exception();
-                    failed.store(true);
-                }
-            }
-        };
-        std::vector<std::thread> threads;
-        threads.reserve(static_cast<std::size_t>(workers - 1));
-        for (int w = 1; w < workers; ++w) threads.emplace_back(work);
-        work();
-        for (std::thread& thread : threads) thread.join();
-        if (firstError) std::rethrow_exception(firstError);
+        // Each deal draws from its own streams and adds into atomic sums, so the order in which the workers
+        // take the deals changes nothing.
+        kelvo::platform::ParallelLoop::Run(
+            _taskRunner != nullptr ? *_taskRunner : kelvo::platform::TaskPool::Current(), dealCount, workers,
+            [] { return std::make_unique<SimpleMCTSEngineV2>(); },
+            [&](std::unique_ptr<SimpleMCTSEngineV2>& engine, int i) { ProcessDeterminization(run, i, *engine); });
     } else {
         SimpleMCTSEngineV2 engine;
         for (int i = 0; i < dealCount; ++i) ProcessDeterminization(run, i, engine);

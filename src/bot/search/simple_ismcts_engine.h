@@ -28,6 +28,7 @@
 #include "bot/search/safety_rule_violation.h"
 #include "bot/search/simple_ismcts_config.h"
 #include "platform/core/random.h"
+#include "platform/core/thread_pool.h"
 
 namespace kelvo_ai {
 class SimpleMCTSEngineV2;
@@ -108,6 +109,9 @@ public:
     SimpleISMCTSConfig& Config() { return *_config; }
     const SimpleISMCTSConfig& Config() const { return *_config; }
     const std::shared_ptr<SimpleISMCTSConfig>& SharedConfig() const { return _config; }
+    // Where the parallel switch runs the deals (with the calling thread taking part); none means the
+    // process's current pool (kelvo::platform::TaskPool::Current()).
+    void SetTaskRunner(kelvo::platform::ITaskRunner* runner) { _taskRunner = runner; }
 
     // The bot front's entry: the full search with no caller deals.
     Card RunPlainISMCTS(const GameState& gameState, const InformationSetManager& infoSetManager,
@@ -265,6 +269,7 @@ private:
     bool _verbose;
     // Seeds of the per-deal random streams, one draw per decision.
     kelvo::platform::Random _streamSeeds;
+    kelvo::platform::ITaskRunner* _taskRunner = nullptr;
     // One search at a time on this engine.
     mutable std::mutex _searchLock;
 };

@@ -43,11 +43,13 @@ void TrumpEngagementResult::ComputeProbabilities() {
                                           SingingAwareDistribution.MeanBaseScore(),
                                           SingingAwareDistribution.MeanSingingPoints()));
         std::array<double, LevelCount> pointBased{};
+        std::array<int, LevelCount> levels{};
         for (int i = 0; i < LevelCount; ++i) {
             const int level = 70 + 10 * i;
+            levels[static_cast<std::size_t>(i)] = level;
             pointBased[static_cast<std::size_t>(i)] = Distribution.GetBidLevelSuccessProbability(level);
-            P[static_cast<std::size_t>(i)] = SingingAwareDistribution.GetWinProbabilityAtBid(level);
         }
+        SingingAwareDistribution.GetWinProbabilitiesAtBids(levels, P);
         std::string line = Format("[SingingAware] Trump {0} comparison (OLD vs NEW): ", TrumpSuit);
         for (int level : {80, 90, 100, 110}) {
             const std::size_t i = static_cast<std::size_t>((level - 70) / 10);

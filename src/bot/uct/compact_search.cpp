@@ -1,8 +1,11 @@
 // The compact search loop.
 #include "bot/uct/compact_search.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "bot/trace/mcts_trace_helper.h"
 #include "platform/core/format.h"
@@ -10,6 +13,8 @@
 
 namespace kelvo_ai {
 
+using kelvo::platform::IRandom;
+using kelvo::platform::Random;
 using mcts_kelvo_core::CompactCard;
 
 namespace {
@@ -22,40 +27,134 @@ CompactSearch::Outcome Judge(const CompactDeal& deal, const MCTSPerspectiveConte
     const bool weWon = context.IsAttacker() ? own >= context.PartValue() : opp < context.PartValue();
     return {weWon, own, opp};
 }
+
+// Per visit count n below the table size: ln(n), from the same std::log the public path calls per step,
+// and the factors of the approximate selection values (1/n, 1/sqrt(n), sqrt(ln(n))).
+struct VisitTables {
+    static constexpr int Size = 1 << 12;
+    std::array<double, Size> Log;
+    std::array<double, Size> Inverse;
+    std::array<double, Size> InverseSqrt;
+    std::array<double, Size> SqrtLog;
+
+    VisitTables() {
+        for (int n = 0; n < Size; ++n) {
+            const std::size_t i = static_cast<std::size_t>(n);
+            Log[i] = std::log(static_cast<double>(n));
+            Inverse[i] = 1.0 / n;
+            InverseSqrt[i] = 1.0 / std::sqrt(static_cast<double>(n));
+            SqrtLog[i] = std::sqrt(Log[i]);
+        }
+    }
+};
+
+const VisitTables& Tables() {
+    static const VisitTables tables;
+    return tables;
+}
+
+// One move of a playout: the uniform draw among the legal moves in hand order, as the public playout
+// draws from GameState::GetPossibleMoves' list. False when the mover has no card.
+template <class Source>
+inline __attribute__((always_inline)) bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
+    const int seat = deal.CurrentPlayer;
+    const int count = deal.HandCount[seat];
+    if (count == 0) return false;
+    const uint64_t legal = deal.LegalMask(rules);
+    if (legal == deal.HandMask[seat]) {
+        deal.PlayMoveAt(rules, playout.Next(count));
+        return true;
+    }
+    // Branch-free: the positions of the legal cards, in hand order.
+    uint8_t positions[CompactDeal::MaxHand];
+    const uint8_t* hand = deal.Hand[seat];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        positions[n] = static_cast<uint8_t>(i);
+        n += static_cast<int>((legal >> hand[i]) & 1);
+    }
+    deal.PlayMoveAt(rules, positions[playout.Next(n)]);
+    return true;
+}
 }  // namespace
 
-CompactSearch::Outcome CompactSearch::Playout(CompactDeal& deal, const CompactRules& rules,
-                                              const MCTSPerspectiveContext& context, kelvo::platform::IRandom& singing,
-                                              kelvo::platform::IRandom& playout) {
-    uint8_t moves[CompactDeal::MaxHand];
+// A concrete generator is copied into the playout and back, so that its state stays in registers while
+// the deal's bytes are written.
+template <class Source>
+CompactSearch::Outcome CompactSearch::PlayoutWith(CompactDeal& deal, const CompactRules& rules,
+                                                  const MCTSPerspectiveContext& context, Source& singing,
+                                                  Source& playout) {
+    if constexpr (std::is_same_v<Source, Random>) {
+        if (&singing != &playout) {
+            Random local = playout;
+            const Outcome outcome = PlayoutLoop(deal, rules, context, singing, local);
+            playout = local;
+            return outcome;
+        }
+    }
+    return PlayoutLoop(deal, rules, context, singing, playout);
+}
+
+template <class Source, class Moves>
+CompactSearch::Outcome CompactSearch::PlayoutLoop(CompactDeal& deal, const CompactRules& rules,
+                                                  const MCTSPerspectiveContext& context, Source& singing,
+                                                  Moves& playout) {
     int suit;
-    while (!deal.IsTerminal()) {
-        deal.ApplySingingIfAvailable(rules, singing, suit);
-        const int count = deal.LegalPositions(rules, moves);
-        if (count == 0) break;
-        deal.PlayMoveAt(rules, moves[playout.Next(count)]);
+    if (deal.SingingStillPossible(rules)) {
+        while (!deal.IsTerminal()) {
+            deal.ApplySingingIfAvailable(rules, singing, suit);
+            if (!RandomMove(deal, rules, playout)) break;
+        }
+    } else {
+        while (!deal.IsTerminal()) {
+            if (!RandomMove(deal, rules, playout)) break;
+        }
     }
     return Judge(deal, context);
 }
 
-CompactSearch::Outcome CompactSearch::PlayoutDetailed(CompactDeal& deal, const CompactRules& rules,
-                                                      const MCTSPerspectiveContext& context,
-                                                      kelvo::platform::IRandom& singing,
-                                                      kelvo::platform::IRandom& playout, int (&ownEvents)[4],
-                                                      int& ownEventCount) {
-    uint8_t moves[CompactDeal::MaxHand];
+template <class Source>
+CompactSearch::Outcome CompactSearch::PlayoutDetailedWith(CompactDeal& deal, const CompactRules& rules,
+                                                          const MCTSPerspectiveContext& context, Source& singing,
+                                                          Source& playout, int (&ownEvents)[4], int& ownEventCount) {
     int suit;
     ownEventCount = 0;
+    if (!deal.SingingStillPossible(rules)) {
+        while (!deal.IsTerminal()) {
+            if (!RandomMove(deal, rules, playout)) break;
+        }
+        return Judge(deal, context);
+    }
     while (!deal.IsTerminal()) {
         const int singer = deal.CurrentPlayer;
         const int points = deal.ApplySingingIfAvailable(rules, singing, suit);
         // Each suit is sung at most once, so four entries always suffice.
         if (points > 0 && singer % 2 == context.PerspectiveTeam()) ownEvents[ownEventCount++] = points;
-        const int count = deal.LegalPositions(rules, moves);
-        if (count == 0) break;
-        deal.PlayMoveAt(rules, moves[playout.Next(count)]);
+        if (!RandomMove(deal, rules, playout)) break;
     }
     return Judge(deal, context);
+}
+
+CompactSearch::Outcome CompactSearch::Playout(CompactDeal& deal, const CompactRules& rules,
+                                              const MCTSPerspectiveContext& context, IRandom& singing,
+                                              IRandom& playout) {
+    auto* concreteSinging = dynamic_cast<Random*>(&singing);
+    auto* concretePlayout = dynamic_cast<Random*>(&playout);
+    if (concreteSinging != nullptr && concretePlayout != nullptr) {
+        return PlayoutWith(deal, rules, context, *concreteSinging, *concretePlayout);
+    }
+    return PlayoutWith(deal, rules, context, singing, playout);
+}
+
+CompactSearch::Outcome CompactSearch::PlayoutDetailed(CompactDeal& deal, const CompactRules& rules,
+                                                      const MCTSPerspectiveContext& context, IRandom& singing,
+                                                      IRandom& playout, int (&ownEvents)[4], int& ownEventCount) {
+    auto* concreteSinging = dynamic_cast<Random*>(&singing);
+    auto* concretePlayout = dynamic_cast<Random*>(&playout);
+    if (concreteSinging != nullptr && concretePlayout != nullptr) {
+        return PlayoutDetailedWith(deal, rules, context, *concreteSinging, *concretePlayout, ownEvents, ownEventCount);
+    }
+    return PlayoutDetailedWith(deal, rules, context, singing, playout, ownEvents, ownEventCount);
 }
 
 int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, int move, int mover) {
@@ -72,33 +171,102 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
     return static_cast<int>(nodes_.size()) - 1;
 }
 
+// The UCT choice of SimpleMCTSEngineV2::SelectChild, bit for bit: the first child with the strictly largest
+// value of MCTSConfigV2::SelectionValue. The values are first approximated with multiplications from the
+// tables (a few units in the last place off); only the children within a wide margin of the best
+// approximation can hold the exact maximum, and when there is one such child (or all of them have the same
+// counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
 int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) const {
-    const double logParent = std::log(node.TotalSimulations + 1);
-    int best = -1;
+    const VisitTables& tables = Tables();
+    const int parentVisits = node.TotalSimulations + 1;
+    const bool inTables = parentVisits < VisitTables::Size;
+    const double scoreFactor = config.ScoreWeight / MCTSConfigV2::MAX_SCORE;
+    const double explorationScale =
+        config.ExplorationConstant *
+        (inTables ? tables.SqrtLog[static_cast<std::size_t>(parentVisits)] : std::sqrt(std::log(parentVisits)));
+
+    double approximate[CompactDeal::MaxHand];
+    double best = -std::numeric_limits<double>::infinity();
+    double magnitude = 0;
+    for (int i = 0; i < node.ChildCount; ++i) {
+        const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
+        const int n = child.TotalSimulations;
+        if (n == 0) return node.Children[i];  // +infinity: the first such child wins
+        const bool small = n < VisitTables::Size;
+        const double inverse = small ? tables.Inverse[static_cast<std::size_t>(n)] : 1.0 / n;
+        const double inverseSqrt = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
+        const double exploitation = (child.WinCount + scoreFactor * child.SumOwnScore) * inverse;
+        const double exploration = explorationScale * inverseSqrt;
+        approximate[i] = exploitation + exploration;
+        best = std::max(best, approximate[i]);
+        magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
+    }
+
+    const double margin = 1e-9 * (1.0 + magnitude);
+    int candidates = 0;
+    if (std::isfinite(margin) && std::isfinite(best)) {
+        // Candidates with the first one's counts have its exact value too, so they never replace it.
+        int first = -1;
+        bool sameCounts = true;
+        for (int i = 0; i < node.ChildCount; ++i) {
+            if (approximate[i] < best - margin) continue;
+            ++candidates;
+            if (first < 0) {
+                first = i;
+                continue;
+            }
+            const Node& a = nodes_[static_cast<std::size_t>(node.Children[first])];
+            const Node& b = nodes_[static_cast<std::size_t>(node.Children[i])];
+            sameCounts = sameCounts && a.TotalSimulations == b.TotalSimulations && a.WinCount == b.WinCount &&
+                         a.SumOwnScore == b.SumOwnScore;
+        }
+        if (candidates >= 1 && sameCounts) return node.Children[first];
+    }
+
+    // Near-ties (or values out of range): the exact values, in order, of the candidates (of all children
+    // when the approximation cannot be trusted).
+    const bool all = candidates == 0;
+    const double logParent = inTables ? tables.Log[static_cast<std::size_t>(parentVisits)] : std::log(parentVisits);
+    int chosen = -1;
     double bestValue = std::numeric_limits<double>::lowest();
     for (int i = 0; i < node.ChildCount; ++i) {
+        if (!all && approximate[i] < best - margin) continue;
         const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
         const double value = config.SelectionValue(child.WinCount, child.TotalSimulations, child.SumOwnScore, logParent);
         if (value > bestValue) {
-            best = node.Children[i];
+            chosen = node.Children[i];
             bestValue = value;
         }
     }
-    return best >= 0 ? best : node.Children[0];
+    return chosen >= 0 ? chosen : node.Children[0];
 }
 
 std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const CompactRules& rules,
                                                const MCTSPerspectiveContext& context, const MCTSConfigV2& config,
-                                               SingingAwareDistribution* singingCollector,
-                                               kelvo::platform::IRandom& singing, kelvo::platform::IRandom& playout) {
+                                               SingingAwareDistribution* singingCollector, IRandom& singing,
+                                               IRandom& playout) {
+    auto* concreteSinging = dynamic_cast<Random*>(&singing);
+    auto* concretePlayout = dynamic_cast<Random*>(&playout);
+    if (concreteSinging != nullptr && concretePlayout != nullptr) {
+        return RunWith(root, rules, context, config, singingCollector, *concreteSinging, *concretePlayout);
+    }
+    return RunWith(root, rules, context, config, singingCollector, singing, playout);
+}
+
+template <class Source>
+std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, const CompactRules& rules,
+                                                   const MCTSPerspectiveContext& context, const MCTSConfigV2& config,
+                                                   SingingAwareDistribution* singingCollector, Source& singing,
+                                                   Source& playout) {
     nodes_.clear();
     // At most one node per iteration: nothing grows inside the loop.
     nodes_.reserve(static_cast<std::size_t>(std::max(config.Iterations, 0)) + 1);
     NewNode(root, rules, -1, -1);
 
+    const uint64_t rootCards = root.HandMask[0] | root.HandMask[1] | root.HandMask[2] | root.HandMask[3];
+    uint64_t played = 0;
     int path[MaxPath];
     for (int iteration = 0; iteration < config.Iterations; ++iteration) {
-        MCTSTraceHelper::SetCurrentIteration(iteration);
         CompactDeal state = root;
         int depth = 0;
         path[depth++] = 0;
@@ -110,7 +278,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const Co
             if (!node.HasMoveLists || node.Unexplored != 0 || node.ChildCount == 0) break;
             current = SelectChild(node, config);
             path[depth++] = current;
-            state.PlayMove(rules, nodes_[static_cast<std::size_t>(current)].Move);
+            state.PlayMoveAt(rules, nodes_[static_cast<std::size_t>(current)].MovePosition);
         }
 
         // Expansion of the last unexplored move, with the mover's singing first.
@@ -121,9 +289,14 @@ std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const Co
             const int mover = state.CurrentPlayer;
             int suit;
             const int points = state.ApplySingingIfAvailable(rules, singing, suit);
-            state.PlayMove(rules, move);
+            // Hands are the same whenever a path passes here again (singing leaves them alone), so the
+            // move's place in the hand is kept for the selection steps.
+            int position = 0;
+            while (state.Hand[mover][position] != move) ++position;
+            state.PlayMoveAt(rules, position);
             const int child = NewNode(state, rules, move, mover);
             Node& created = nodes_[static_cast<std::size_t>(child)];
+            created.MovePosition = static_cast<uint8_t>(position);
             created.SingPoints = static_cast<int16_t>(points);
             created.SingSuit = static_cast<int8_t>(suit);
             Node& owner = nodes_[static_cast<std::size_t>(current)];
@@ -135,21 +308,25 @@ std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const Co
         if (singingCollector != nullptr) {
             int ownEvents[4];
             int ownEventCount = 0;
-            outcome = PlayoutDetailed(state, rules, context, singing, playout, ownEvents, ownEventCount);
+            outcome = PlayoutDetailedWith(state, rules, context, singing, playout, ownEvents, ownEventCount);
             int sung = 0;
             for (int i = 0; i < ownEventCount; ++i) sung += ownEvents[i];
             const int ownBase = outcome.Own - sung;
             singingCollector->AddSample(ownBase, std::span<const int>(ownEvents, static_cast<std::size_t>(ownEventCount)));
             if (singingCollector->SampleCount() <= 3) {
                 std::string events = "[";
-                for (int i = 0; i < ownEventCount; ++i) events += (i > 0 ? "," : "") + std::to_string(ownEvents[i]);
+                for (int i = 0; i < ownEventCount; ++i) {
+                    if (i > 0) events += ',';
+                    events += std::to_string(ownEvents[i]);
+                }
                 kelvo::platform::Log::Info(kelvo::platform::Format("[SingingAware] Sample #{0}: base={1}, sing={2}, total={3}",
                                                                    singingCollector->SampleCount(), ownBase, events + "]",
                                                                    ownBase + sung));
             }
         } else {
-            outcome = Playout(state, rules, context, singing, playout);
+            outcome = PlayoutWith(state, rules, context, singing, playout);
         }
+        played |= rootCards & ~(state.HandMask[0] | state.HandMask[1] | state.HandMask[2] | state.HandMask[3]);
 
         for (int i = 0; i < depth; ++i) {
             Node& node = nodes_[static_cast<std::size_t>(path[i])];
@@ -158,6 +335,18 @@ std::vector<MCTSMoveStatV2> CompactSearch::Run(const CompactDeal& root, const Co
             node.SumOwnScore += outcome.Own;
             node.SumOppScore += outcome.Opp;
         }
+    }
+
+    // What the public path records move by move: every card played in some iteration, with its holder.
+    for (int seat = 0; seat < 4; ++seat) {
+        for (uint64_t cards = root.HandMask[seat] & played; cards != 0; cards &= cards - 1) {
+            rules.Owners->SetByIndex(std::countr_zero(cards), seat);
+        }
+    }
+    // The public path leaves the trace's iteration at the last one; written once, and only when it changes,
+    // so deals searched on several threads do not contend for it.
+    if (config.Iterations > 0 && MCTSTraceHelper::CurrentIteration() != config.Iterations - 1) {
+        MCTSTraceHelper::SetCurrentIteration(config.Iterations - 1);
     }
     return CollectMoveStats();
 }

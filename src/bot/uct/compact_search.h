@@ -2,6 +2,11 @@
 // tree nodes in an arena that is reused from search to search and the path on the stack, so an iteration
 // allocates nothing. Selection, expansion order, singing (at expansion and in playouts only), the draws and
 // the results are those of the public path, step for step.
+//
+// The loop writes nothing shared: the card-owner record of the deal's context is written once when the
+// search ends (each card is only ever played by the seat that holds it, so the record ends the same), and
+// so is the trace's current iteration. With concrete generators (kelvo::platform::Random) the loop draws
+// without virtual calls.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,21 @@ public:
                                    int (&ownEvents)[4], int& ownEventCount);
 
 private:
+    template <class Source>
+    std::vector<MCTSMoveStatV2> RunWith(const CompactDeal& root, const CompactRules& rules,
+                                        const MCTSPerspectiveContext& context, const MCTSConfigV2& config,
+                                        SingingAwareDistribution* singingCollector, Source& singing, Source& playout);
+    template <class Source>
+    static Outcome PlayoutWith(CompactDeal& deal, const CompactRules& rules, const MCTSPerspectiveContext& context,
+                               Source& singing, Source& playout);
+    template <class Source, class Moves>
+    static Outcome PlayoutLoop(CompactDeal& deal, const CompactRules& rules, const MCTSPerspectiveContext& context,
+                               Source& singing, Moves& playout);
+    template <class Source>
+    static Outcome PlayoutDetailedWith(CompactDeal& deal, const CompactRules& rules,
+                                       const MCTSPerspectiveContext& context, Source& singing, Source& playout,
+                                       int (&ownEvents)[4], int& ownEventCount);
+
     struct Node {
         int32_t TotalSimulations;
         int32_t WinCount;
@@ -51,6 +71,7 @@ private:
         uint8_t ChildCount;
         bool HasMoveLists;
         uint8_t Move;
+        uint8_t MovePosition;  // the move's place in the mover's hand
         int8_t MovePlayerId;
         int8_t SingSuit;  // suit index, -1 for none
         int16_t SingPoints;

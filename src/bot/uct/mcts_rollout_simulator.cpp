@@ -20,6 +20,7 @@ using mcts_kelvo_core::PooledGameState;
 namespace {
 std::optional<kelvo::platform::ConcurrentRandom>& PlayoutGenerator() {
     static std::optional<kelvo::platform::ConcurrentRandom>* generator = [] {
+        const kelvo::platform::RandomSeeds::FirstUse firstUse;
         auto* g = new std::optional<kelvo::platform::ConcurrentRandom>();
         g->emplace(kelvo::platform::RandomSeeds::Next());
         return g;

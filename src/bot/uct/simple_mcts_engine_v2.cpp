@@ -72,10 +72,13 @@ std::vector<MCTSMoveStatV2> SimpleMCTSEngineV2::RunSearch(const GameState& rootS
         }
     }
 
+    // The trace reads the current iteration while it is on; otherwise only the last one is left behind.
+    const bool tracing = MCTSTraceHelper::ShouldTrace();
     for (int i = 0; i < config.Iterations; ++i) {
-        MCTSTraceHelper::SetCurrentIteration(i);
+        if (tracing) MCTSTraceHelper::SetCurrentIteration(i);
         RunOneIteration(root, *copy, context, config, singingCollector);
     }
+    if (!tracing && config.Iterations > 0) MCTSTraceHelper::SetCurrentIteration(config.Iterations - 1);
 
     if (MCTSTraceHelper::ShouldTrace()) {
         std::vector<MCTSTraceHelper::UcbRow> rows;

@@ -74,6 +74,54 @@ double SingingAwareDistribution::GetWinProbabilityAtBid(int bidLevel) const {
     return static_cast<double>(wins) / SampleCount();
 }
 
+void SingingAwareDistribution::GetWinProbabilitiesAtBids(std::span<const int> bidLevels,
+                                                         std::span<double> probabilities) const {
+    if (bases_.empty()) {
+        for (std::size_t l = 0; l < bidLevels.size(); ++l) probabilities[l] = 0;
+        return;
+    }
+    // The caps a contract can have, and the range of the capped totals.
+    constexpr int Caps[] = {0, 20, 40, 80};
+    const int count = SampleCount();
+    int low = bases_[0];
+    int high = bases_[0];
+    for (int i = 0; i < count; ++i) {
+        const int base = bases_[static_cast<std::size_t>(i)];
+        const int sung = SampleAt(i).SungTotal();
+        for (const int cap : Caps) {
+            low = std::min(low, base + std::min(sung, cap));
+            high = std::max(high, base + std::min(sung, cap));
+        }
+    }
+    const std::size_t width = static_cast<std::size_t>(high - low) + 1;
+    // atLeast[c][v - low]: samples whose total under cap c is at least v.
+    std::vector<int> atLeast[std::size(Caps)];
+    for (auto& counts : atLeast) counts.assign(width + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const int base = bases_[static_cast<std::size_t>(i)];
+        const int sung = SampleAt(i).SungTotal();
+        for (std::size_t c = 0; c < std::size(Caps); ++c) ++atLeast[c][static_cast<std::size_t>(base + std::min(sung, Caps[c]) - low)];
+    }
+    for (auto& counts : atLeast) {
+        for (std::size_t v = width; v-- > 0;) counts[v] += counts[v + 1];
+    }
+    for (std::size_t l = 0; l < bidLevels.size(); ++l) {
+        const int level = bidLevels[l];
+        const int cap = mcts_kelvo_core::GameState::GetMaxSingingPoints(level);
+        std::size_t c = 0;
+        while (Caps[c] != cap) ++c;
+        int wins;
+        if (level <= low) {
+            wins = count;
+        } else if (level > high) {
+            wins = 0;
+        } else {
+            wins = atLeast[c][static_cast<std::size_t>(level - low)];
+        }
+        probabilities[l] = static_cast<double>(wins) / count;
+    }
+}
+
 void SingingAwareDistribution::Reset() {
     bases_.clear();
     sungEnd_.clear();

@@ -40,6 +40,9 @@ public:
     Sample SampleAt(int index) const;
     // Share of samples whose base plus sung points, capped by the contract's singing cap, reach the bid.
     double GetWinProbabilityAtBid(int bidLevel) const;
+    // GetWinProbabilityAtBid for each level, from one pass over the samples: a histogram of the capped
+    // totals for each of the four singing caps.
+    void GetWinProbabilitiesAtBids(std::span<const int> bidLevels, std::span<double> probabilities) const;
     void Reset();
     // Room for at least this many samples in all (growing geometrically), so the samples of the searches
     // that follow are added without allocating.

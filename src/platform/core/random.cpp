@@ -14,7 +14,6 @@ uint64_t SplitMix(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
 int IRandom::Next(int maxExclusive) {
@@ -42,18 +41,6 @@ Random::Random(uint64_t seed) {
     for (auto& s : s_) s = SplitMix(x);
 }
 
-uint64_t Random::NextUInt64() {
-    const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
-    const uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = Rotl(s_[3], 45);
-    return result;
-}
-
 uint64_t ConcurrentRandom::NextUInt64() {
     std::lock_guard lock(mutex_);
     return inner_.NextUInt64();
@@ -75,19 +62,27 @@ namespace {
 std::mutex seedMutex;
 bool seedFixed = false;
 uint64_t seedState = 0;
+uint64_t firstUseState = 0;
+thread_local int firstUseDepth = 0;
+// Keeps the first-use sequence apart from the main one.
+constexpr uint64_t FirstUseOffset = 0x6A09E667F3BCC909ull;
 }  // namespace
 
 uint64_t RandomSeeds::Next() {
     std::lock_guard lock(seedMutex);
     if (!seedFixed) return SecureRandomUInt64();
-    return SplitMix(seedState);
+    return SplitMix(firstUseDepth > 0 ? firstUseState : seedState);
 }
 
 void RandomSeeds::SetFixed(std::optional<uint64_t> seed) {
     std::lock_guard lock(seedMutex);
     seedFixed = seed.has_value();
     seedState = seed.value_or(0);
+    firstUseState = seedState ^ FirstUseOffset;
 }
+
+RandomSeeds::FirstUse::FirstUse() { ++firstUseDepth; }
+RandomSeeds::FirstUse::~FirstUse() { --firstUseDepth; }
 
 Random NewRandom() { return Random(RandomSeeds::Next()); }
 

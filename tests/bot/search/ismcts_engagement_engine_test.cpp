@@ -4,6 +4,7 @@
 
 #include "bot/search/ismcts_engagement_engine.h"
 #include "bot/search/search_fixture.h"
+#include "platform/core/thread_pool.h"
 
 namespace kelvo_bot_tests {
 namespace {
@@ -174,6 +175,41 @@ TEST_F(EngagementEngineTest, OnlySuitsOfColourPowerFiftyAreSearched) {
     EXPECT_EQ(position.State->PartFire(), 'O');
     EXPECT_EQ(position.State->EngagedPlayer(), 0);
     EXPECT_EQ(position.State->PartValue(), 230);
+}
+
+TEST_F(EngagementEngineTest, SuitsSearchedInParallelGiveTheSequentialAnalysis) {
+    const std::string hand = "1O 3O 12O 1C 3C 1E 3E 1B 3B 12C";  // every suit is searched
+    std::shared_ptr<kelvo_ai::PlayerEngagementAnalysis> analyses[2];
+    std::vector<std::pair<Card, int>> owners[2];
+    char trump[2];
+    kelvo::platform::ThreadPool pool(3);
+    for (int parallel = 0; parallel < 2; ++parallel) {
+        kelvo::platform::RandomSeeds::SetFixed(314);
+        SamplerScenario position = Bidding(hand);
+        auto c = ISMCTSEngagementConfig::Create();
+        c->DeterminizationCount = 6;
+        c->IterationsPerDeterminization = 120;
+        c->EnableParallel = parallel == 1;
+        c->MaxDegreeOfParallelism = 4;
+        ISMCTSEngagementEngine engine(c);
+        engine.SetTaskRunner(&pool);
+        analyses[parallel] = engine.RunAnalysis(*position.State, 0, &position.Info);
+        owners[parallel] = position.State->Context->RootCardOwner.Entries();
+        trump[parallel] = position.State->PartFire();
+        EXPECT_EQ(position.State->PartValue(), 230);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TrumpEngagementResult& a = analyses[0]->Results[i];
+        const TrumpEngagementResult& b = analyses[1]->Results[i];
+        ASSERT_EQ(a.SingingAwareDistribution.SampleCount(), 6 * 120) << i;
+        EXPECT_EQ(b.SingingAwareDistribution.SampleCount(), a.SingingAwareDistribution.SampleCount()) << i;
+        EXPECT_EQ(b.Distribution.Mean(), a.Distribution.Mean()) << i;
+        EXPECT_EQ(b.P, a.P) << i;
+        EXPECT_EQ(b.PlayerP, a.PlayerP) << i;
+    }
+    EXPECT_EQ(owners[1], owners[0]);
+    EXPECT_EQ(trump[0], 'B');
+    EXPECT_EQ(trump[1], 'B');
 }
 
 TEST_F(EngagementEngineTest, AWeakHandSearchesNothing) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "bot/search/player_engagement_analysis.h"
 #include "bot/search/point_distribution.h"
@@ -11,6 +13,7 @@
 #include "bot/uct/singing_aware_distribution.h"
 #include "game_model/game_data.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 
 namespace kelvo_bot_search_tests {
 namespace {
@@ -101,6 +104,25 @@ TEST_F(ScoreDistributionsTest, SingingCountsOnlyUpToTheContractsCap) {
     s.Reserve(1000);
     s.Reset();
     EXPECT_EQ(s.SampleCount(), 0);
+}
+
+TEST_F(ScoreDistributionsTest, TheOnePassProbabilitiesMatchTheScanPerLevel) {
+    SingingAwareDistribution s;
+    std::vector<int> levels;
+    for (int level = 60; level <= 240; level += 5) levels.push_back(level);
+    std::vector<double> p(levels.size(), -1);
+    s.GetWinProbabilitiesAtBids(levels, p);
+    for (double value : p) EXPECT_EQ(value, 0);
+
+    kelvo::platform::Random random(9);
+    for (int i = 0; i < 500; ++i) {
+        int events[3];
+        const int count = random.Next(4);
+        for (int e = 0; e < count; ++e) events[e] = random.Next(2) == 0 ? 20 : 40;
+        s.AddSample(random.Next(-5, 140), std::span<const int>(events, static_cast<std::size_t>(count)));
+    }
+    s.GetWinProbabilitiesAtBids(levels, p);
+    for (std::size_t l = 0; l < levels.size(); ++l) EXPECT_EQ(p[l], s.GetWinProbabilityAtBid(levels[l])) << levels[l];
 }
 
 TEST_F(ScoreDistributionsTest, TrumpTableWithSingingAwareSamples) {

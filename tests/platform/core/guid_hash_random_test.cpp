@@ -71,3 +71,37 @@ TEST(RandomTest, FixedSeedsMakeFreshSourcesReproducible) {
     RandomSeeds::SetFixed(std::nullopt);
     EXPECT_NE(NewRandom().NextUInt64(), NewRandom().NextUInt64());
 }
+
+TEST(RandomTest, TheInlineDrawIsTheInterfaceDrawForEveryBound) {
+    for (const int bound : {1, 2, 3, 7, 10, 40, 63, 64, 65, 1000, 123456789, 0x7FFFFFFF}) {
+        Random inlined(99);
+        Random reference(99);
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(inlined.NextBelow(bound), reference.IRandom::Next(bound)) << bound;
+        }
+    }
+    Random random(5);
+    EXPECT_EQ(random.NextBelow(0), 0);
+    EXPECT_EQ(random.NextBelow(-3), 0);
+}
+
+TEST(RandomTest, SeedsTakenOnFirstUseLeaveTheFixedSequenceAlone) {
+    RandomSeeds::SetFixed(42);
+    const uint64_t first = RandomSeeds::Next();
+    const uint64_t second = RandomSeeds::Next();
+    RandomSeeds::SetFixed(42);
+    uint64_t early = 0;
+    {
+        const RandomSeeds::FirstUse firstUse;
+        early = RandomSeeds::Next();
+    }
+    EXPECT_EQ(RandomSeeds::Next(), first);
+    EXPECT_EQ(RandomSeeds::Next(), second);
+    EXPECT_NE(early, first);
+    RandomSeeds::SetFixed(42);
+    {
+        const RandomSeeds::FirstUse firstUse;
+        EXPECT_EQ(RandomSeeds::Next(), early);  // the first-use sequence is fixed by the seed too
+    }
+    RandomSeeds::SetFixed(std::nullopt);
+}
