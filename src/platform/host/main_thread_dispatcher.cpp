@@ -55,8 +55,11 @@ void MainThreadDispatcher::Enqueue(Action action) { Enqueue(Current(), std::move
 void MainThreadDispatcher::Enqueue(Context& context, Action action) {
     if (!action) return;
     if (context.isQuitting.load()) return;
-    std::lock_guard lock(context.mutex);
-    context.actions.push_back(std::move(action));
+    {
+        std::lock_guard lock(context.mutex);
+        context.actions.push_back(std::move(action));
+    }
+    context.enqueued.notify_all();
 }
 
 void MainThreadDispatcher::RuntimeInitialize() {
@@ -125,6 +128,12 @@ size_t MainThreadDispatcher::PendingCount() {
     Context& c = Current();
     std::lock_guard lock(c.mutex);
     return c.actions.size();
+}
+
+bool MainThreadDispatcher::WaitForPending(std::chrono::milliseconds timeout) {
+    Context& c = Current();
+    std::unique_lock lock(c.mutex);
+    return c.enqueued.wait_for(lock, timeout, [&] { return !c.actions.empty(); });
 }
 
 bool MainThreadDispatcher::IsQuitting() { return Current().isQuitting.load(); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@ public:
     struct Context {
         std::mutex mutex;
         std::deque<Action> actions;
+        std::condition_variable enqueued;  // signalled by every Enqueue
         MainThreadDispatcher* instance = nullptr;
         std::unique_ptr<MainThreadDispatcher> owned;  // the one the start-up hook made
         std::atomic<bool> isQuitting{false};
@@ -50,6 +53,9 @@ public:
     static MainThreadDispatcher* Instance();
     static size_t PendingCount();
     static bool IsQuitting();
+    // Blocks the calling thread until the current queue holds an action or the time is up; true when it
+    // holds one. For a test's main thread waiting on an answer from another thread, without sleeping.
+    static bool WaitForPending(std::chrono::milliseconds timeout);
 
     static Context& Current();
     static void SetCurrent(Context* context);  // nullptr returns to the process context

@@ -32,6 +32,16 @@ TEST_F(MainThreadDispatcherTest, RunsActionsFromOtherThreadsInArrivalOrder) {
     EXPECT_EQ(0u, MainThreadDispatcher::PendingCount());
 }
 
+TEST_F(MainThreadDispatcherTest, WaitForPendingWakesForAnotherThreadsActionAndElseTimesOut) {
+    EXPECT_FALSE(MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(1)));
+    bool ran = false;
+    std::thread worker([&ran] { MainThreadDispatcher::Enqueue([&ran] { ran = true; }); });
+    EXPECT_TRUE(MainThreadDispatcher::WaitForPending(std::chrono::seconds(30)));
+    worker.join();
+    Frame();
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(MainThreadDispatcherTest, AThrowingActionIsLoggedAndTheRestRunInTheSameFrame) {
     LogCapture log;
     std::vector<std::string> ran;
