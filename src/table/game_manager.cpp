@@ -116,15 +116,16 @@ void GameManager::ValidateAnchors() {
         lists[] = {{"handAnchors", &handAnchors}, {"playedAnchors", &playedAnchors}};
     for (const auto& [name, anchors] : lists) {
         if (anchors->size() != 4) {
-            Log::Error(Format("[Anim] {0} must be assigned in Inspector with exactly 4 elements (Bottom, Right, Top, "
-                              "Left)",
-                              name));
+            Log::Error(
+                Format("[Anim] {0} must be assigned in Inspector with exactly 4 elements (Bottom, Right, Top, "
+                       "Left)",
+                       name));
             return;
         }
         for (size_t i = 0; i < anchors->size(); ++i) {
             if (!(*anchors)[i]) {
-                Log::Error(Format("[Anim] {0}[{1}] is null! Must be assigned in Inspector.", name,
-                                  static_cast<int64_t>(i)));
+                Log::Error(
+                    Format("[Anim] {0}[{1}] is null! Must be assigned in Inspector.", name, static_cast<int64_t>(i)));
             }
         }
     }
@@ -262,7 +263,8 @@ void GameManager::AttachPresentationAdapter(const std::shared_ptr<Events::IGameE
 }
 
 void GameManager::DetachPresentationAdapter(bool skipRefresh) {
-    const bool wasAttached = presentationAdapter || gameTableController || hasGameplayEventFeed || !commandBuffer.empty();
+    const bool wasAttached =
+        presentationAdapter || gameTableController || hasGameplayEventFeed || !commandBuffer.empty();
     commandBuffer.clear();
     if (presentationAdapter) {
         presentationAdapter->CommandGenerated.Remove(presentationHandler);
@@ -276,7 +278,8 @@ void GameManager::DetachPresentationAdapter(bool skipRefresh) {
     if (!wasAttached || skipRefresh) return;
     const auto& phase = GameData::GamePhase();
     if (!phase.has_value() || *phase == 0) {
-        Log::Info("[Adapter] Detached presentation adapter during initialization (Phase 0) - skipping controller refresh");
+        Log::Info(
+            "[Adapter] Detached presentation adapter during initialization (Phase 0) - skipping controller refresh");
         return;
     }
     Log::Info("[Adapter] Detached presentation adapter - refreshing controllers from snapshot");

@@ -142,6 +142,8 @@ public:
     void StopTurnTimer();
     // Offline: the seat is human; online or without a session: it is the local seat.
     bool IsActivePlayerLocal(int seat) const;
+    // The local human's seat (KelvoBot.MyLogicalPlayerId), as the match controller reads it.
+    static int LocalSeat();
 
     // --- Read-only state ---------------------------------------------------------------------------------
 

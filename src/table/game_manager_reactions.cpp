@@ -3,8 +3,8 @@
 // results, the turn timer). Drawing, animation and sound come with the table's scene; until then the
 // entry points that draw write their first line and stop.
 #include "app/messages/message_formatter.h"
-#include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"
+#include "match/bot_front_locator.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -68,8 +68,10 @@ bool GameManager::IsActivePlayerLocal(int seat) const {
         }
         return false;
     }
-    return seat == kelvo_ai::KelvoBot::MyLogicalPlayerId();
+    return seat == LocalSeat();
 }
+
+int GameManager::LocalSeat() { return kelvo_game_logic::BotFrontLocator::Current().MyLogicalPlayerId(); }
 
 // --- What the match controller asks of the table ------------------------------------------------------------
 
@@ -125,8 +127,8 @@ void GameManager::ClearGameMessages() {
 }
 
 void GameManager::DrawGameData(const std::string& caller, const std::string& reason) {
-    Log::Info(Format("[DrawGameData] Called from {0}, reason: {1}, GamePhase: {2}", caller, reason,
-                     GameData::GamePhase()));
+    Log::Info(
+        Format("[DrawGameData] Called from {0}, reason: {1}, GamePhase: {2}", caller, reason, GameData::GamePhase()));
 }
 
 void GameManager::RefreshAllControllersFromSnapshot(const std::string& reason) {
@@ -223,7 +225,7 @@ void GameManager::DisposeBotInformationSetSubscriptions() { botInformationSetSub
 
 namespace {
 // The local player's team: 1 for seats 1 and 3, 2 for seats 2 and 4.
-int LocalTeam() { return NetworkKelvo::GetTeamId(kelvo_ai::KelvoBot::MyLogicalPlayerId()); }
+int LocalTeam() { return NetworkKelvo::GetTeamId(GameManager::LocalSeat()); }
 }  // namespace
 
 void GameManager::OnRoundEnded(const Events::RoundEndedEvent& evt) {
@@ -309,9 +311,10 @@ void GameManager::ClearEndGameMessage() {
 void GameManager::InitializeTurnTimer(const std::shared_ptr<Events::IGameEventBus>& bus) {
     (void)bus;
     const bool online = currentSession && currentSession->IsOnline();
-    Log::Info(Format("[GameManager] InitializeTurnTimer called: session={0}, isOnline={1}, timerController={2}, "
-                     "indicators={3}",
-                     currentSession != nullptr, online, false, playerIndicators != nullptr));
+    Log::Info(
+        Format("[GameManager] InitializeTurnTimer called: session={0}, isOnline={1}, timerController={2}, "
+               "indicators={3}",
+               currentSession != nullptr, online, false, playerIndicators != nullptr));
     if (!online) {
         Log::Info("[GameManager] Turn timer skipped: not online session");
         return;

@@ -5,10 +5,8 @@ namespace kelvo_ui {
 
 std::string ToString(GameMode mode) {
     switch (mode) {
-        case GameMode::Local:
-            return "Local";
-        case GameMode::Online:
-            return "Online";
+        case GameMode::Local: return "Local";
+        case GameMode::Online: return "Online";
     }
     return std::to_string(static_cast<int32_t>(mode));
 }

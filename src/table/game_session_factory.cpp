@@ -12,12 +12,8 @@ namespace kelvo_ui {
 std::unique_ptr<IGameSession> GameSessionFactory::CreateSession(GameMode mode, GameManager& gameManager) {
     std::unique_ptr<IGameSession> session;
     switch (mode) {
-        case GameMode::Online:
-            session = std::make_unique<PhotonGameSession>(gameManager);
-            break;
-        case GameMode::Local:
-            session = std::make_unique<LocalGameSession>(gameManager);
-            break;
+        case GameMode::Online: session = std::make_unique<PhotonGameSession>(gameManager); break;
+        case GameMode::Local: session = std::make_unique<LocalGameSession>(gameManager); break;
         default:
             throw kelvo::platform::ArgumentException(
                 kelvo::platform::Format("Unknown game mode: {0}", static_cast<int32_t>(mode)), "mode");

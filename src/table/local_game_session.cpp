@@ -26,8 +26,8 @@ void LocalGameSession::Initialize() {
     const int32_t level = PlayerSettings::Default().BotPerformanceLevel;
     const auto [determinizations, iterations] = BotStrengthPresets::ForLevel(level);
     kelvo_ai::KelvoBot::ApplyPerformanceSettings(determinizations, iterations);
-    kelvo::platform::Log::Info(Format("[LocalGameSession] Applied bot performance: Level {0} ({1}x{2})", level,
-                                      determinizations, iterations));
+    kelvo::platform::Log::Info(
+        Format("[LocalGameSession] Applied bot performance: Level {0} ({1}x{2})", level, determinizations, iterations));
     networkKelvo_ = std::make_unique<NetworkKelvo>(true, 1, &gameManager_, nullptr);
     kelvo::platform::Log::Info("[LocalGameSession] NetworkKelvo created, registering with GameManager...");
     gameManager_.RegisterNetworkInstance(networkKelvo_.get());

@@ -54,7 +54,7 @@ std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticCardPl
 }
 
 std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticEngagement(int playerId,
-                                                                                    const std::string& decision) {
+                                                                                     const std::string& decision) {
     if (!IsEnabled) return std::nullopt;
     const std::string key = EngagementKey(playerId, decision);
     PredictionEntry entry;
@@ -68,7 +68,7 @@ std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticEngage
 }
 
 std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticTrumpSelection(int playerId,
-                                                                                        char trumpColor) {
+                                                                                         char trumpColor) {
     if (!IsEnabled) return std::nullopt;
     const std::string key = TrumpKey(playerId, trumpColor);
     PredictionEntry entry;
@@ -82,7 +82,7 @@ std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticTrumpS
 }
 
 std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticSing(int playerId, char singColor,
-                                                                              int estimatedPoints) {
+                                                                               int estimatedPoints) {
     if (!IsEnabled) return std::nullopt;
     const std::string key = SingKey(playerId, singColor);
     PredictionEntry entry;

@@ -41,8 +41,7 @@ PresentationAdapter::~PresentationAdapter() = default;
 
 template <class TEvent>
 void PresentationAdapter::Subscribe(void (PresentationAdapter::*handler)(const TEvent&)) {
-    subscriptions_.push_back(
-        eventBus_->Subscribe<TEvent>([this, handler](TEvent e) { (this->*handler)(e); }, scope_));
+    subscriptions_.push_back(eventBus_->Subscribe<TEvent>([this, handler](TEvent e) { (this->*handler)(e); }, scope_));
 }
 
 void PresentationAdapter::Initialize() {
@@ -93,8 +92,7 @@ void PresentationAdapter::OnMatchStarted(const Events::MatchStartedEvent& e) {
 
 void PresentationAdapter::OnRoundStarted(const Events::RoundStartedEvent& e) {
     Emit(std::make_shared<RoundStartedCommand>(CreateMetadata(e.EventId(), e.StateSequence(), std::nullopt),
-                                               e.PartNumber(), e.PartFirstPlayer(), e.PartValue(),
-                                               Suit(e.PartFire())));
+                                               e.PartNumber(), e.PartFirstPlayer(), e.PartValue(), Suit(e.PartFire())));
     Emit(std::make_shared<TableClearedCommand>(CreateMetadata(e.EventId(), e.StateSequence(), std::nullopt)));
 }
 
@@ -105,9 +103,9 @@ void PresentationAdapter::OnEngagementDeclared(const Events::EngagementDeclaredE
                       e.PlayerId(), e.Decision()))) {
         return;
     }
-    Emit(std::make_shared<EngagementDecisionRecordedCommand>(
-        CreateMetadata(e.EventId(), e.StateSequence(), e.MoveId()), EngagementEntryView{e.PlayerId(), e.Decision()},
-        e.CurrentHighestBid(), e.BiddingOrderIndex()));
+    Emit(std::make_shared<EngagementDecisionRecordedCommand>(CreateMetadata(e.EventId(), e.StateSequence(), e.MoveId()),
+                                                             EngagementEntryView{e.PlayerId(), e.Decision()},
+                                                             e.CurrentHighestBid(), e.BiddingOrderIndex()));
 }
 
 void PresentationAdapter::OnEngagementResolved(const Events::EngagementResolvedEvent& e) {
@@ -121,14 +119,14 @@ void PresentationAdapter::OnEngagementResolved(const Events::EngagementResolvedE
 void PresentationAdapter::OnTrumpChosen(const Events::TrumpChosenEvent& e) {
     const char trump = Suit(e.TrumpColor());
     if (IsEcho(PredictionActionType::TrumpSelection, OptimisticUpdateManager::TrumpKey(e.PlayerId(), trump),
-               Format("[Optimistic] Skipping TrumpChosen for P{0} ({1}) - already applied optimistically",
-                      e.PlayerId(), trump))) {
+               Format("[Optimistic] Skipping TrumpChosen for P{0} ({1}) - already applied optimistically", e.PlayerId(),
+                      trump))) {
         return;
     }
     Emit(std::make_shared<ScoreboardUpdatedCommand>(CreateMetadata(e.EventId(), e.StateSequence(), e.MoveId()),
                                                     MakeList<int32_t>({}), 0, false, ScoreDisplayMode::PartTotals));
-    Emit(std::make_shared<TrumpChosenCommand>(CreateMetadata(e.EventId(), e.StateSequence(), e.MoveId()),
-                                              e.PlayerId(), trump));
+    Emit(std::make_shared<TrumpChosenCommand>(CreateMetadata(e.EventId(), e.StateSequence(), e.MoveId()), e.PlayerId(),
+                                              trump));
 }
 
 void PresentationAdapter::OnCardsDealt(const Events::CardsDealtEvent& e) {
@@ -170,19 +168,17 @@ void PresentationAdapter::OnRoundScoreUpdated(const Events::RoundScoreUpdatedEve
 
 void PresentationAdapter::OnRoundEnded(const Events::RoundEndedEvent& e) {
     Emit(std::make_shared<RoundEndedSummaryCommand>(CreateMetadata(e.EventId(), e.StateSequence(), std::nullopt),
-                                                    e.WinnerTeamId(), e.SharedPartScore(),
-                                                    e.SharedMatchScoreSheet()));
+                                                    e.WinnerTeamId(), e.SharedPartScore(), e.SharedMatchScoreSheet()));
 }
 
 void PresentationAdapter::OnPlayerAssignmentsChanged(const Events::PlayerAssignmentsChangedEvent& e) {
     std::vector<PlayerAssignmentView> seats;
     seats.reserve(e.Assignments().size());
     for (const auto& seat : e.Assignments()) {
-        seats.emplace_back(seat.LogicalPlayerId(), seat.ActorNumber(), seat.IsBot(), seat.UserId(),
-                           seat.DisplayName());
+        seats.emplace_back(seat.LogicalPlayerId(), seat.ActorNumber(), seat.IsBot(), seat.UserId(), seat.DisplayName());
     }
-    Emit(std::make_shared<PlayerAssignmentsUpdatedCommand>(
-        CreateMetadata(e.EventId(), e.StateSequence(), std::nullopt), MakeList(std::move(seats)), e.Reason()));
+    Emit(std::make_shared<PlayerAssignmentsUpdatedCommand>(CreateMetadata(e.EventId(), e.StateSequence(), std::nullopt),
+                                                           MakeList(std::move(seats)), e.Reason()));
 }
 
 void PresentationAdapter::OnSingDeclared(const Events::SingDeclaredEvent& e) {
@@ -192,8 +188,8 @@ void PresentationAdapter::OnSingDeclared(const Events::SingDeclaredEvent& e) {
                       e.PlayerId(), suit))) {
         return;
     }
-    Emit(std::make_shared<SingDeclaredCommand>(CreateMetadata(e.EventId(), e.StateSequence(), e.MoveId()),
-                                               e.PlayerId(), suit, e.PointsAwarded(), e.TotalSungPoints()));
+    Emit(std::make_shared<SingDeclaredCommand>(CreateMetadata(e.EventId(), e.StateSequence(), e.MoveId()), e.PlayerId(),
+                                               suit, e.PointsAwarded(), e.TotalSungPoints()));
 }
 
 void PresentationAdapter::OnActivePlayerChanged(const Events::ActivePlayerChangedEvent& e) {

@@ -49,9 +49,10 @@ TEST_F(GameManagerTest, StartUpSetsTheFrameRateAndMakesThePredictionManager) {
     EXPECT_EQ(lobby.table, table);
     ASSERT_NE(table->OptimisticUpdates(), nullptr);
     EXPECT_TRUE(table->OptimisticUpdates()->IsEnabled);
-    ExpectInOrder({"[Anim] handAnchors must be assigned in Inspector with exactly 4 elements (Bottom, Right, Top, Left)",
-                   "[OptimisticUpdateManager] Initialized (IsEnabled=True)",
-                   "[GameManager] Initialized, waiting for StartGame() call from MainMenu"});
+    ExpectInOrder(
+        {"[Anim] handAnchors must be assigned in Inspector with exactly 4 elements (Bottom, Right, Top, Left)",
+         "[OptimisticUpdateManager] Initialized (IsEnabled=True)",
+         "[GameManager] Initialized, waiting for StartGame() call from MainMenu"});
     // The anchor check ends at the first list that is wrong.
     EXPECT_EQ(CountContaining("playedAnchors"), 0);
     // The match controller finds this table through the scene.
@@ -75,8 +76,7 @@ TEST_F(GameManagerTest, ALocalGameAttachesBeforeItsSessionIsStoredAndTheFirstFra
     Frame();
     table->StartGame(GameMode::Local);
 
-    ExpectInOrder({"[GameManager] StartGame called with mode: Local",
-                   "[GameSessionFactory] Created Local session",
+    ExpectInOrder({"[GameManager] StartGame called with mode: Local", "[GameSessionFactory] Created Local session",
                    "[GameManager] RegisterNetworkInstance called, binding=True, currentBinding=False, "
                    "sameBinding=False, isOnline=",
                    "[GameManager] InitializeTurnTimer called: session=False, isOnline=False, timerController=False, "
@@ -164,8 +164,9 @@ TEST_F(GameManagerTest, AttachingWithoutABusAsksForASnapshotRedraw) {
     EXPECT_TRUE(log.Contains("[GameManager] EventBus is null, cannot attach adapter"));
     EXPECT_FALSE(table->HasGameplayEventFeed());
     EXPECT_FALSE(table->IsAuthoritativeEventFeed());
-    EXPECT_TRUE(log.Contains("[DrawGameData] Called from RequestSnapshotRefresh, reason: RequestSnapshotRefresh, "
-                             "GamePhase: 2"));
+    EXPECT_TRUE(
+        log.Contains("[DrawGameData] Called from RequestSnapshotRefresh, reason: RequestSnapshotRefresh, "
+                     "GamePhase: 2"));
     // With a feed attached a snapshot changes nothing.
     table->AttachPresentationAdapter(match.EventBus());
     log.Clear();
@@ -213,7 +214,8 @@ TEST_F(GameManagerTest, OnlineAuthorityFollowsTheMasterClient) {
     table->CleanupCurrentSession();
     // Neither in a room nor connected: the session only logs.
     EXPECT_EQ(std::count(lobby.calls.begin(), lobby.calls.end(), "StartClient"), 1);
-    EXPECT_EQ(std::count(lobby.calls.begin(), lobby.calls.end(), "ServiceClient"), static_cast<long>(lobby.calls.size() - 1));
+    EXPECT_EQ(std::count(lobby.calls.begin(), lobby.calls.end(), "ServiceClient"),
+              static_cast<long>(lobby.calls.size() - 1));
     match.reset();
 }
 

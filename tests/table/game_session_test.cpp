@@ -200,7 +200,10 @@ TEST_F(GameSessionTest, OnlineCleanupLeavesTheRoomOrDisconnectsOrOnlyLogs) {
         const char* line;
     };
     const Case cases[] = {
-        {true, true, {"QuitGameAndLeaveRoom"}, "[PhotonGameSession] Leaving room and returning to lobby (staying connected)"},
+        {true,
+         true,
+         {"QuitGameAndLeaveRoom"},
+         "[PhotonGameSession] Leaving room and returning to lobby (staying connected)"},
         {false, true, {"DisconnectIntentionally"}, "[PhotonGameSession] Not in room but connected - disconnecting"},
         {false, false, {}, "[PhotonGameSession] Not connected - skipping network cleanup"},
     };
@@ -215,7 +218,7 @@ TEST_F(GameSessionTest, OnlineCleanupLeavesTheRoomOrDisconnectsOrOnlyLogs) {
         session.Cleanup();
         EXPECT_EQ(each.calls, c.calls) << c.line;
         EXPECT_EQ(log.Messages(), (std::vector<std::string>{"[PhotonGameSession] Cleaning up...", c.line,
-                                                             "[PhotonGameSession] Cleanup complete."}));
+                                                            "[PhotonGameSession] Cleanup complete."}));
     }
     table->matchMaking = nullptr;
 }

@@ -91,18 +91,33 @@ TEST_F(GameTableControllerTest, HandUpdatesInsertClampRemoveAndTrim) {
         {"add before the front", {"1O", "3O", "7O"}, HandUpdateAction::Add, "2C", -2, -1, {"2C", "1O", "3O", "7O"}},
         {"add without an index", {"1O"}, HandUpdateAction::Add, "2C", std::nullopt, -1, {"1O", "2C"}},
         {"add a held card: only the trim", {"1O", "3O", "7O"}, HandUpdateAction::Add, "3O", 0, 2, {"1O", "3O"}},
-        {"remove the first occurrence", {"1O", "3O", "7O"}, HandUpdateAction::Remove, "3O", std::nullopt, -1,
+        {"remove the first occurrence",
+         {"1O", "3O", "7O"},
+         HandUpdateAction::Remove,
+         "3O",
+         std::nullopt,
+         -1,
          {"1O", "7O"}},
-        {"remove then trim to the count", {"1O", "2O", "3O", "4O", "5O", "6O", "7O", "10O"}, HandUpdateAction::Remove,
-         "10O", std::nullopt, 5, {"1O", "2O", "3O", "4O", "5O"}},
-        {"a negative count trims nothing", {"1O", "3O"}, HandUpdateAction::Remove, "12B", std::nullopt, -1,
+        {"remove then trim to the count",
+         {"1O", "2O", "3O", "4O", "5O", "6O", "7O", "10O"},
+         HandUpdateAction::Remove,
+         "10O",
+         std::nullopt,
+         5,
+         {"1O", "2O", "3O", "4O", "5O"}},
+        {"a negative count trims nothing",
+         {"1O", "3O"},
+         HandUpdateAction::Remove,
+         "12B",
+         std::nullopt,
+         -1,
          {"1O", "3O"}},
         {"another action value", {"1O"}, static_cast<HandUpdateAction>(7), "3O", std::nullopt, -1, {"1O"}},
     };
     for (const Case& c : cases) {
         GameTableController fresh;
-        fresh.Apply(std::make_shared<InitializeHandsCommand>(Meta(),
-                                                             MakeList<PlayerHandView>({{2, MakeList(c.hand)}})));
+        fresh.Apply(
+            std::make_shared<InitializeHandsCommand>(Meta(), MakeList<PlayerHandView>({{2, MakeList(c.hand)}})));
         int raised = 0;
         fresh.HandController.HandChanged.Add([&raised](int, const auto&) { ++raised; });
         fresh.Apply(Update(2, c.card, c.action, c.index, c.remaining));
@@ -253,8 +268,8 @@ TEST_F(GameTableControllerTest, SeatsAndSungSuits) {
 
     model.Apply(std::make_shared<PlayerAssignmentsUpdatedCommand>(
         Meta(),
-        MakeList<PlayerAssignmentView>({{1, 7, false, "u1", "Ana"}, {2, std::nullopt, true, "", "Bot 2"},
-                                        {1, 8, false, "u9", "Ana again"}}),
+        MakeList<PlayerAssignmentView>(
+            {{1, 7, false, "u1", "Ana"}, {2, std::nullopt, true, "", "Bot 2"}, {1, 8, false, "u9", "Ana again"}}),
         "RoomInitialized"));
     EXPECT_EQ(model.PlayerStatusController.GetAssignments().size(), 2u);
     EXPECT_EQ(model.PlayerStatusController.GetAssignments().at(1).DisplayName, "Ana again");
@@ -277,7 +292,8 @@ TEST_F(GameTableControllerTest, SeatsAndSungSuits) {
 }
 
 TEST_F(GameTableControllerTest, ResetReturnsEveryControllerToItsStartAndRaisesItsEvents) {
-    model.Apply(std::make_shared<InitializeHandsCommand>(Meta(), MakeList<PlayerHandView>({{1, MakeList<std::string>({"1O"})}})));
+    model.Apply(std::make_shared<InitializeHandsCommand>(
+        Meta(), MakeList<PlayerHandView>({{1, MakeList<std::string>({"1O"})}})));
     model.Apply(Placed(2, {{2, "3C"}}));
     model.Apply(Bid(1, "Pass", 1));
     model.Apply(std::make_shared<RoundStartedCommand>(Meta(), 1, 2, 100, 'E'));

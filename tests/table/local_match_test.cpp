@@ -76,7 +76,8 @@ protected:
         // Latest bid of each seat.
         std::vector<std::string> latest(4);
         for (const auto& entry : model.PlayerStatusController.EngagementTrail()) {
-            if (entry.PlayerId >= 1 && entry.PlayerId <= 4) latest[static_cast<size_t>(entry.PlayerId - 1)] = entry.Decision;
+            if (entry.PlayerId >= 1 && entry.PlayerId <= 4)
+                latest[static_cast<size_t>(entry.PlayerId - 1)] = entry.Decision;
         }
         const auto& bids = GameData::PlayerEngagement();
         for (size_t i = 0; i < 4; ++i) {
@@ -145,7 +146,8 @@ TEST_F(LocalMatchTest, OneHumanAndThreeBotsPlayFromTheFirstDealToTheMatchEnd) {
         }
         if (runner.RunPending() > 0) continue;
         if (kelvo_ai::MainThreadDispatcher::PendingCount() > 0) continue;
-        if (table->CurrentSession()->IsWaitingForAction()) runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(250));
+        if (table->CurrentSession()->IsWaitingForAction())
+            runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(250));
     }
     ended->Dispose();
     won->Dispose();

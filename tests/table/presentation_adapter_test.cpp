@@ -53,39 +53,57 @@ TEST_F(PresentationAdapterTest, EachEventBecomesItsCommandsInOrder) {
     const std::vector<Case> cases = {
         {[&] { bus->Publish(E::MatchStartedEvent(1, 2, kelvo::platform::Guid())); }, {"TableClearedCommand"}, false},
         {[&] { bus->Publish(E::RoundStartedEvent(1, 2, 3, 4, 90, u'C', std::nullopt)); },
-         {"RoundStartedCommand", "TableClearedCommand"}, false},
+         {"RoundStartedCommand", "TableClearedCommand"},
+         false},
         {[&] { bus->Publish(E::EngagementDeclaredEvent(1, 2, 7, 2, "Pass", 0, 2, "", true, "Bot 2")); },
-         {"EngagementDecisionRecordedCommand"}, true},
+         {"EngagementDecisionRecordedCommand"},
+         true},
         {[&] {
-             bus->Publish(E::EngagementResolvedEvent(1, 2, 3, 100, std::vector<E::EngagementEntrySnapshot>{{3, "Buy 100"}}));
+             bus->Publish(
+                 E::EngagementResolvedEvent(1, 2, 3, 100, std::vector<E::EngagementEntrySnapshot>{{3, "Buy 100"}}));
          },
-         {"EngagementResolvedCommand"}, false},
+         {"EngagementResolvedCommand"},
+         false},
         {[&] { bus->Publish(E::TrumpChosenEvent(1, 2, 7, 3, u'E', "", true, "Bot 3")); },
-         {"ScoreboardUpdatedCommand", "TrumpChosenCommand"}, true},
+         {"ScoreboardUpdatedCommand", "TrumpChosenCommand"},
+         true},
         {[&] {
-             bus->Publish(E::CardsDealtEvent(1, 2, 7, std::vector<E::PlayerHandSnapshot>{{1, std::vector<std::string>{"1O"}}},
-                                             "", ""));
+             bus->Publish(E::CardsDealtEvent(
+                 1, 2, 7, std::vector<E::PlayerHandSnapshot>{{1, std::vector<std::string>{"1O"}}}, "", ""));
          },
-         {"InitializeHandsCommand", "ScoreboardUpdatedCommand"}, true},
+         {"InitializeHandsCommand", "ScoreboardUpdatedCommand"},
+         true},
         {[&] {
              bus->Publish(E::CardPlayedEvent(1, 2, 7, 4, "7B", 0, std::vector<E::TrickCardSnapshot>{{4, "7B"}}, 9, "",
                                              true, "Bot 4"));
          },
-         {"TrickCardPlacedCommand", "UpdateHandCardCommand"}, true},
-        {[&] { bus->Publish(E::TrickWonEvent(1, 2, 7, 4, 0, std::vector<E::TrickCardSnapshot>{{4, "7B"}}, 11)); },
-         {"TrickCollectedCommand"}, true},
-        {[&] { bus->Publish(E::RoundScoreUpdatedEvent(1, 2, 0, std::vector<int32_t>{11, 0}, 0, false)); },
-         {"ScoreboardUpdatedCommand"}, false},
-        {[&] { bus->Publish(E::RoundEndedEvent(1, 2, std::vector<int32_t>{100, 62}, 1, std::nullopt)); },
-         {"RoundEndedSummaryCommand"}, false},
+         {"TrickCardPlacedCommand", "UpdateHandCardCommand"},
+         true},
+        {[&] {
+             bus->Publish(E::TrickWonEvent(1, 2, 7, 4, 0, std::vector<E::TrickCardSnapshot>{{4, "7B"}}, 11));
+         },
+         {"TrickCollectedCommand"},
+         true},
+        {[&] {
+             bus->Publish(E::RoundScoreUpdatedEvent(1, 2, 0, std::vector<int32_t>{11, 0}, 0, false));
+         },
+         {"ScoreboardUpdatedCommand"},
+         false},
+        {[&] {
+             bus->Publish(E::RoundEndedEvent(1, 2, std::vector<int32_t>{100, 62}, 1, std::nullopt));
+         },
+         {"RoundEndedSummaryCommand"},
+         false},
         {[&] { bus->Publish(E::PlayerAssignmentsChangedEvent(1, 2, std::nullopt, "ManualRefresh")); },
-         {"PlayerAssignmentsUpdatedCommand"}, false},
+         {"PlayerAssignmentsUpdatedCommand"},
+         false},
         {[&] { bus->Publish(E::SingDeclaredEvent(1, 2, 7, 1, u'O', 40, 40, "", false, "Ana")); },
-         {"SingDeclaredCommand"}, true},
-        {[&] { bus->Publish(E::ActivePlayerChangedEvent(1, 2, 3, std::nullopt)); }, {"ActivePlayerChangedCommand"},
+         {"SingDeclaredCommand"},
+         true},
+        {[&] { bus->Publish(E::ActivePlayerChangedEvent(1, 2, 3, std::nullopt)); },
+         {"ActivePlayerChangedCommand"},
          false},
-        {[&] { bus->Publish(E::ScoreSummaryUpdatedEvent(1, 2, std::nullopt)); }, {"ScoreSummaryUpdatedCommand"},
-         false},
+        {[&] { bus->Publish(E::ScoreSummaryUpdatedEvent(1, 2, std::nullopt)); }, {"ScoreSummaryUpdatedCommand"}, false},
         {[&] { bus->Publish(E::MatchEndedEvent(1, 2, 610, 430, 1)); }, {}, false},
         {[&] { bus->Publish(E::TrumpSelectionOpenedEvent(1, 2, 3, std::vector<char16_t>{u'O'})); }, {}, false},
     };
@@ -109,8 +127,8 @@ TEST_F(PresentationAdapterTest, FieldsAreHandedOnAndScoreListsAreNotCopied) {
     EXPECT_TRUE(At<ScoreboardUpdatedCommand>(0).PartScore()->empty());
     EXPECT_EQ(At<TrumpChosenCommand>(1).TrumpColor(), 'E');
     raised.clear();
-    bus->Publish(E::CardsDealtEvent(1, 2, 7, std::vector<E::PlayerHandSnapshot>{{2, std::vector<std::string>{"1O", "3B"}}},
-                                    "", ""));
+    bus->Publish(E::CardsDealtEvent(
+        1, 2, 7, std::vector<E::PlayerHandSnapshot>{{2, std::vector<std::string>{"1O", "3B"}}}, "", ""));
     EXPECT_EQ(*At<InitializeHandsCommand>(0).Hands()->at(0).CardIds, (std::vector<std::string>{"1O", "3B"}));
     EXPECT_EQ(At<ScoreboardUpdatedCommand>(1).Mode(), ScoreDisplayMode::MatchTotals);
     raised.clear();
@@ -124,8 +142,7 @@ TEST_F(PresentationAdapterTest, FieldsAreHandedOnAndScoreListsAreNotCopied) {
     EXPECT_TRUE(log.Contains("[PresentationAdapter] OnCardPlayed: Player 4 played '7B', TrickIndex=2, CardsInTrick=2"));
 
     raised.clear();
-    const E::RoundEndedEvent ended(1, 2, std::vector<int32_t>{100, 62}, 1,
-                                   std::vector<std::vector<int32_t>>{{100, 0}});
+    const E::RoundEndedEvent ended(1, 2, std::vector<int32_t>{100, 62}, 1, std::vector<std::vector<int32_t>>{{100, 0}});
     const E::RoundScoreUpdatedEvent score(1, 2, 3, std::vector<int32_t>{40, 20}, 20, true);
     const E::ScoreSummaryUpdatedEvent summary(1, 2, std::vector<std::vector<int32_t>>{{100, 0}});
     bus->Publish(ended);
@@ -157,17 +174,19 @@ TEST_F(PresentationAdapterTest, AnEchoConfirmsItsPredictionAndRaisesNothing) {
     predictions.OnReconciliationRequired.Add([&reconciliations] { ++reconciliations; });
 
     // Another card, another contract, and another kind under the same key text are no echoes.
-    bus->Publish(E::CardPlayedEvent(1, 2, 7, 2, "1B", 0, std::vector<E::TrickCardSnapshot>{{2, "1B"}}, 9, "", false, ""));
+    bus->Publish(
+        E::CardPlayedEvent(1, 2, 7, 2, "1B", 0, std::vector<E::TrickCardSnapshot>{{2, "1B"}}, 9, "", false, ""));
     bus->Publish(E::EngagementDeclaredEvent(1, 2, 7, 2, "Buy 90", 90, 1, "", false, ""));
     predictions.TryApplyOptimisticCardPlay(3, "eng_3_Pass");
     bus->Publish(E::EngagementDeclaredEvent(1, 2, 7, 3, "Pass", 0, 2, "", false, ""));
-    EXPECT_EQ(Kinds(), (std::vector<std::string>{"TrickCardPlacedCommand", "UpdateHandCardCommand",
-                                                 "EngagementDecisionRecordedCommand",
-                                                 "EngagementDecisionRecordedCommand"}));
+    EXPECT_EQ(Kinds(),
+              (std::vector<std::string>{"TrickCardPlacedCommand", "UpdateHandCardCommand",
+                                        "EngagementDecisionRecordedCommand", "EngagementDecisionRecordedCommand"}));
     EXPECT_EQ(predictions.PendingCount(), 5);
 
     raised.clear();
-    bus->Publish(E::CardPlayedEvent(1, 2, 7, 2, "12B", 0, std::vector<E::TrickCardSnapshot>{{2, "12B"}}, 8, "", false, ""));
+    bus->Publish(
+        E::CardPlayedEvent(1, 2, 7, 2, "12B", 0, std::vector<E::TrickCardSnapshot>{{2, "12B"}}, 8, "", false, ""));
     bus->Publish(E::EngagementDeclaredEvent(1, 2, 7, 2, "Buy 80", 80, 1, "", false, ""));
     bus->Publish(E::TrumpChosenEvent(1, 2, 7, 2, u'C', "", false, ""));
     bus->Publish(E::SingDeclaredEvent(1, 2, 7, 2, u'O', 20, 20, "", false, ""));
@@ -176,7 +195,8 @@ TEST_F(PresentationAdapterTest, AnEchoConfirmsItsPredictionAndRaisesNothing) {
     EXPECT_EQ(reconciliations, 0);
     EXPECT_TRUE(log.Contains("[Optimistic] Skipping CardPlayed for 12B - already applied optimistically"));
     EXPECT_FALSE(log.Contains("[PresentationAdapter] OnCardPlayed: Player 2 played '12B'"));
-    EXPECT_TRUE(log.Contains("[Optimistic] Skipping EngagementDeclared for P2 (Buy 80) - already applied optimistically"));
+    EXPECT_TRUE(
+        log.Contains("[Optimistic] Skipping EngagementDeclared for P2 (Buy 80) - already applied optimistically"));
     EXPECT_TRUE(log.Contains("[Optimistic] Skipping TrumpChosen for P2 (C) - already applied optimistically"));
     EXPECT_TRUE(log.Contains("[Optimistic] Skipping SingDeclared for P2 (O) - already applied optimistically"));
 
