@@ -122,7 +122,13 @@ TEST_F(GameManagerTest, WithoutNavigationItWarnsAndTheAuthoritativeDiagnosticsCo
     // diagnostics.
     NetworkKelvo other(true, 1, table, nullptr);
     table->RegisterNetworkInstance(&other);
-    EXPECT_NE(table->CurrentPresentationAdapter(), adapter);
+    // The old feed is gone: its bus reaches the table no more, the new one does.
+    namespace E = kelvo_game_logic::Infrastructure::Events;
+    EXPECT_EQ(table->QueuedCommandCount(), 0u);
+    match->EventBus()->Publish(E::ActivePlayerChangedEvent(90, 1, 2, "Test"));
+    EXPECT_EQ(table->QueuedCommandCount(), 0u);
+    other.EventBus()->Publish(E::ActivePlayerChangedEvent(91, 1, 2, "Test"));
+    EXPECT_EQ(table->QueuedCommandCount(), 1u);
     EXPECT_TRUE(table->GameTableController()->HandController.Hands().empty());
     EXPECT_EQ(table->DiagnosticSubscriptionCount(), 15u);
     EXPECT_TRUE(log.Contains("[Adapter] Detached presentation adapter - refreshing controllers from snapshot"));
