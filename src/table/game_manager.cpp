@@ -13,6 +13,7 @@
 #include "platform/host/scene.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/image.h"
+#include "table/debug_log_filters.h"
 #include "table/game_session_factory.h"
 #include "telemetry/game_log_exporter.h"
 
@@ -55,22 +56,11 @@ void GameManager::Start() {
     lastScreenHeight = application.ScreenHeight();
     cardBackSprite = kelvo::platform::Resources::LoadSprite("Sprites/CardsBack");
 
-    if (hideOpponentsToggle) {
-        hideOpponentsToggle->onValueChanged.AddListener([this](bool) {
-            // Redrawn from the view model or from GameData once the table draws (hands face up or down).
-            DrawGameData("OnHideOpponentsToggleChanged", "Toggle hide opponents");
-        });
-    }
+    if (hideOpponentsToggle)
+        hideOpponentsToggle->onValueChanged.AddListener([this](bool) { OnHideOpponentsToggleChanged(); });
     if (copyGameDataButton) {
         copyGameDataButton->onClick.RemoveAllListeners();
-        copyGameDataButton->onClick.AddListener([this] {
-            const std::string text = currentSession ? currentSession->PrintGameData() : "";
-            if (text.empty()) {
-                Log::Warning("Unable to copy: no game data available.");
-                return;
-            }
-            Log::Info("Game data copied to clipboard.");
-        });
+        copyGameDataButton->onClick.AddListener([this] { OnCopyGameDataButtonClicked(); });
     }
 
     if (matchMaking) matchMaking->SetGameManager(this);
@@ -322,6 +312,7 @@ void GameManager::HideAllCardViews() {
 }
 
 void GameManager::ClearGameUI() {
+    DebugLogFilters::LogUiCleanup("[GameManager] Clearing game UI (online quit cleanup)");
     StopTurnTimer();
     HideAllCardViews();
     ClearGameMessages();
@@ -329,6 +320,7 @@ void GameManager::ClearGameUI() {
     fireSelectionLocked = false;
     DetachPresentationAdapter(false);
     if (optimisticUpdateManager) optimisticUpdateManager->Clear();
+    DebugLogFilters::LogUiCleanup("[GameManager] Game UI cleared");
 }
 
 void GameManager::CleanupAndHideGameUI(bool isOnlineSession) {

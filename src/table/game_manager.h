@@ -64,6 +64,7 @@ public:
         playerLeftArea;
     std::vector<kelvo::platform::host::Ref<kelvo::platform::host::RectTransform>> handAnchors, playedAnchors;
     kelvo::platform::host::Ref<kelvo::platform::ui::Toggle> hideOpponentsToggle;
+    kelvo::platform::host::Ref<kelvo::platform::ui::Toggle> botToggle;
     kelvo::platform::host::Ref<kelvo::platform::ui::Button> copyGameDataButton;
     kelvo::platform::host::Ref<kelvo::platform::ui::Text> GameMessages;
     kelvo::platform::host::Ref<kelvo::platform::ui::Text> EndGameMessage;
@@ -140,6 +141,13 @@ public:
     void InitializeTurnTimer(const std::shared_ptr<kelvo_game_logic::Infrastructure::Events::IGameEventBus>& bus);
     void RestartTurnTimer(int playerId);
     void StopTurnTimer();
+    // The table's controls.
+    void OnCopyGameDataButtonClicked();
+    void OnHideOpponentsToggleChanged();
+    void OnBotToggleChanged();
+    // The view model's hands onto the hand areas (the hand layout comes with the table's scene).
+    void RefreshHandsFromController();
+
     // Offline: the seat is human; online or without a session: it is the local seat.
     bool IsActivePlayerLocal(int seat) const;
     // The local human's seat (KelvoBot.MyLogicalPlayerId), as the match controller reads it.

@@ -326,6 +326,37 @@ void GameManager::InitializeTurnTimer(const std::shared_ptr<Events::IGameEventBu
     }
 }
 
+void GameManager::OnCopyGameDataButtonClicked() {
+    const std::string text = currentSession ? currentSession->PrintGameData() : "";
+    if (text.empty()) {
+        Log::Warning("Unable to copy: no game data available.");
+        return;
+    }
+    // The system clipboard comes with the screen services.
+    Log::Info("Game data copied to clipboard.");
+}
+
+void GameManager::OnHideOpponentsToggleChanged() {
+    if (hasGameplayEventFeed && presentationAdapter && gameTableController) {
+        RefreshHandsFromController();
+    } else {
+        DrawGameData("OnHideOpponentsToggleChanged", "Toggle hide opponents");
+    }
+}
+
+void GameManager::OnBotToggleChanged() {
+    if (!currentSession) {
+        Log::Error("Cannot change bot status: currentSession is null");
+        return;
+    }
+    Log::Info(std::string("Changing bot status (mode: ") + (currentSession->IsOnline() ? "Online" : "Local") + ")");
+    currentSession->BotChange(botToggle && botToggle->IsOn());
+}
+
+void GameManager::RefreshHandsFromController() {
+    // Only with a feed, an adapter and a view model; the hands are laid out once the hand areas exist.
+}
+
 void GameManager::RestartTurnTimer(int) {
     // Online only, with a timer controller (none yet).
 }

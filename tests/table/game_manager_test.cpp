@@ -4,9 +4,12 @@
 #include <algorithm>
 
 #include "match/game_manager_locator.h"
+#include "match/match_making_locator.h"
 #include "platform/rooms/rooms_client_locator.h"
 #include "support/fake_rooms_client.h"
+#include "table/debug_log_filters.h"
 #include "table/local_game_session.h"
+#include "table/table_match_making_locator.h"
 #include "table_fixture.h"
 #include "telemetry/game_log_exporter.h"
 
@@ -131,6 +134,7 @@ TEST_F(GameManagerTest, WithoutNavigationItWarnsAndTheAuthoritativeDiagnosticsCo
     EXPECT_EQ(table->QueuedCommandCount(), 1u);
     EXPECT_TRUE(table->GameTableController()->HandController.Hands().empty());
     EXPECT_EQ(table->DiagnosticSubscriptionCount(), 15u);
+    EXPECT_EQ(table->BotInformationSetSubscriptionCount(), 2u);  // one feed of the bots, never two
     EXPECT_TRUE(log.Contains("[Adapter] Detached presentation adapter - refreshing controllers from snapshot"));
     table->RegisterNetworkInstance(match);  // back to the session's match before it goes
 }
@@ -290,6 +294,51 @@ TEST_F(GameManagerTest, FocusSetsTheFrameRateAndQuitCleansUpAfterTheMarker) {
     EXPECT_TRUE(HasMarker("GameManager.OnApplicationQuit"));
     EXPECT_FALSE(GameLogExporter::IsInitialized());
     EXPECT_EQ(table->CurrentSession(), nullptr);
+}
+
+TEST_F(GameManagerTest, ControlsWithoutASessionAndDisablingDetachesTheFeed) {
+    Frame();
+    table->OnBotToggleChanged();
+    table->OnCopyGameDataButtonClicked();
+    EXPECT_EQ(CountLines("Cannot change bot status: currentSession is null"), 1);
+    EXPECT_EQ(CountLines("Unable to copy: no game data available."), 1);
+
+    table->StartGame(GameMode::Local);
+    Frame();
+    table->OnCopyGameDataButtonClicked();
+    EXPECT_EQ(CountLines("Game data copied to clipboard."), 1);
+    table->OnBotToggleChanged();
+    EXPECT_EQ(CountLines("Changing bot status (mode: Local)"), 1);
+    table->OnHideOpponentsToggleChanged();  // with a feed the hands come from the view model: no redraw
+    EXPECT_EQ(CountContaining("reason: Toggle hide opponents"), 0);
+
+    table->GetGameObject()->SetActive(false);
+    EXPECT_FALSE(table->HasGameplayEventFeed());
+    EXPECT_EQ(table->GameTableController(), nullptr);
+    EXPECT_EQ(CountLines("[Adapter] Detached presentation adapter - refreshing controllers from snapshot"), 1);
+}
+
+}  // namespace
+}  // namespace kelvo_ui::testing
+
+namespace kelvo_ui::testing {
+namespace {
+
+// One lobby object serves the table and the match controller; the process reset puts both back, and the
+// diagnostic switches with them.
+TEST(TableProcessStateTest, TheLobbyIsInstalledOnceForBothAndResetWithTheProcess) {
+    FakeTableMatchMaking lobby;
+    TableMatchMakingLocator::SetInstance(&lobby);
+    EXPECT_EQ(TableMatchMakingLocator::Instance(), &lobby);
+    EXPECT_EQ(kelvo_game_logic::MatchMakingLocator::Instance(), static_cast<kelvo_game_logic::IMatchMaking*>(&lobby));
+    DebugLogFilters::AnimationLogsEnabled() = true;
+    kelvo::platform::ProcessState::ResetAll();
+    EXPECT_EQ(TableMatchMakingLocator::Instance(), nullptr);
+    EXPECT_EQ(kelvo_game_logic::MatchMakingLocator::Instance(), nullptr);
+    EXPECT_FALSE(DebugLogFilters::AnimationLogsEnabled());
+    const auto names = kelvo::platform::ProcessState::RegisteredNames();
+    EXPECT_EQ(names.back(), "TableMatchMakingLocator");
+    EXPECT_EQ(names[names.size() - 2], "DebugLogFilters");
 }
 
 }  // namespace
