@@ -296,6 +296,65 @@ TEST_F(GameManagerTest, FocusSetsTheFrameRateAndQuitCleansUpAfterTheMarker) {
     EXPECT_EQ(table->CurrentSession(), nullptr);
 }
 
+class RecordingIndicators : public kelvo_game_logic::IPlayerIndicatorsController {
+public:
+    void HideColorSelector() override { ++hidden; }
+    int hidden = 0;
+};
+
+TEST_F(GameManagerTest, TheTrumpSelectorAndTheScreensWithTheirSceneReferencesMissingOrPresent) {
+    Frame();
+    table->ShowFireSelector({'O', 'C'}, [](char) {});
+    EXPECT_EQ(CountLines("[GameManager] Cannot show fire selector because PlayerIndicatorsController is null."), 1);
+    RecordingIndicators indicators;
+    table->playerIndicators = &indicators;
+    table->CompleteFireSelection('C');
+    EXPECT_TRUE(table->IsFireSelectionLocked());
+    EXPECT_EQ(indicators.hidden, 1);
+    table->ShowFireSelector({'O'}, [](char) {});
+    EXPECT_EQ(indicators.hidden, 2);
+    EXPECT_EQ(CountLines("[GameManager] Fire selector request ignored because fire color is already locked."), 1);
+    table->ResetIndicatorsForNewPart();
+    EXPECT_FALSE(table->IsFireSelectionLocked());
+    table->playerIndicators = nullptr;
+
+    auto& scene = host->MainScene();
+    table->GameCanvas = scene.CreateObject("GameCanvas");
+    table->MatchMakingCanvas = scene.CreateObject("MatchMakingCanvas");
+    table->GameCanvas->SetActive(false);
+    table->SetGameCanvas();
+    EXPECT_TRUE(table->GameCanvas->ActiveSelf());
+    EXPECT_FALSE(table->MatchMakingCanvas->ActiveSelf());
+    table->CleanupAndHideGameUI(true);
+    EXPECT_FALSE(table->GameCanvas->ActiveSelf());
+}
+
+// The local seat 2 is on team 2: a round won by team 1 is lost, own score first. Without the result text
+// the match end is acknowledged at once, and a local game goes back to the menu.
+TEST_F(GameManagerTest, TheResultsOfARoundAndOfTheMatch) {
+    namespace E = kelvo_game_logic::Infrastructure::Events;
+    FakeNavigation navigation;
+    table->navigationController = &navigation;
+    auto* result = host->MainScene().CreateObject("EndGameMessage")->AddComponent<kelvo::platform::ui::Text>();
+    table->EndGameMessage = result;
+    Frame();
+    table->StartGame(GameMode::Local);
+    kelvo_game_logic::BotFrontLocator::Current().SetMyLogicalPlayerId(2);
+    auto bus = table->CurrentSession()->EventBus();
+    bus->Publish(E::RoundEndedEvent(1, 1, std::vector<int32_t>{92, 78}, 1, std::nullopt));
+    EXPECT_EQ(result->GetText(), "You lost the round\n78-92");
+    EXPECT_TRUE(log.Contains("[GameManager] RoundEndedEvent received: WinnerTeam=1"));
+
+    table->EndGameMessage = nullptr;
+    table->ClearEndGameMessage();
+    bus->Publish(E::MatchEndedEvent(2, 1, 610, 430, 1));
+    EXPECT_TRUE(log.Contains("[GameManager] MatchEndedEvent received: Team1=610, Team2=430, Winner=1"));
+    EXPECT_EQ(CountLines("[GameManager] EndGameMessage UI reference not set!"), 1);
+    EXPECT_EQ(CountLines("[GameManager] Match end popup complete"), 1);
+    EXPECT_EQ(CountLines("HandleMatchEndComplete() - Resetting for new game"), 1);
+    EXPECT_EQ(navigation.calls.back(), "EndLocalGameAndReturnToMenu");
+}
+
 TEST_F(GameManagerTest, ControlsWithoutASessionAndDisablingDetachesTheFeed) {
     Frame();
     table->OnBotToggleChanged();
