@@ -13,6 +13,9 @@ namespace {
 struct Buffer {
     std::mutex writerLock;
     std::vector<std::string> lines;
+    // Read and written on the main thread only.
+    bool initialized = false;
+    bool isLocalGame = false;
 };
 
 Buffer& TheBuffer() {
@@ -60,6 +63,24 @@ void GameLogExporter::AppendBufferedLine(std::string_view line) {
     buffer.lines.emplace_back(line);
 }
 
+void GameLogExporter::Initialize(bool isLocal) {
+    Buffer& buffer = TheBuffer();
+    if (buffer.initialized) return;
+    buffer.initialized = true;
+    buffer.isLocalGame = isLocal;
+}
+
+void GameLogExporter::Shutdown() {
+    Buffer& buffer = TheBuffer();
+    if (!buffer.initialized) return;
+    buffer.initialized = false;
+    buffer.isLocalGame = false;
+}
+
+bool GameLogExporter::IsInitialized() { return TheBuffer().initialized; }
+
+bool GameLogExporter::IsLocalGame() { return TheBuffer().isLocalGame; }
+
 std::vector<std::string> GameLogExporter::BufferedLines() {
     Buffer& buffer = TheBuffer();
     std::lock_guard lock(buffer.writerLock);
@@ -70,6 +91,8 @@ void GameLogExporter::Reset() {
     Buffer& buffer = TheBuffer();
     std::lock_guard lock(buffer.writerLock);
     buffer.lines.clear();
+    buffer.initialized = false;
+    buffer.isLocalGame = false;
 }
 
 }  // namespace kelvo_infrastructure::Logging

@@ -1,6 +1,7 @@
 // The buffer of log lines meant for the backend in batches. It holds the marker lines that other parts add
-// (the bots after each card they play) and whatever text is appended to it; it does not capture the engine
-// log and sends nothing itself.
+// (the bots after each card they play, the table at the start of a game) and whatever text is appended to
+// it. The capture has its start and stop calls in place (a game's start, the app's quit); for now they only
+// keep whether it runs and the kind of game, and nothing is captured or sent yet.
 #pragma once
 
 #include <string>
@@ -20,9 +21,18 @@ public:
     static void AppendBufferedMessage(std::string_view text);
     static void AppendBufferedLine(std::string_view line);
 
+    // Starts the capture once; a second call while it runs does nothing. isLocal tells a local game from an
+    // online one.
+    static void Initialize(bool isLocal);
+    // Stops the capture (the final upload goes here); nothing when it does not run.
+    static void Shutdown();
+    static bool IsInitialized();
+    // The kind of game the running capture was started for (false when it does not run).
+    static bool IsLocalGame();
+
     // A copy of the buffered lines, oldest first.
     static std::vector<std::string> BufferedLines();
-    // Empties the buffer. For test fixtures.
+    // Empties the buffer and stops the capture. For test fixtures.
     static void Reset();
 };
 

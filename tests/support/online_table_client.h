@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_model/events/i_game_event_bus.h"
 #include "game_model/events/gameplay_events.h"
 #include "game_model/game_data.h"
 #include "platform/host/main_thread_dispatcher.h"

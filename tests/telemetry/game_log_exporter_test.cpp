@@ -25,4 +25,20 @@ TEST_F(GameLogExporterTest, AMarkerIsStampedAndSplitIntoLines) {
     EXPECT_EQ(stamp.substr(7, 6), "07.123");  // seconds and milliseconds, whatever the zone
 }
 
+// The capture starts once (a second start keeps the first game's mode) and stops once; the buffer stays.
+TEST_F(GameLogExporterTest, TheCaptureStartsOnceAndStopsOnce) {
+    GameLogExporter::WriteMarker("before");
+    EXPECT_FALSE(GameLogExporter::IsInitialized());
+    GameLogExporter::Initialize(true);
+    GameLogExporter::Initialize(false);
+    EXPECT_TRUE(GameLogExporter::IsInitialized());
+    EXPECT_TRUE(GameLogExporter::IsLocalGame());
+    GameLogExporter::Shutdown();
+    GameLogExporter::Shutdown();
+    EXPECT_FALSE(GameLogExporter::IsInitialized());
+    GameLogExporter::Initialize(false);
+    EXPECT_FALSE(GameLogExporter::IsLocalGame());
+    EXPECT_EQ(GameLogExporter::BufferedLines().size(), 1u);
+}
+
 }  // namespace

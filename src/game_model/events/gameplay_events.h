@@ -279,6 +279,8 @@ public:
 
     int32_t TrickIndex() const { return trickIndex_; }
     const std::vector<int32_t>& PartScore() const { return *partScore_; }
+    // The list itself, shared by every copy of the record, for holders that keep it without copying.
+    const EventList<int32_t>& SharedPartScore() const { return partScore_; }
     int32_t TotalSungPoints() const { return totalSungPoints_; }
     bool HasSungThisTurn() const { return hasSungThisTurn_; }
 
@@ -320,6 +322,7 @@ public:
         : GameEventRecord(eventId, stateSequence), matchScores_(detail::HoldList(std::move(matchScores))) {}
 
     const std::vector<std::vector<int32_t>>& MatchScores() const { return *matchScores_; }
+    const EventList<std::vector<int32_t>>& SharedMatchScores() const { return matchScores_; }
 
     std::string_view GetTypeFullName() const override { return TypeFullName; }
 
@@ -340,8 +343,10 @@ public:
           matchScoreSheet_(detail::HoldList(std::move(matchScoreSheet))) {}
 
     const std::vector<int32_t>& PartScore() const { return *partScore_; }
+    const EventList<int32_t>& SharedPartScore() const { return partScore_; }
     int32_t WinnerTeamId() const { return winnerTeamId_; }
     const std::vector<std::vector<int32_t>>& MatchScoreSheet() const { return *matchScoreSheet_; }
+    const EventList<std::vector<int32_t>>& SharedMatchScoreSheet() const { return matchScoreSheet_; }
 
     std::string_view GetTypeFullName() const override { return TypeFullName; }
 

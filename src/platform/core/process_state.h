@@ -20,7 +20,7 @@ public:
     // another context (a new generator draws from the seeds, the bot front makes new engines) finds it fresh
     // already; within one layer they run by name, so the order, and with it the order in which fixed seeds
     // are drawn, is the same in every program whatever order the linker gave the registrations.
-    enum class Layer { Seeds, Core, Platform, GameModel, App, BotModel, BotSearch, Match, Telemetry, BotFront };
+    enum class Layer { Seeds, Core, Platform, GameModel, App, BotModel, BotSearch, Match, Telemetry, BotFront, Table };
     using ResetFunction = std::function<void()>;
 
     // An empty list; the process's own is Process().

@@ -1,0 +1,368 @@
+// The table controller's presentation queue, its answers to the match controller, the snapshot entry
+// points, and its reactions to match events (diagnostics, the bots' information set, the round and match
+// results, the turn timer). Drawing, animation and sound come with the table's scene; until then the
+// entry points that draw write their first line and stop.
+#include "app/messages/message_formatter.h"
+#include "game_model/game_data.h"
+#include "match/bot_front_locator.h"
+#include "match/network_kelvo.h"
+#include "platform/core/format.h"
+#include "platform/core/log.h"
+#include "table/game_manager.h"
+#include "table/game_table_commands.h"
+
+namespace kelvo_ui {
+
+using kelvo::platform::Format;
+using kelvo::platform::Log;
+using kelvo_game_logic::GameData;
+using kelvo_game_logic::NetworkKelvo;
+namespace Events = kelvo_game_logic::Infrastructure::Events;
+namespace Commands = GameTable::Commands;
+
+// --- Presentation queue --------------------------------------------------------------------------------------
+
+void GameManager::OnPresentationCommand(const Commands::CommandPtr& command) {
+    if (!command) return;
+    commandBuffer.push_back(command);
+    while (commandBuffer.size() > CommandBufferLimit) commandBuffer.pop_front();
+}
+
+void GameManager::ProcessPresentationQueue() {
+    if (!gameTableController || commandBuffer.empty()) return;
+    while (!commandBuffer.empty() && gameTableController) {
+        const Commands::CommandPtr command = commandBuffer.front();
+        commandBuffer.pop_front();
+        gameTableController->Apply(command);
+        if (const auto* active = dynamic_cast<const Commands::ActivePlayerChangedCommand*>(command.get())) {
+            lastCommandActivePlayerId = active->PlayerId();
+            // The local seat bids again when the turn comes back to it.
+            if (localEngagementSubmitted && !engagementResolvedThisPhase && GameData::GamePhase() == 2 &&
+                IsActivePlayerLocal(active->PlayerId())) {
+                localEngagementSubmitted = false;
+            }
+        } else if (dynamic_cast<const Commands::RoundStartedCommand*>(command.get())) {
+            localEngagementSubmitted = false;
+            engagementResolvedThisPhase = false;
+        } else if (dynamic_cast<const Commands::EngagementResolvedCommand*>(command.get())) {
+            engagementResolvedThisPhase = true;
+        }
+    }
+}
+
+void GameManager::ClearPresentationBuffer() {
+    if (commandBuffer.empty()) return;
+    Log::Info(Format("[GameManager] Clearing {0} presentation commands", static_cast<int64_t>(commandBuffer.size())));
+    commandBuffer.clear();
+}
+
+void GameManager::OnOptimisticReconciliationRequired() {
+    Log::Warning("[GameManager] Optimistic reconciliation required - refreshing UI from authoritative state");
+    DrawGameData("OnOptimisticReconciliationRequired", "OptimisticReconciliation");
+}
+
+bool GameManager::IsActivePlayerLocal(int seat) const {
+    if (currentSession && !currentSession->IsOnline()) {
+        for (const auto& assignment : GameData::PlayerAssignments()) {
+            if (assignment.LogicalPlayerId == seat) return !assignment.IsBot;
+        }
+        return false;
+    }
+    return seat == LocalSeat();
+}
+
+int GameManager::LocalSeat() { return kelvo_game_logic::BotFrontLocator::Current().MyLogicalPlayerId(); }
+
+// --- What the match controller asks of the table ------------------------------------------------------------
+
+void GameManager::ShowFireSelector(const std::vector<char>& suitsInOrder, std::function<void(char)> onSuitPicked) {
+    (void)suitsInOrder;
+    (void)onSuitPicked;
+    if (!playerIndicators) {
+        Log::Warning("[GameManager] Cannot show fire selector because PlayerIndicatorsController is null.");
+        return;
+    }
+    if (fireSelectionLocked) {
+        playerIndicators->HideColorSelector();
+        Log::Info("[GameManager] Fire selector request ignored because fire color is already locked.");
+        return;
+    }
+    // The suit buttons come with the seat bars; the bidding is over for the table either way.
+    engagementResolvedThisPhase = true;
+}
+
+void GameManager::CompleteFireSelection(char) {
+    fireSelectionLocked = true;
+    if (playerIndicators) playerIndicators->HideColorSelector();
+}
+
+void GameManager::ResetIndicatorsForNewPart() { fireSelectionLocked = false; }
+
+void GameManager::OnPlayerSangColor(int, char) {
+    // The sung suit is shown on the singer's bar once the seat bars exist.
+}
+
+void GameManager::AppendGameMessage(const std::string& message) {
+    if (!GameMessages) return;
+    std::string text = GameMessages->GetText().empty() ? message : GameMessages->GetText() + "\n" + message;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
+        lines.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    lines.push_back(text.substr(start));
+    if (lines.size() > 8) {
+        text.clear();
+        for (size_t i = lines.size() - 8; i < lines.size(); ++i) {
+            if (i > lines.size() - 8) text += "\n";
+            text += lines[i];
+        }
+    }
+    GameMessages->SetText(text);
+}
+
+void GameManager::ClearGameMessages() {
+    if (GameMessages) GameMessages->SetText("");
+}
+
+void GameManager::DrawGameData(const std::string& caller, const std::string& reason) {
+    Log::Info(
+        Format("[DrawGameData] Called from {0}, reason: {1}, GamePhase: {2}", caller, reason, GameData::GamePhase()));
+}
+
+void GameManager::RefreshAllControllersFromSnapshot(const std::string& reason) {
+    Log::Info("[Controller Refresh] Starting universal refresh (reason: " + reason + ")");
+}
+
+// --- Snapshots, pause and resume -----------------------------------------------------------------------------
+
+void GameManager::RequestSnapshotRefresh(const std::optional<std::string>& reason) {
+    if (isAuthoritativeEventFeed || hasGameplayEventFeed || snapshotRefreshPending || !IsActiveAndEnabled()) return;
+    snapshotRefreshPending = true;
+    struct ClearOnExit {
+        bool& flag;
+        ~ClearOnExit() { flag = false; }
+    } clear{snapshotRefreshPending};
+    DrawGameData("RequestSnapshotRefresh", reason.value_or("RequestSnapshotRefresh"));
+    LogScoreUpdate("snapshot");
+}
+
+void GameManager::HandleExternalGameDataUpdate(const std::optional<std::string>& reason) {
+    RequestSnapshotRefresh(reason.has_value() ? reason : std::optional<std::string>("ExternalGameDataUpdate"));
+}
+
+void GameManager::LogScoreUpdate(const std::string& source) {
+    if (GameData::StateSequence() == lastScoreLogStateSequence && source == lastScoreLogSource) return;
+    lastScoreLogStateSequence = GameData::StateSequence();
+    lastScoreLogSource = source;
+}
+
+void GameManager::ExecutePauseCleanup() {
+    Log::Info("[GameManager] ExecutePauseCleanup: Cleaning up game state for pause");
+}
+
+void GameManager::ExecuteResumeRebuild() {
+    Log::Info("[GameManager] ExecuteResumeRebuild: Rebuilding game state for resume");
+}
+
+// --- Reactions to match events -------------------------------------------------------------------------------
+
+template <class TEvent>
+void GameManager::Diagnose(Events::IGameEventBus& bus, std::function<void(TEvent)> handler) {
+    if (!handler) handler = [](TEvent) {};  // a tap that writes nothing keeps its subscription
+    diagnosticSubscriptions.push_back(bus.Subscribe<TEvent>(std::move(handler)));
+}
+
+void GameManager::SubscribeToDiagnostics(std::shared_ptr<Events::IGameEventBus> bus) {
+    DisposeDiagnostics();
+    if (!bus && currentSession) bus = currentSession->EventBus();
+    if (!bus) return;
+    const bool authoritative = isAuthoritativeEventFeed;
+    Diagnose<Events::CardsDealtEvent>(*bus, nullptr);
+    Diagnose<Events::MatchStartedEvent>(*bus, nullptr);
+    Diagnose<Events::RoundStartedEvent>(*bus, nullptr);
+    if (authoritative) {
+        Diagnose<Events::RoundScoreUpdatedEvent>(*bus, nullptr);
+        Diagnose<Events::ScoreSummaryUpdatedEvent>(*bus, nullptr);
+    }
+    Diagnose<Events::EngagementDeclaredEvent>(*bus, nullptr);
+    Diagnose<Events::EngagementResolvedEvent>(*bus, nullptr);
+    Diagnose<Events::TrumpChosenEvent>(*bus, nullptr);
+    Diagnose<Events::CardPlayedEvent>(*bus, nullptr);
+    Diagnose<Events::TrickWonEvent>(*bus, nullptr);
+    Diagnose<Events::SingDeclaredEvent>(*bus, nullptr);
+    Diagnose<Events::RoundEndedEvent>(*bus, [this](Events::RoundEndedEvent e) { OnRoundEnded(e); });
+    // The seat bars refresh their kick controls here once they exist.
+    Diagnose<Events::PlayerAssignmentsChangedEvent>(*bus, nullptr);
+    Diagnose<Events::ActivePlayerChangedEvent>(*bus, nullptr);
+    Diagnose<Events::MatchEndedEvent>(*bus, [this](Events::MatchEndedEvent e) { OnMatchEnded(e); });
+}
+
+void GameManager::DisposeDiagnostics() {
+    std::exception_ptr first;
+    for (auto& subscription : diagnosticSubscriptions) {
+        try {
+            subscription->Dispose();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    diagnosticSubscriptions.clear();
+    if (first) std::rethrow_exception(first);
+}
+
+void GameManager::SubscribeToBotInformationSetUpdates(std::shared_ptr<Events::IGameEventBus> bus) {
+    if (!bus && currentSession) bus = currentSession->EventBus();
+    if (!bus) {
+        botInformationSetSubscriptions.Dispose();
+        return;
+    }
+    botInformationSetSubscriptions.Subscribe(bus.get());
+}
+
+void GameManager::DisposeBotInformationSetSubscriptions() { botInformationSetSubscriptions.Dispose(); }
+
+namespace {
+// The local player's team: 1 for seats 1 and 3, 2 for seats 2 and 4.
+int LocalTeam() { return NetworkKelvo::GetTeamId(GameManager::LocalSeat()); }
+}  // namespace
+
+void GameManager::OnRoundEnded(const Events::RoundEndedEvent& evt) {
+    Log::Info(Format("[GameManager] RoundEndedEvent received: WinnerTeam={0}", evt.WinnerTeamId()));
+    StopTurnTimer();
+    ShowRoundEndPopup(evt);
+}
+
+void GameManager::ShowRoundEndPopup(const Events::RoundEndedEvent& evt) {
+    const int team = LocalTeam();
+    const auto& score = evt.PartScore();
+    const int own = score.size() >= 2 ? score[static_cast<size_t>(team - 1)] : 0;
+    const int opponent = score.size() >= 2 ? score[static_cast<size_t>(2 - team)] : 0;
+    const MessageKey key =
+        evt.WinnerTeamId() == team ? MessageKey::RoundEnd_YourTeamWon : MessageKey::RoundEnd_YourTeamLost;
+    EnqueueEndGameMessage(
+        MessageFormatter::Format(key, {{"OwnScore", std::to_string(own)}, {"OpponentScore", std::to_string(opponent)}}),
+        3.0, nullptr);
+}
+
+void GameManager::OnMatchEnded(const Events::MatchEndedEvent& evt) {
+    Log::Info(Format("[GameManager] MatchEndedEvent received: Team1={0}, Team2={1}, Winner={2}", evt.Team1Total(),
+                     evt.Team2Total(), evt.WinningTeamId()));
+    const int team = LocalTeam();
+    const int own = team == 1 ? evt.Team1Total() : evt.Team2Total();
+    const int opponent = team == 1 ? evt.Team2Total() : evt.Team1Total();
+    const MessageKey key = evt.WinningTeamId() == team ? MessageKey::GameEnd_YouWon : MessageKey::GameEnd_YouLost;
+    EnqueueEndGameMessage(
+        MessageFormatter::Format(key, {{"OwnScore", std::to_string(own)}, {"OpponentScore", std::to_string(opponent)}}),
+        10.0, [this] { OnMatchEndPopupComplete(); });
+}
+
+void GameManager::OnMatchEndPopupComplete() {
+    Log::Info("[GameManager] Match end popup complete");
+    if (currentNetworkBinding) currentNetworkBinding->HandleMatchEndComplete();
+    if (currentSession && !currentSession->IsOnline() && navigationController) {
+        navigationController->EndLocalGameAndReturnToMenu();
+    }
+}
+
+void GameManager::EnqueueEndGameMessage(std::string message, double durationSeconds, std::function<void()> onComplete) {
+    endGameMessageQueue.push_back({std::move(message), durationSeconds, std::move(onComplete)});
+    if (!isShowingEndGameMessage) StartRoutine(ProcessEndGameMessageQueue());
+}
+
+kelvo::platform::host::Routine GameManager::ProcessEndGameMessageQueue() {
+    if (!EndGameMessage) {
+        Log::Warning("[GameManager] EndGameMessage UI reference not set!");
+        while (!endGameMessageQueue.empty()) {
+            EndGameMessageEntry entry = std::move(endGameMessageQueue.front());
+            endGameMessageQueue.pop_front();
+            if (entry.onComplete) entry.onComplete();
+        }
+        co_return;
+    }
+    isShowingEndGameMessage = true;
+    while (!endGameMessageQueue.empty()) {
+        EndGameMessageEntry entry = std::move(endGameMessageQueue.front());
+        endGameMessageQueue.pop_front();
+        if (EndGameMessage) {
+            EndGameMessage->SetText(entry.message);
+            EndGameMessage->GetGameObject()->SetActive(true);
+        }
+        co_await kelvo::platform::host::WaitForSeconds{entry.durationSeconds};
+        if (entry.onComplete) entry.onComplete();
+    }
+    if (EndGameMessage) {
+        EndGameMessage->GetGameObject()->SetActive(false);
+        EndGameMessage->SetText("");
+    }
+    isShowingEndGameMessage = false;
+}
+
+void GameManager::ClearEndGameMessage() {
+    endGameMessageQueue.clear();
+    isShowingEndGameMessage = false;
+    if (EndGameMessage) {
+        EndGameMessage->GetGameObject()->SetActive(false);
+        EndGameMessage->SetText("");
+    }
+}
+
+void GameManager::InitializeTurnTimer(const std::shared_ptr<Events::IGameEventBus>& bus) {
+    (void)bus;
+    const bool online = currentSession && currentSession->IsOnline();
+    Log::Info(
+        Format("[GameManager] InitializeTurnTimer called: session={0}, isOnline={1}, timerController={2}, "
+               "indicators={3}",
+               currentSession != nullptr, online, false, playerIndicators != nullptr));
+    if (!online) {
+        Log::Info("[GameManager] Turn timer skipped: not online session");
+        return;
+    }
+    // The turn timer is a scene object of the table still to come.
+    Log::Warning("[GameManager] TurnTimerController not assigned in Inspector");
+    if (!playerIndicators) {
+        Log::Warning("[GameManager] PlayerIndicatorsController not assigned, timer progress won't display");
+    }
+}
+
+void GameManager::OnCopyGameDataButtonClicked() {
+    const std::string text = currentSession ? currentSession->PrintGameData() : "";
+    if (text.empty()) {
+        Log::Warning("Unable to copy: no game data available.");
+        return;
+    }
+    // The system clipboard comes with the screen services.
+    Log::Info("Game data copied to clipboard.");
+}
+
+void GameManager::OnHideOpponentsToggleChanged() {
+    if (hasGameplayEventFeed && presentationAdapter && gameTableController) {
+        RefreshHandsFromController();
+    } else {
+        DrawGameData("OnHideOpponentsToggleChanged", "Toggle hide opponents");
+    }
+}
+
+void GameManager::OnBotToggleChanged() {
+    if (!currentSession) {
+        Log::Error("Cannot change bot status: currentSession is null");
+        return;
+    }
+    Log::Info(std::string("Changing bot status (mode: ") + (currentSession->IsOnline() ? "Online" : "Local") + ")");
+    currentSession->BotChange(botToggle && botToggle->IsOn());
+}
+
+void GameManager::RefreshHandsFromController() {
+    // Only with a feed, an adapter and a view model; the hands are laid out once the hand areas exist.
+}
+
+void GameManager::RestartTurnTimer(int) {
+    // Online only, with a timer controller (none yet).
+}
+
+void GameManager::StopTurnTimer() {
+    // With a timer controller (none yet).
+}
+
+}  // namespace kelvo_ui
