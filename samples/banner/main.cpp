@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     GameObject* strip = Box(scene, canvas, "Strip", {0, 0.5f}, {1, 0.5f}, {0, 120}, Color(0, 0, 0, 0.8f));
     Text* text = Label(scene, strip, "StatusText", "", 30);
     text->Transform()->SetOffsetMin({110, 0});
-    GameObject* spinner = Box(scene, strip, "Spinner", {0, 0.5f}, {0, 0.5f}, {56, 56}, Color::FromRgba32(0xF2, 0xC1, 0x4E));
+    GameObject* spinner =
+        Box(scene, strip, "Spinner", {0, 0.5f}, {0, 0.5f}, {56, 56}, Color::FromRgba32(0xF2, 0xC1, 0x4E));
     spinner->Transform().SetAnchoredPosition({60, 0});
     Box(scene, spinner, "Notch", {0.5f, 1}, {0.5f, 1}, {10, 24}, Color::FromRgba32(0x20, 0x20, 0x20));
     spinner->AddComponent<kelvo_ui::EngravingRotator>()->rotationSpeed = 120;
@@ -121,9 +122,7 @@ int main(int argc, char** argv) {
 
     // A player joins: the notice takes the banner for its 3 s; its end hands it back to the lobby.
     kelvo_ui::MessageQueueService* queue = kelvo_ui::MessageQueueService::Instance();
-    queue->OnQueueEmpty.Add([banner] {
-        banner->Show(Owner::MatchMaking, "Waiting for players to join... (2/4)");
-    });
+    queue->OnQueueEmpty.Add([banner] { banner->Show(Owner::MatchMaking, "Waiting for players to join... (2/4)"); });
     kelvo_game_logic::MessageBannerLocator::Instance()->Enqueue(kelvo_ui::MessageKey::Room_PlayerJoined, 3,
                                                                 {{"PlayerName", "<b>Ben</b>"}});
     frames(15);

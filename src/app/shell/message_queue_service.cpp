@@ -37,7 +37,8 @@ std::string DisplayText(const ActiveMessage& message) {
     std::optional<TokenDictionary> escaped;
     if (message.Tokens()) {
         escaped.emplace();
-        for (const auto& [name, value] : *message.Tokens()) (*escaped)[name] = kelvo::platform::ui::RichText::Escape(value);
+        for (const auto& [name, value] : *message.Tokens())
+            (*escaped)[name] = kelvo::platform::ui::RichText::Escape(value);
     }
     return MessageFormatter::FormatTemplate(MessageFormatter::GetTemplate(message.Key()), escaped);
 }

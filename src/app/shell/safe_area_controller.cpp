@@ -58,7 +58,8 @@ void SafeAreaController::ApplySafeArea() {
 
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const Vector2 anchorMin{Clamp01((safe.x + additionalLeftMargin) / w), Clamp01((safe.y + additionalBottomMargin) / h)};
+    const Vector2 anchorMin{Clamp01((safe.x + additionalLeftMargin) / w),
+                            Clamp01((safe.y + additionalBottomMargin) / h)};
     const Vector2 anchorMax{Clamp01((safe.x + safe.width - additionalRightMargin) / w),
                             Clamp01((safe.y + safe.height - additionalTopMargin) / h)};
     kelvo::platform::host::RectTransform* rect = Transform();

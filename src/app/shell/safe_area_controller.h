@@ -33,7 +33,8 @@ private:
     std::optional<kelvo::platform::host::Rect> lastSafeArea_;
     int lastScreenWidth_ = 0;
     int lastScreenHeight_ = 0;
-    kelvo::platform::services::ScreenOrientation lastOrientation_ = kelvo::platform::services::ScreenOrientation::Unknown;
+    kelvo::platform::services::ScreenOrientation lastOrientation_ =
+        kelvo::platform::services::ScreenOrientation::Unknown;
 };
 
 }  // namespace kelvo_ui

@@ -67,7 +67,8 @@ void SidePanelController::TakeMaterial() {
     kelvo::platform::ui::Image* image = sidePanelImage.Get();
     if (!image) return;
     // The bar gets a material of its own, so its flag never reaches the shared default of every image.
-    if (!image->HasOwnMaterial()) image->SetMaterial(std::make_shared<kelvo::platform::ui::Material>(*image->GetMaterial()));
+    if (!image->HasOwnMaterial())
+        image->SetMaterial(std::make_shared<kelvo::platform::ui::Material>(*image->GetMaterial()));
     material_ = image->GetMaterial();
 }
 
@@ -159,7 +160,8 @@ void SidePanelController::PlaceItems(bool landscape) {
     }
     if (RectTransform* item = partValue.Get()) {
         item->SetParent(bar, true);
-        const Vector2 point = CornerPoint(landscape ? partValueCornerWhenBarVertical : partValueCornerWhenBarHorizontal);
+        const Vector2 point =
+            CornerPoint(landscape ? partValueCornerWhenBarVertical : partValueCornerWhenBarHorizontal);
         Pin(*item, point, Inward(point, landscape ? partValueOffsetWhenBarVertical : partValueOffsetWhenBarHorizontal));
     }
     if (RectTransform* item = lastPlayedDeck.Get()) {

@@ -52,7 +52,8 @@ TEST_F(ScreenOrientationTest, MenusLockTablesRotateAndTheLastStateIsRemembered) 
     EXPECT_TRUE(log_.Contains("[ScreenOrientation] Menu layer - locked to Portrait"));
     controller->Apply(NavigationState::OnlineGame);
     EXPECT_EQ("AutoRotation 1011", Policy());
-    EXPECT_TRUE(log_.Contains("[ScreenOrientation] Game layer - auto-rotation enabled (P:True PUD:False LL:True LR:True)"));
+    EXPECT_TRUE(
+        log_.Contains("[ScreenOrientation] Game layer - auto-rotation enabled (P:True PUD:False LL:True LR:True)"));
 
     // The same state again does nothing, even when something else changed the screen meanwhile.
     ScreenServices::SetOrientation(ScreenOrientation::LandscapeLeft);
@@ -125,9 +126,10 @@ TEST_F(SafeAreaTest, AnchorsCoverTheReducedSafeAreaAndFollowTheScreen) {
     EXPECT_EQ((host::Vector2{1, 1}), rect->AnchorMax());
     EXPECT_EQ((host::Vector2{0, 0}), rect->OffsetMin());
     EXPECT_EQ((host::Vector2{0, 0}), rect->OffsetMax());
-    EXPECT_TRUE(log_.Contains("[SafeAreaController] Applied safe area: Screen=1080x2400, "
-                              "SafeArea=(x:0.00, y:0.00, width:1080.00, height:2400.00), "
-                              "AnchorMin=(0.00, 0.00), AnchorMax=(1.00, 1.00), Orientation=Portrait"));
+    EXPECT_TRUE(
+        log_.Contains("[SafeAreaController] Applied safe area: Screen=1080x2400, "
+                      "SafeArea=(x:0.00, y:0.00, width:1080.00, height:2400.00), "
+                      "AnchorMin=(0.00, 0.00), AnchorMax=(1.00, 1.00), Orientation=Portrait"));
 
     // A phone's notch and home bar: (0, 80, 1080, 2200) on 1080x2400, no margins.
     ScreenServices::SetSafeArea(host::Rect(0, 80, 1080, 2200));

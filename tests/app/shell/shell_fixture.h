@@ -45,9 +45,7 @@ protected:
         return manager;
     }
 
-    MessageQueueService* MakeQueue() {
-        return scene_.CreateObject("Queue")->AddComponent<MessageQueueService>();
-    }
+    MessageQueueService* MakeQueue() { return scene_.CreateObject("Queue")->AddComponent<MessageQueueService>(); }
 
     // Frames of the given length, each one through the whole frame loop.
     void Frames(int count, double seconds) {
