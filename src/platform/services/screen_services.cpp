@@ -15,6 +15,7 @@ struct ScreenState {
     bool landscapeLeft = true;
     bool landscapeRight = true;
     int sleepTimeout = SleepTimeout::SystemSetting;
+    std::optional<host::Rect> safeArea;
 };
 
 ScreenState& State() {
@@ -30,12 +31,15 @@ int ScreenServices::Width() { return host::ApplicationState::Current().ScreenWid
 int ScreenServices::Height() { return host::ApplicationState::Current().ScreenHeight(); }
 
 host::Rect ScreenServices::SafeArea() {
+    if (State().safeArea) return *State().safeArea;
     return host::Rect(0, 0, static_cast<float>(Width()), static_cast<float>(Height()));
 }
 
 ScreenOrientation ScreenServices::Orientation() {
     return Height() > Width() ? ScreenOrientation::Portrait : ScreenOrientation::LandscapeLeft;
 }
+
+void ScreenServices::SetSafeArea(std::optional<host::Rect> area) { State().safeArea = area; }
 
 void ScreenServices::SetOrientation(ScreenOrientation orientation) { State().requested = orientation; }
 ScreenOrientation ScreenServices::RequestedOrientation() { return State().requested; }

@@ -4,6 +4,8 @@
 // that the window applies by holding the screen saver off.
 #pragma once
 
+#include <optional>
+
 #include "platform/host/rect.h"
 
 namespace kelvo::platform::services {
@@ -22,6 +24,8 @@ public:
     static int Height();
     // In screen pixels, from the lower-left corner as the interface counts.
     static host::Rect SafeArea();
+    // The safe area a phone's screen would report (a notch, rounded corners); none: the whole screen.
+    static void SetSafeArea(std::optional<host::Rect> area);
 
     // What the screen shows now: Portrait when taller than wide, else LandscapeLeft.
     static ScreenOrientation Orientation();
@@ -42,7 +46,7 @@ public:
     // True while the screen must stay on: the window then keeps the screen saver off.
     static bool KeepScreenOn() { return GetSleepTimeout() == SleepTimeout::NeverSleep; }
 
-    // Back to the start: no request, every auto-rotation allowed, the system's sleep setting.
+    // Back to the start: the whole screen safe, no request, every auto-rotation allowed, the system's sleep setting.
     static void Reset();
 };
 
