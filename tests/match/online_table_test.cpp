@@ -278,7 +278,7 @@ protected:
     std::shared_ptr<kelvo::platform::TestRoomsAuthVerifier> verifier =
         std::make_shared<kelvo::platform::TestRoomsAuthVerifier>();
     std::shared_ptr<kelvo::platform::RoomsService> service = std::make_shared<kelvo::platform::RoomsService>(
-        kelvo::platform::RoomsServiceSettings{kApplicationId, "PlayFabId"}, verifier);
+        kelvo::platform::RoomsServiceSettings{kApplicationId, "PlayFabId", {}}, verifier);
     std::vector<std::unique_ptr<OnlineTableClient>> clients;
     std::map<OnlineTableClient*, int64_t> lastSeen;
     std::map<OnlineTableClient*, int64_t> lastActed;

@@ -127,7 +127,7 @@ protected:
 
     std::shared_ptr<TestRoomsAuthVerifier> verifier_ = std::make_shared<TestRoomsAuthVerifier>();
     std::shared_ptr<RoomsService> service_ =
-        std::make_shared<RoomsService>(RoomsServiceSettings{kApplicationId, "PlayFabId"}, verifier_);
+        std::make_shared<RoomsService>(RoomsServiceSettings{kApplicationId, "PlayFabId", {}}, verifier_);
 };
 
 using Lines = std::vector<std::string>;
