@@ -29,9 +29,10 @@ public:
     ~Scope() {
         std::vector<PeerId> filled = std::move(service_.filled_);
         service_.filled_.clear();
+        const QueueHook hook = filled.empty() ? QueueHook() : service_.hook_;
         lock_.unlock();
-        if (!service_.hook_) return;
-        for (PeerId peer : filled) service_.hook_(peer);
+        if (!hook) return;
+        for (PeerId peer : filled) hook(peer);
     }
 
 private:

@@ -114,6 +114,8 @@ public:
     // Signed-in peers.
     std::size_t ConnectedCount() const;
     const RoomsServiceSettings& Settings() const { return settings_; }
+    // For a server that runs the verifier itself, off its network threads.
+    const std::shared_ptr<IRoomsAuthVerifier>& Verifier() const { return verifier_; }
 
 private:
     struct Member {

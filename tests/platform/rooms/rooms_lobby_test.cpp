@@ -14,7 +14,7 @@ RoomOptions TableOptions() {
     return options;
 }
 
-TEST_F(RoomsTest, TheLobbyListsEveryRoomOnceThenOnlyTheChanges) {
+TEST_P(RoomsTest, TheLobbyListsEveryRoomOnceThenOnlyTheChanges) {
     TestPlayer host = InRoom("acct-1", "Ana", "Alpha", TableOptions());
     TestPlayer browser = SignedIn("acct-9", "Zoe");
 
@@ -66,7 +66,7 @@ private:
     IRoomsServiceClient& client_;
 };
 
-TEST_F(RoomsTest, AfterLeavingARoomTheLobbyListsInFullAgain) {
+TEST_P(RoomsTest, AfterLeavingARoomTheLobbyListsInFullAgain) {
     TestPlayer host = InRoom("acct-1", "Ana", "Alpha");
     TestPlayer second = InRoom("acct-2", "Ben", "Beta");
     TestPlayer browser = InRoom("acct-9", "Zoe", "Gamma");
