@@ -149,6 +149,8 @@ private:
 
     void Handshake();
     void AcceptWebSocket() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
         ws_.read_message_max(server_.limits.MaxMessageBytes);
         ws_.auto_fragment(false);
         ws_.text(true);
@@ -367,7 +369,7 @@ private:
     }
 
     void Write() {
-        if (writing_ || stage_ == Stage::Done) return;
+        if (writing_ || closeSent_ || stage_ == Stage::Done) return;
         if (outbound_.empty()) {
             if (closeAfterWrites_ && !closeSent_) SendClose(websocket::close_code::normal);
             return;
@@ -376,6 +378,10 @@ private:
         server_.NoteFrame(outbound_.front().size());
         ws_.async_write(net::buffer(outbound_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             self->writing_ = false;
+            if (self->stage_ == Stage::Done) {
+                self->outbound_.clear();
+                return;
+            }
             if (ec) return self->Finish();
             self->outbound_.pop_front();
             self->Write();
@@ -462,7 +468,8 @@ private:
         }
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
-        outbound_.clear();
+        // A write under way still reads its frame until its handler runs.
+        outbound_.erase(outbound_.begin() + (writing_ && !outbound_.empty() ? 1 : 0), outbound_.end());
         server_.Unregister(id_, address_);
     }
 

@@ -184,6 +184,8 @@ struct NetworkRoomsClient::Link {
                                       s->Lowest().async_connect(results, [this, s](beast::error_code ec2, const tcp::endpoint&) {
                                           if (s->cut) return;
                                           if (ec2) return Fail(s, "no connection to the server");
+                                          beast::error_code ignored;
+                                          s->Lowest().socket().set_option(tcp::no_delay(true), ignored);
                                           AfterConnect(s);
                                       });
                                   });

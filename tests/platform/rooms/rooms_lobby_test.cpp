@@ -42,6 +42,7 @@ TEST_P(RoomsTest, TheLobbyListsEveryRoomOnceThenOnlyTheChanges) {
 
     // The last member's leave deletes the room.
     ASSERT_TRUE(guest->LeaveRoom());
+    Settle();
     ASSERT_TRUE(host->LeaveRoom());
     EXPECT_EQ(browser.ServiceAndTake(),
               (Lines{"RoomList Alpha(1/4 closed){EmptySeats=4, GameData=Phase:1}", "RoomList Alpha-removed(0/4 closed){}"}));

@@ -111,6 +111,7 @@ TEST_P(RoomsTest, ActorNumbersStartAtOneAndAreNeverReused) {
     EXPECT_EQ(late.ServiceAndTake(), (Lines{"JoinFailed 32765 Room 'Alpha' is full."}));
 
     ASSERT_TRUE(c->LeaveRoom());
+    Settle();  // the leave before the join, which over the network come on two connections
     ASSERT_TRUE(late->JoinRoom("Alpha"));
     late.ServiceAndTake();
     EXPECT_EQ(late->LocalPlayer()->ActorNumber, 5);
