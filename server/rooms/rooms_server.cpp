@@ -155,8 +155,11 @@ private:
         ws_.auto_fragment(false);
         ws_.text(true);
         ws_.async_accept([self = this->shared_from_this()](beast::error_code ec) {
+            if (self->stage_ == Stage::Done) return;
             if (ec) return self->HardClose("no WebSocket handshake");
             self->stage_ = Stage::AwaitingHello;
+            // The hello limit passed while the handshake was finishing: refused as a WebSocket peer.
+            if (self->handshakeOverdue_) return self->CloseWith(websocket::close_code::policy_error, "no hello in time");
             self->Read();
         });
     }
@@ -417,11 +420,15 @@ private:
         const platform::RoomsLimits& limits = server_.limits;
         switch (stage_) {
             case Stage::Handshaking:
-            case Stage::AwaitingHello:
+                // Once overdue, the handshake's end refuses the peer; a handshake that never ends is cut
+                // off at the next check.
                 if (now - acceptedAt_ >= limits.HelloLimit) {
-                    if (stage_ == Stage::Handshaking) return HardClose("no handshake in time");
-                    return CloseWith(websocket::close_code::policy_error, "no hello in time");
+                    if (handshakeOverdue_) return HardClose("no handshake in time");
+                    handshakeOverdue_ = true;
                 }
+                return;
+            case Stage::AwaitingHello:
+                if (now - acceptedAt_ >= limits.HelloLimit) return CloseWith(websocket::close_code::policy_error, "no hello in time");
                 return;
             case Stage::Verifying:
                 if (now - verifyStarted_ >= limits.VerifyLimit) {
@@ -493,6 +500,7 @@ private:
     DateTime lastHeard_;
     DateTime closingSince_;
     bool pingOutstanding_ = false;
+    bool handshakeOverdue_ = false;
     double tokens_;
     DateTime lastRefill_;
     std::deque<std::string> outbound_;

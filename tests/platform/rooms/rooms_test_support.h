@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -100,6 +101,10 @@ inline constexpr const char* kApplicationId = "kelvo-test-app";
 
 enum class RoomsTransport { InProcess, Network };
 
+inline void PrintTo(RoomsTransport transport, std::ostream* out) {
+    *out << (transport == RoomsTransport::InProcess ? "InProcess" : "Network");
+}
+
 inline std::string TransportName(const ::testing::TestParamInfo<RoomsTransport>& info) {
     return info.param == RoomsTransport::InProcess ? "InProcess" : "Network";
 }
@@ -109,8 +114,11 @@ inline std::string TransportName(const ::testing::TestParamInfo<RoomsTransport>&
 // fixture's clock; the server checks them only when a test calls CheckTimers.
 class RoomsTest : public ::testing::TestWithParam<RoomsTransport> {
 protected:
+    // A derived fixture may change limits_ and serviceVerifier_ in its constructor.
     void SetUp() override {
         if (std::getenv("KELVO_ROOMS_ECHO")) Log::SetEcho(true);
+        service_ = std::make_shared<RoomsService>(RoomsServiceSettings{kApplicationId, "PlayFabId", limits_},
+                                                  serviceVerifier_ ? serviceVerifier_ : verifier_);
         if (IsNetwork()) server_ = std::make_unique<server::rooms::RoomsServer>(ServerOptions(), service_);
     }
     void TearDown() override { server_.reset(); }
@@ -211,9 +219,10 @@ protected:
     }
 
     VirtualClock clock_;
+    RoomsLimits limits_;
     std::shared_ptr<TestRoomsAuthVerifier> verifier_ = std::make_shared<TestRoomsAuthVerifier>();
-    std::shared_ptr<RoomsService> service_ =
-        std::make_shared<RoomsService>(RoomsServiceSettings{kApplicationId, "PlayFabId", {}}, verifier_);
+    std::shared_ptr<IRoomsAuthVerifier> serviceVerifier_;
+    std::shared_ptr<RoomsService> service_;
     std::unique_ptr<server::rooms::RoomsServer> server_;
     std::vector<std::weak_ptr<NetworkRoomsClient>> networkClients_;
 };
