@@ -8,7 +8,9 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/core/errors.h"
 #include "platform/core/log.h"
+#include "platform/rooms/rooms_client_factory.h"
 #include "platform/rooms/rooms_wire_codec.h"
 #include "rooms_raw_peers.h"
 #include "rooms_test_support.h"
@@ -361,6 +363,17 @@ TEST_P(RoomsWireTest, ARoomListTooLargeForOneMessageArrivesInSeveral) {
     }
     EXPECT_EQ(listedRooms, static_cast<std::size_t>(rooms));
     EXPECT_LE(server_->LargestFrameSent(), limits_.MaxMessageBytes);
+}
+
+TEST_P(RoomsWireTest, TheAppTakesTheNetworkClientWhenARoomsServerIsConfigured) {
+    RoomsClientChoice choice;
+    choice.InProcessService = service_;
+    EXPECT_NE(dynamic_cast<InProcessRoomsClient*>(RoomsClientFactory::Create(choice).get()), nullptr);
+    choice.ServerAddress = "";
+    EXPECT_NE(dynamic_cast<InProcessRoomsClient*>(RoomsClientFactory::Create(choice).get()), nullptr);
+    choice.ServerAddress = server_->Address();
+    EXPECT_NE(dynamic_cast<NetworkRoomsClient*>(RoomsClientFactory::Create(choice).get()), nullptr);
+    EXPECT_THROW(RoomsClientFactory::Create(RoomsClientChoice{}), ArgumentNullException);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoomsWireTest, ::testing::Values(RoomsTransport::Network), TransportName);
