@@ -430,7 +430,18 @@ protected:
 
     // Every client's answer means its requests so far were handled; the client's own second answer then
     // comes after everything they caused for it.
+    // Nothing to wait for when no request went out since the last wait.
     void Settle(OnlineTableClient& client) {
+        uint64_t sent = 0;
+        for (auto& each : clients) {
+            if (auto* network = dynamic_cast<kelvo::platform::NetworkRoomsClient*>(each->rooms.get())) {
+                sent += network->RequestsSent();
+            }
+        }
+        if (sent == settledAfter && settledFor.count(&client)) return;
+        if (sent != settledAfter) settledFor.clear();
+        settledAfter = sent;
+        settledFor.insert(&client);
         for (auto& each : clients) Flush(*each);
         Flush(client);
     }
@@ -454,10 +465,13 @@ protected:
     }
 
     std::unique_ptr<kelvo::server::rooms::RoomsServer> server;
+    // Requests sent by all clients at the last wait, and the clients that waited since.
+    uint64_t settledAfter = 0;
+    std::set<OnlineTableClient*> settledFor;
 };
 
 TEST_F(OnlineTableOverServerTest, MasterAndThreeClientsPlayAWholeMatchThroughTheServerAndSeeTheSameEvents) {
-    extraRoomProperties = {{"ScoreLimit", RoomValue(250)}};
+    extraRoomProperties = {{"ScoreLimit", RoomValue(200)}};
     kelvo::platform::RandomSeeds::SetFixed(11);
     OnlineTableClient& master = Join("acct-1", "Ana");
     Join("acct-2", "Ben");

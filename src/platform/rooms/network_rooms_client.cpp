@@ -401,6 +401,7 @@ bool NetworkRoomsClient::Send(RoomsRequest::Body body) {
         return false;
     }
     link_->Post(std::move(frame));
+    ++requestsSent_;
     return true;
 }
 
@@ -429,6 +430,7 @@ bool NetworkRoomsClient::SendConnect(const RoomsConnectRequest& request) {
     }
     lastPing_ = ClockOf(settings_).UtcNow();
     connectionOpen_ = true;
+    ++requestsSent_;
     link_->Open(*address, std::move(hello), settings_.CaFile);
     return true;
 }

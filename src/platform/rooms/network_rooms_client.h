@@ -44,6 +44,9 @@ public:
     // Waits until everything the server queued to this client before a ping of now has arrived (not yet
     // delivered), or the connection ended, or the wait ran out. For tests: it bounds waits, it never sleeps.
     bool Flush(std::chrono::milliseconds timeout);
+    // Requests handed to the network so far (the sign-in included, liveness pings not), so that a test
+    // waits for the network only when something went out.
+    uint64_t RequestsSent() const { return requestsSent_; }
     // Stands for a lost network: the socket is cut without a close, and the next servicing delivers what
     // had arrived, then the disconnect with the cause. For tests.
     void SimulateConnectionLoss(RoomsDisconnectCause cause);
@@ -79,6 +82,7 @@ private:
     // From a Connect until its disconnect was delivered.
     bool connectionOpen_ = false;
     DateTime lastPing_;
+    uint64_t requestsSent_ = 0;
 };
 
 }  // namespace kelvo::platform

@@ -15,7 +15,7 @@ using nlohmann::json;
 namespace {
 
 template <class>
-inline constexpr bool kAlwaysFalse = false;
+[[maybe_unused]] inline constexpr bool kAlwaysFalse = false;
 
 [[noreturn]] void Malformed(const std::string& reason) {
     throw RoomsWireError(RoomsWireError::Kind::Malformed, reason);
