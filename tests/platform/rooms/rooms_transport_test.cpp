@@ -4,6 +4,7 @@
 // over both transports are at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -363,6 +364,46 @@ TEST_P(RoomsWireTest, ARoomListTooLargeForOneMessageArrivesInSeveral) {
     }
     EXPECT_EQ(listedRooms, static_cast<std::size_t>(rooms));
     EXPECT_LE(server_->LargestFrameSent(), limits_.MaxMessageBytes);
+}
+
+TEST_P(RoomsWireTest, OverTheConnectionCapTheSignInIsRefused) {
+    limits_.MaxConnectionsPerAddress = 2;
+    SetUp();
+    TestPlayer first = SignedIn("acct-1", "Ana");
+    TestPlayer second = SignedIn("acct-2", "Ben");
+    TestPlayer third = NewPlayer("acct-3", "Cy");
+    ASSERT_TRUE(third->Connect(kApplicationId));
+    EXPECT_EQ(third.ServiceAndTake(), (Lines{"Disconnected MaxCcuReached"}));
+    EXPECT_TRUE(first->IsConnectedAndReady());
+}
+
+TEST_P(RoomsWireTest, AMemberThatStopsReadingIsDroppedAndSlowsNobody) {
+    limits_.MaxOutboundFrames = 32;
+    SetUp();
+    TestPlayer host = InRoom("acct-1", "Ana", "Alpha");
+    std::unique_ptr<RawPeer> sleeper = SignedInRawPeer();
+    sleeper->SendText(R"({"op":"join_room","name":"Alpha"})");
+    ASSERT_TRUE(sleeper->ReadUntil("joined_room"));
+    TestPlayer guest = InRoom("acct-2", "Ben", "Alpha");
+    host.ServiceAndTake();
+    // Far more than the socket buffers hold; the sleeper reads none of it. In bursts that the guest takes
+    // in full before the next, so its own queue stays short.
+    const RoomValue big(std::string(60 * 1024, 'z'));
+    const int events = 300;
+    int heard = 0;
+    auto subscription = guest->SubscribeEvents([&](const RoomEvent&) { ++heard; });
+    for (int i = 0; i < events; ++i) {
+        ASSERT_TRUE(host->RaiseEvent(7, big, RaiseEventOptions::To(ReceiverGroup::Others), true));
+        if (i % 20 == 19) {
+            Settle();
+            guest->Service();
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return service_->ConnectedCount() == 2; })) << "the sleeper stays";
+    const Lines atGuest = guest.ServiceAndTake();
+    EXPECT_EQ(heard, events);
+    EXPECT_EQ(std::count(atGuest.begin(), atGuest.end(), "Left 2 Raw"), 1) << "the sleeper went on the way";
+    subscription->Dispose();
 }
 
 TEST_P(RoomsWireTest, TheAppTakesTheNetworkClientWhenARoomsServerIsConfigured) {
