@@ -1,8 +1,10 @@
 // Throughput and delay of the rooms server: one server on 127.0.0.1 and R rooms of four clients. In each
 // iteration every master sends what ten played cards send (the "GameData" state write and, to the others,
 // two gameplay-event envelopes as room event 19 and the bot data as room event 6), and the iteration ends
-// when every member has received all of it. Reported: delivered messages per second, and the median and
-// 99th-percentile delay from a master's send to a member's receipt of event 19, in microseconds.
+// when every member has received all of it. Burst: the ten cards go at once, as fast as the masters can
+// write; paced: each card waits until the one before has reached everyone. Reported: delivered messages
+// per second, and the median and 99th-percentile delay from a master's send to a member's receipt of
+// event 19, in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,6 +167,7 @@ double Percentile(std::vector<double> values, double fraction) {
 void BM_RoomsServerPlayedCards(benchmark::State& state) {
     Log::SetEcho(false);
     const int rooms = static_cast<int>(state.range(0));
+    const bool paced = state.range(1) != 0;
     auto verifier = std::make_shared<TestRoomsAuthVerifier>();
     RoomsServiceSettings settings{"kelvo-bench", "PlayFabId", {}};
     // Generous for the benchmark: it measures the server, not its guards.
@@ -203,15 +206,20 @@ void BM_RoomsServerPlayedCards(benchmark::State& state) {
         std::lock_guard lock(totals.mutex);
         totals.delivered = 0;
     }
+    const auto arrived = [&](long long count) {
+        std::unique_lock lock(totals.mutex);
+        return totals.changed.wait_for(lock, std::chrono::seconds(60), [&] { return totals.delivered >= count; });
+    };
     for (auto _ : state) {
+        const long long before = expected;
         expected += perIteration;
         for (int card = 0; card < kCardsPerIteration; ++card) {
             for (const auto& master : masters) {
                 for (std::string& frame : CardFrames(gameData, botData)) master->Send(std::move(frame));
             }
+            if (paced && !arrived(before + static_cast<long long>(rooms) * (card + 1) * kMessagesPerCardPerRoom)) break;
         }
-        std::unique_lock lock(totals.mutex);
-        if (!totals.changed.wait_for(lock, std::chrono::seconds(60), [&] { return totals.delivered >= expected; })) {
+        if (!arrived(expected)) {
             state.SkipWithError("messages went missing");
             break;
         }
@@ -230,6 +238,10 @@ void BM_RoomsServerPlayedCards(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RoomsServerPlayedCards)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomsServerPlayedCards)
+    ->ArgNames({"rooms", "paced"})
+    ->ArgsProduct({{1, 10, 100}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
