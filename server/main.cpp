@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("accounts %s\n", services->AccountsAddress().c_str());
+    if (services->RoomsServer()) std::printf("rooms %s\n", services->RoomsServer()->Address().c_str());
     std::fflush(stdout);
 
     int received = 0;

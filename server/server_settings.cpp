@@ -83,6 +83,39 @@ void ApplyLimits(const json& v, accounts::AccountLimits& limits) {
     }
 }
 
+int64_t WholeNumber(const json& v, const std::string& key, int64_t low, int64_t high) {
+    if (!v.is_number_integer() || v.get<int64_t>() < low || v.get<int64_t>() > high) {
+        Bad(key, "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return v.get<int64_t>();
+}
+
+void ApplyRoomsLimits(const json& v, platform::RoomsLimits& limits) {
+    if (!v.is_object()) Bad("roomsLimits", "must be an object");
+    std::map<std::string, std::size_t*> sizes = {
+        {"maxMessageBytes", &limits.MaxMessageBytes},
+        {"maxRooms", &limits.MaxRooms},
+        {"maxRoomNameBytes", &limits.MaxRoomNameBytes},
+        {"maxRoomPropertiesBytes", &limits.MaxRoomPropertiesBytes},
+        {"maxPlayerPropertiesBytes", &limits.MaxPlayerPropertiesBytes},
+        {"maxOutboundFrames", &limits.MaxOutboundFrames},
+        {"maxConnections", &limits.MaxConnections},
+        {"maxConnectionsPerAddress", &limits.MaxConnectionsPerAddress},
+    };
+    for (const auto& [name, value] : v.items()) {
+        const std::string key = "roomsLimits." + name;
+        if (const auto found = sizes.find(name); found != sizes.end()) {
+            *found->second = static_cast<std::size_t>(WholeNumber(value, key, 1, 1'000'000'000));
+        } else if (name == "requestBurst") {
+            limits.RequestBurst = static_cast<double>(WholeNumber(value, key, 1, 1'000'000));
+        } else if (name == "requestsPerSecond") {
+            limits.RequestsPerSecond = static_cast<double>(WholeNumber(value, key, 1, 1'000'000));
+        } else {
+            Bad(key, "unknown key");
+        }
+    }
+}
+
 std::optional<std::filesystem::path> ConfigFolder() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);
     if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
@@ -104,6 +137,7 @@ const char* ServerSettings::Usage() {
     return "kelvo-server [--config FILE] [--address ADDR] [--port N] [--rooms-port N] [--data DIR]\n"
            "             [--public-base-address URL] [--tls-cert FILE --tls-key FILE]\n"
            "             [--hash-cost interactive|moderate|minimum] [--confirm-at-once true|false]\n"
+           "The file may also set roomsApplicationId, roomsIdleSeconds and roomsLimits.\n"
            "Ports 0 choose free ones; the addresses are printed. Stops on SIGINT or SIGTERM.\n";
 }
 
@@ -152,6 +186,10 @@ void ServerSettings::ApplyJson(const json& config) {
             Accounts.EmailTemplateId = id;
         } else if (key == "limits") {
             ApplyLimits(v, Accounts.Limits);
+        } else if (key == "roomsIdleSeconds") {
+            RoomsLimits.IdleLimit = platform::TimeSpan::FromSeconds(static_cast<double>(WholeNumber(v, key, 2, 3600)));
+        } else if (key == "roomsLimits") {
+            ApplyRoomsLimits(v, RoomsLimits);
         } else if (key == "hashCost") {
             Accounts.HashCost = HashCost(Text(v, key), key);
         } else if (key == "confirmAtOnce") {
@@ -237,6 +275,8 @@ embedded::EmbeddedServicesOptions ServerSettings::ToServicesOptions() const {
     options.TlsKey = TlsKey;
     options.DataFolder = DataFolder;
     options.Accounts = Accounts;
+    options.RoomsPort = RoomsPort;
+    options.RoomsLimits = RoomsLimits;
     return options;
 }
 

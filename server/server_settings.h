@@ -1,6 +1,7 @@
 // ServerSettings: how kelvo-server is configured: command-line flags over an optional JSON file (--config,
 // else kelvo/server.json in the user's configuration folder). An unknown key or a bad value stops the start
-// with a message naming it; off loopback the server needs a TLS certificate and key.
+// with a message naming it; off loopback the server needs a TLS certificate and key (the account service's
+// passwords and the rooms service's tokens travel on both listeners).
 #pragma once
 
 #include <filesystem>
@@ -31,6 +32,8 @@ struct ServerSettings {
     std::optional<std::filesystem::path> TlsCertificate;
     std::optional<std::filesystem::path> TlsKey;
     accounts::AccountSettings Accounts;
+    // The rooms server's limits; "roomsIdleSeconds" and "roomsLimits" in the file.
+    platform::RoomsLimits RoomsLimits;
     bool ShowHelp = false;
 
     // Flags (without the program name) over the configuration file. Throws SettingsError.

@@ -8,7 +8,8 @@ platform::RoomsAuthVerdict RoomsTokenVerifier::Verify(const platform::RoomsAuthV
     switch (outcome) {
         case platform::RoomsAuthOutcome::Accepted: return {outcome, ""};
         case platform::RoomsAuthOutcome::Expired: return {outcome, "The rooms token has expired."};
-        case platform::RoomsAuthOutcome::Rejected: break;
+        case platform::RoomsAuthOutcome::Rejected:
+        case platform::RoomsAuthOutcome::NoAnswer: break;
     }
     return {platform::RoomsAuthOutcome::Rejected, "The rooms token is not valid for this account."};
 }

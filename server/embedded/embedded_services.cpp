@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "server/accounts/account_http_routes.h"
+#include "server/accounts/rooms_token_verifier.h"
 
 namespace kelvo::server::embedded {
 
@@ -32,6 +33,21 @@ std::unique_ptr<EmbeddedServices> EmbeddedServices::Start(EmbeddedServicesOption
     services->accounts_ = std::make_unique<accounts::AccountService>(std::move(accountOptions));
     services->accounts_->SetOwnBaseAddress(services->listener_->BaseAddress());
     accounts::AccountHttpRoutes::Mount(*services->listener_, *services->accounts_);
+
+    platform::RoomsServiceSettings roomsSettings;
+    roomsSettings.ApplicationId = services->accounts_->Settings().RoomsApplicationId;
+    roomsSettings.Limits = options.RoomsLimits;
+    services->rooms_ = std::make_shared<platform::RoomsService>(
+        std::move(roomsSettings), std::make_shared<accounts::RoomsTokenVerifier>(*services->accounts_));
+    if (options.RoomsPort) {
+        rooms::RoomsServerOptions roomsOptions;
+        roomsOptions.Address = options.Address;
+        roomsOptions.Port = *options.RoomsPort;
+        roomsOptions.TlsCertificate = options.TlsCertificate;
+        roomsOptions.TlsKey = options.TlsKey;
+        roomsOptions.Clock = options.Clock;
+        services->roomsServer_ = std::make_unique<rooms::RoomsServer>(std::move(roomsOptions), services->rooms_);
+    }
 
     services->listener_->Start();
     platform::Log::Info("[Accounts] Account service at " + services->AccountsAddress());
@@ -61,7 +77,8 @@ std::unique_ptr<EmbeddedServices> EmbeddedServices::StartForTests(const std::fil
 EmbeddedServices::~EmbeddedServices() { Stop(); }
 
 void EmbeddedServices::Stop() {
-    // The listener goes first: no request may still reach the service being torn down.
+    // The listeners go first: no request may still reach the services being torn down.
+    if (roomsServer_) roomsServer_->Stop();
     if (listener_) listener_->Stop();
 }
 

@@ -1,5 +1,6 @@
 // EmbeddedServices: our stand-in services started together in one process: the HTTP listener with the
-// account service mounted on it. kelvo-server starts them from its settings; the app starts them on
+// account service mounted on it, and the rooms service (checking rooms tokens with the account service),
+// served over WebSocket when a rooms port is given. kelvo-server starts them from its settings; the app starts them on
 // 127.0.0.1 and a free port when it has no server address configured; tests start them on port 0 with a
 // temporary folder, a virtual clock and the minimum hash cost.
 #pragma once
@@ -10,9 +11,12 @@
 #include <string>
 
 #include "platform/core/time.h"
+#include "platform/rooms/rooms_limits.h"
+#include "platform/rooms/rooms_service.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/account_settings.h"
 #include "server/http/http_listener.h"
+#include "server/rooms/rooms_server.h"
 
 namespace kelvo::server::embedded {
 
@@ -26,6 +30,10 @@ struct EmbeddedServicesOptions {
     accounts::AccountSettings Accounts;
     // None: the system clock.
     const platform::IClock* Clock = nullptr;
+    // The rooms server's port on the same address (0 picks a free one); none serves the rooms service
+    // only in-process.
+    std::optional<int> RoomsPort;
+    platform::RoomsLimits RoomsLimits;
 };
 
 class EmbeddedServices {
@@ -54,6 +62,10 @@ public:
     int Port() const { return listener_->Port(); }
 
     accounts::AccountService& Accounts() { return *accounts_; }
+    // The rooms service, for in-process clients; its application id is the account service's.
+    const std::shared_ptr<platform::RoomsService>& Rooms() const { return rooms_; }
+    // The rooms server, when a rooms port was given.
+    rooms::RoomsServer* RoomsServer() { return roomsServer_.get(); }
     // For the rooms server and the backend of this process.
     accounts::IAccountDirectory& Directory() { return *accounts_; }
 
@@ -61,6 +73,8 @@ private:
     EmbeddedServices() = default;
     std::unique_ptr<http::HttpListener> listener_;
     std::unique_ptr<accounts::AccountService> accounts_;
+    std::shared_ptr<platform::RoomsService> rooms_;
+    std::unique_ptr<rooms::RoomsServer> roomsServer_;
 };
 
 // "$XDG_DATA_HOME/<relative>", else "~/.local/share/<relative>".

@@ -1,7 +1,8 @@
 // Gameplay events on the wire and several clients of one online table: the master sends every published
 // event as room event 19, another client publishes what it receives (only seat changes while it waits as a
 // late joiner, a dealt snapshot only when newer); a master and three other clients in one process, each with
-// its own process-wide state, play a whole deal on the in-process rooms service.
+// its own process-wide state, play a whole deal on the in-process rooms service, and a whole match through
+// the rooms server on loopback.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,8 +11,12 @@
 #include "game_model/events/gameplay_event_serializer.h"
 #include "match/room_fixture.h"
 #include "platform/core/random.h"
+#include "platform/rooms/in_process_rooms_client.h"
+#include "platform/rooms/network_rooms_client.h"
+#include "platform/rooms/rooms_wire_codec.h"
 #include "platform/rooms/rooms_service.h"
 #include "platform/rooms/test_rooms_auth_verifier.h"
+#include "server/rooms/rooms_server.h"
 #include "support/online_table_client.h"
 
 namespace kelvo_game_logic::testing {
@@ -193,7 +198,10 @@ protected:
     // Signed in, with its controller, in the room "Alpha" (created by the first).
     OnlineTableClient& Join(const std::string& accountId, const std::string& nickname) {
         verifier->Allow(accountId, "token-" + accountId);
-        clients.push_back(std::make_unique<OnlineTableClient>(service, accountId, nickname));
+        std::unique_ptr<kelvo::platform::IRoomsServiceClient> client =
+            makeRooms ? makeRooms() : std::make_unique<kelvo::platform::InProcessRoomsClient>(service);
+        clients.push_back(std::make_unique<OnlineTableClient>(std::move(client), accountId, nickname));
+        if (settle) clients.back()->settle = [this, client = clients.back().get()] { settle(*client); };
         OnlineTableClient& joined = *clients.back();
         joined.CreateMatch();
         EXPECT_TRUE(joined.rooms->Connect(kApplicationId));
@@ -201,6 +209,7 @@ protected:
         kelvo::platform::RoomOptions options;
         options.CustomRoomProperties = {
             {"GameData", RoomValue("")}, {"EmptySeats", RoomValue(4)}, {"OccupiedSeats", RoomValue(0)}};
+        for (const auto& [key, value] : extraRoomProperties) options.CustomRoomProperties.insert_or_assign(key, value);
         EXPECT_TRUE(joined.rooms->JoinOrCreateRoom("Alpha", options));
         joined.Frame();
         EXPECT_TRUE(joined.rooms->InRoom()) << accountId;
@@ -278,7 +287,11 @@ protected:
     std::shared_ptr<kelvo::platform::TestRoomsAuthVerifier> verifier =
         std::make_shared<kelvo::platform::TestRoomsAuthVerifier>();
     std::shared_ptr<kelvo::platform::RoomsService> service = std::make_shared<kelvo::platform::RoomsService>(
-        kelvo::platform::RoomsServiceSettings{kApplicationId, "PlayFabId"}, verifier);
+        kelvo::platform::RoomsServiceSettings{kApplicationId, "PlayFabId", {}}, verifier);
+    // Over the network: the clients' rooms clients, and the wait before each frame.
+    std::function<std::unique_ptr<kelvo::platform::IRoomsServiceClient>()> makeRooms;
+    std::function<void(OnlineTableClient&)> settle;
+    kelvo::platform::RoomTable extraRoomProperties;
     std::vector<std::unique_ptr<OnlineTableClient>> clients;
     std::map<OnlineTableClient*, int64_t> lastSeen;
     std::map<OnlineTableClient*, int64_t> lastActed;
@@ -386,6 +399,128 @@ TEST_F(OnlineTableTest, OldMastersLastEventsAreTakenAndTheNewMasterTakesOver) {
     EXPECT_EQ(cy.table.calls, (std::vector<std::string>{"AppendGameMessage P0 +20 C", "OnPlayerSangColor 1 C",
                                                         "AppendGameMessage P1 +40 E", "OnPlayerSangColor 2 E"}));
     EXPECT_EQ(CountLines("[OnEvent] Ignored event code 17 from actor 4 - not the master client"), 1);
+}
+
+
+// --- The same table through the rooms server on loopback ------------------------------------------------------
+
+// The master and three other clients of the test above, each on its own network client against a rooms
+// server on 127.0.0.1 port 0; before each frame a client waits until what was sent so far has arrived, as
+// it has at once in-process. The stepped clock is the server's and the clients' too.
+class OnlineTableOverServerTest : public OnlineTableTest {
+protected:
+    void SetUp() override {
+        OnlineTableTest::SetUp();
+        kelvo::server::rooms::RoomsServerOptions options;
+        options.Clock = &clock;
+        options.TickInterval = kelvo::platform::TimeSpan::FromSeconds(3600);
+        server = std::make_unique<kelvo::server::rooms::RoomsServer>(options, service);
+        makeRooms = [this]() -> std::unique_ptr<kelvo::platform::IRoomsServiceClient> {
+            kelvo::platform::NetworkRoomsClientSettings settings;
+            settings.ServerAddress = server->Address();
+            settings.Clock = &clock;
+            return std::make_unique<kelvo::platform::NetworkRoomsClient>(settings);
+        };
+        settle = [this](OnlineTableClient& client) { Settle(client); };
+    }
+    void TearDown() override {
+        OnlineTableTest::TearDown();
+        server.reset();
+    }
+
+    // Every client's answer means its requests so far were handled; the client's own second answer then
+    // comes after everything they caused for it.
+    // Nothing to wait for when no request went out since the last wait.
+    void Settle(OnlineTableClient& client) {
+        uint64_t sent = 0;
+        for (auto& each : clients) {
+            if (auto* network = dynamic_cast<kelvo::platform::NetworkRoomsClient*>(each->rooms.get())) {
+                sent += network->RequestsSent();
+            }
+        }
+        if (sent == settledAfter && settledFor.count(&client)) return;
+        if (sent != settledAfter) settledFor.clear();
+        settledAfter = sent;
+        settledFor.insert(&client);
+        for (auto& each : clients) Flush(*each);
+        Flush(client);
+    }
+    static void Flush(OnlineTableClient& client) {
+        auto* network = dynamic_cast<kelvo::platform::NetworkRoomsClient*>(client.rooms.get());
+        if (network) {
+            EXPECT_TRUE(network->Flush(std::chrono::seconds(10)));
+        }
+    }
+
+    // The encoded size of room event 20 (the snapshot and the bot data for a late joiner) as the master
+    // would send it now.
+    static std::size_t LateJoinerSnapshotSize(OnlineTableClient& master) {
+        master.Activate();
+        kelvo::platform::RoomTable snapshot;
+        snapshot.emplace("gameData", RoomValue(GameData::Serialize()));
+        snapshot.emplace("botData", RoomValue(master.bot.SerializeBotData()));
+        const kelvo::platform::RoomsMessage message{
+            kelvo::platform::RoomsMessage::EventReceived{kelvo::platform::RoomEvent{20, RoomValue(snapshot), 1}}};
+        return kelvo::platform::RoomsWireCodec::EncodeMessage(message).size();
+    }
+
+    std::unique_ptr<kelvo::server::rooms::RoomsServer> server;
+    // Requests sent by all clients at the last wait, and the clients that waited since.
+    uint64_t settledAfter = 0;
+    std::set<OnlineTableClient*> settledFor;
+};
+
+TEST_F(OnlineTableOverServerTest, MasterAndThreeClientsPlayAWholeMatchThroughTheServerAndSeeTheSameEvents) {
+    extraRoomProperties = {{"ScoreLimit", RoomValue(200)}};
+    kelvo::platform::RandomSeeds::SetFixed(11);
+    OnlineTableClient& master = Join("acct-1", "Ana");
+    Join("acct-2", "Ben");
+    Join("acct-3", "Cy");
+    Join("acct-4", "Dan");
+    master.Activate();
+    ASSERT_EQ(RoomSeatingLogic::CountHumans(GameData::PlayerAssignments()), 4);
+    for (auto& each : clients) each->journal->entries.clear();
+    log.Clear();
+
+    master.Activate();
+    master.match->StartGameHosted();
+    std::size_t largestSnapshot = 0;
+    for (int frame = 0; frame < 40000 && master.journal->CountOf("MatchEndedEvent") == 0; ++frame) {
+        for (auto& each : clients) {
+            each->Frame();
+            Decide(*each);
+        }
+        // Late in a deal the snapshot is at its largest.
+        if (GameData::GamePhase() == 3) largestSnapshot = std::max(largestSnapshot, LateJoinerSnapshotSize(master));
+        runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(100));
+    }
+    FramesForAll(2);
+
+    const BusJournal& seen = *master.journal;
+    ASSERT_EQ(seen.CountOf("MatchEndedEvent"), 1) << "the match did not end";
+    const int deals = seen.CountOf("ScoreSummaryUpdatedEvent");
+    EXPECT_GE(deals, 2) << "a whole match, not one deal";
+    EXPECT_EQ(seen.CountOf("CardsDealtEvent"), deals);
+    EXPECT_EQ(seen.CountOf("CardPlayedEvent"), 40 * deals);
+    EXPECT_EQ(seen.CountOf("TrickWonEvent"), 10 * deals);
+    master.Activate();
+    const std::string state = GameData::Serialize();
+    for (size_t i = 1; i < clients.size(); ++i) {
+        EXPECT_EQ(clients[i]->journal->entries, seen.entries) << "client " << i;
+        clients[i]->Activate();
+        EXPECT_EQ(GameData::Serialize(), state) << "client " << i;
+    }
+    for (const char* refused : {"Invalid move by player", "Invalid engagement move", "Ignoring", "[OnEvent] Ignored",
+                                "Received fire selection from unexpected player."}) {
+        EXPECT_EQ(CountLinesStartingWith(refused), 0) << refused;
+    }
+    // The largest message stays under a quarter of the limit.
+    const std::size_t quarter = service->Settings().Limits.MaxMessageBytes / 4;
+    EXPECT_LT(largestSnapshot, quarter);
+    EXPECT_LT(server->LargestFrameSent(), quarter);
+    RecordProperty("deals", deals);
+    RecordProperty("largest_event_20_bytes", static_cast<int>(largestSnapshot));
+    RecordProperty("largest_frame_bytes", static_cast<int>(server->LargestFrameSent()));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The kelvo-server program itself: started with ports 0 and a temporary data folder it prints its address,
+// The kelvo-server program itself: started with ports 0 and a temporary data folder it prints its addresses,
 // answers there, and stops cleanly on SIGTERM and SIGINT; off loopback without TLS files it refuses to start.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -89,7 +89,9 @@ TEST(KelvoServerTest, PrintsItsAddressAnswersAndStopsCleanlyOnEachSignal) {
         testing_support::TempFolder folder;
         ServerProcess server({"--config", folder.Write("server.json", "{}").string(), "--port", "0", "--rooms-port", "0",
                               "--data", (folder.Path() / "data").string(), "--hash-cost", "minimum"});
-        std::string out = server.ReadUntil("accounts http");
+        // Both lines come with one flush, the rooms line last.
+        std::string out = server.ReadUntil("rooms ws://127.0.0.1:");
+        EXPECT_NE(out.find("rooms ws://127.0.0.1:"), std::string::npos) << out;
         const std::string prefix = "accounts http://127.0.0.1:";
         auto at = out.find("\n" + prefix) != std::string::npos ? out.find("\n" + prefix) + 1 : out.find(prefix);
         ASSERT_NE(at, std::string::npos) << out;

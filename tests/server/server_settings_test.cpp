@@ -14,7 +14,8 @@ TEST(ServerSettingsTest, FlagsOverTheConfigurationFile) {
     TempFolder folder;
     auto file = folder.Write("server.json", R"({"port": 9000, "roomsPort": 9001, "dataFolder": "/tmp/a",
         "titleData": {"MinimumBuildNumber": "42", "Motd": "hi"}, "hashCost": "minimum", "confirmAtOnce": true,
-        "limits": {"mailsPerAddress": {"count": 2}}, "publicBaseAddress": "https://kelvo.example"})");
+        "limits": {"mailsPerAddress": {"count": 2}}, "publicBaseAddress": "https://kelvo.example",
+        "roomsIdleSeconds": 30, "roomsLimits": {"maxRooms": 50, "requestsPerSecond": 80}})");
     auto s = ServerSettings::Load({"--config", file.string(), "--port", "0", "--data", "/tmp/b"});
     EXPECT_EQ(s.Port, 0);
     EXPECT_EQ(s.RoomsPort, 9001);
@@ -25,6 +26,11 @@ TEST(ServerSettingsTest, FlagsOverTheConfigurationFile) {
     EXPECT_EQ(s.Accounts.Limits.MailsPerAddress.Count, 2);
     EXPECT_EQ(s.Accounts.Limits.MailsPerAddress.Seconds, 60);
     EXPECT_EQ(s.Accounts.PublicBaseAddress, "https://kelvo.example");
+    EXPECT_EQ(s.RoomsLimits.IdleLimit, platform::TimeSpan::FromSeconds(30));
+    EXPECT_EQ(s.RoomsLimits.MaxRooms, 50u);
+    EXPECT_EQ(s.RoomsLimits.RequestsPerSecond, 80);
+    EXPECT_EQ(s.ToServicesOptions().RoomsPort, 9001);
+    EXPECT_EQ(s.ToServicesOptions().RoomsLimits.MaxRooms, 50u);
 }
 
 TEST(ServerSettingsTest, DefaultsUseTheUsersFolders) {
@@ -56,6 +62,9 @@ TEST(ServerSettingsTest, AnUnknownKeyOrBadValueStopsTheStartNamingIt) {
         {R"({"limits": {"mailsPerMonth": {"count": 1, "seconds": 1}}})", "\"limits.mailsPerMonth\""},
         {R"({"limits": {"mailsPerClient": {"count": -1}}})", "\"limits.mailsPerClient.count\""},
         {R"({"hashCost": "huge"})", "\"hashCost\""},
+        {R"({"roomsIdleSeconds": 1})", "\"roomsIdleSeconds\""},
+        {R"({"roomsLimits": {"maxFun": 1}})", "\"roomsLimits.maxFun\""},
+        {R"({"roomsLimits": {"maxRooms": 0}})", "\"roomsLimits.maxRooms\""},
         {R"({"confirmAtOnce": "yes"})", "\"confirmAtOnce\""},
         {R"({"publicBaseAddress": "ftp://x"})", "\"publicBaseAddress\""},
         {R"({"address": "0.0.0.0"})", "\"address\""},

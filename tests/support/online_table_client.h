@@ -1,11 +1,12 @@
 // One simulated client of an online table, for tests that run a master and the other clients of one room in
 // one process on one thread. Each client has its own context of process-wide state (match state,
 // main-thread queue, bot front, rooms client and scene table), switched in by Activate while that client
-// runs; a rooms client on the shared in-process service; a stand-in for the lobby's part of the rooms
+// runs; a rooms client (on the shared in-process service, or over the network); a stand-in for the lobby's part of the rooms
 // callbacks (seating whoever enters on the master, loading the "GameData" property elsewhere, following
 // "GamePaused", taking over on a master switch); its match controller; and a journal of its bus.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "match/game_manager_locator.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
-#include "platform/rooms/in_process_rooms_client.h"
+#include "platform/rooms/i_rooms_service_client.h"
 #include "platform/rooms/rooms_client_locator.h"
 #include "support/fake_game_manager.h"
 #include "support/scripted_bot_front.h"
@@ -75,10 +76,10 @@ private:
 
 class OnlineTableClient : public kelvo::platform::IRoomsCallbacks {
 public:
-    OnlineTableClient(std::shared_ptr<kelvo::platform::RoomsService> service, std::string accountId,
+    OnlineTableClient(std::unique_ptr<kelvo::platform::IRoomsServiceClient> client, std::string accountId,
                       std::string nickname)
         : accountId_(std::move(accountId)) {
-        rooms = std::make_unique<kelvo::platform::InProcessRoomsClient>(std::move(service));
+        rooms = std::move(client);
         rooms->SetNickName(nickname);
         rooms->SetAuthValues(kelvo::platform::RoomsAuthValues::Custom(accountId_, "token-" + accountId_));
         rooms->AddCallbackTarget(this);
@@ -125,6 +126,7 @@ public:
     // One frame of the host for this client: the rooms client is serviced, the master's driver advances the
     // match unless it waits (and never in phase 0), and the main-thread queue is drained.
     void Frame() {
+        if (settle) settle();
         Activate();
         rooms->Service();
         if (match && match->IsMasterPlayer() && !match->isWaitingForAction() && GameData::GamePhase() != 0) {
@@ -179,7 +181,9 @@ public:
     kelvo_ai::MainThreadDispatcher::Context dispatcher;
     ScriptedBotFront bot;
     FakeGameManager table;
-    std::unique_ptr<kelvo::platform::InProcessRoomsClient> rooms;
+    std::unique_ptr<kelvo::platform::IRoomsServiceClient> rooms;
+    // Run before each frame: over the network it waits until what was sent so far has arrived.
+    std::function<void()> settle;
     std::unique_ptr<NetworkKelvo> match;
     std::unique_ptr<BusJournal> journal;
     int snapshotsLoaded = 0;

@@ -9,6 +9,7 @@
 #include "platform/host/scene.h"
 #include "platform/rooms/rooms_service.h"
 #include "platform/rooms/test_rooms_auth_verifier.h"
+#include "platform/rooms/in_process_rooms_client.h"
 #include "support/online_table_client.h"
 #include "table_fixture.h"
 
@@ -63,7 +64,8 @@ protected:
     // the room's controller registered as the lobby does when it joins).
     Player& Join(const std::string& accountId, const std::string& nickname) {
         verifier->Allow(accountId, "token-" + accountId);
-        players.push_back(Player{std::make_unique<OnlineTableClient>(service, accountId, nickname), nullptr, nullptr});
+        players.push_back(Player{std::make_unique<OnlineTableClient>(
+                                     std::make_unique<kelvo::platform::InProcessRoomsClient>(service), accountId, nickname), nullptr, nullptr});
         Player& player = players.back();
         OnlineTableClient& client = *player.client;
         client.CreateMatch();
@@ -123,7 +125,7 @@ protected:
     std::shared_ptr<kelvo::platform::TestRoomsAuthVerifier> verifier =
         std::make_shared<kelvo::platform::TestRoomsAuthVerifier>();
     std::shared_ptr<kelvo::platform::RoomsService> service = std::make_shared<kelvo::platform::RoomsService>(
-        kelvo::platform::RoomsServiceSettings{"kelvo-test-app", "PlayFabId"}, verifier);
+        kelvo::platform::RoomsServiceSettings{"kelvo-test-app", "PlayFabId", {}}, verifier);
     std::deque<Player> players;
 };
 

@@ -1,6 +1,7 @@
 // How the rooms service checks a sign-in: a verifier looks at the account id and the token and answers.
-// Pluggable, so that the service runs with the test verifier or with an account service. Verify is called
-// under the service's lock and must not call back into the service.
+// Pluggable, so that the service runs with the test verifier or with an account service. Verify runs
+// outside the service's lock, possibly on several threads at once, so a verifier must be thread-safe; it
+// may take its time (a network server bounds the wait) but must not call back into the service.
 #pragma once
 
 #include <string>
@@ -9,7 +10,8 @@
 
 namespace kelvo::platform {
 
-enum class RoomsAuthOutcome { Accepted, Rejected, Expired };
+// NoAnswer is never a verifier's own answer: a server that stopped waiting for one admits with it.
+enum class RoomsAuthOutcome { Accepted, Rejected, Expired, NoAnswer };
 
 struct RoomsAuthVerdict {
     RoomsAuthOutcome Outcome = RoomsAuthOutcome::Rejected;

@@ -1,5 +1,6 @@
 // What a room is created with. The service keeps no absent player and no empty room alive (a leaver is
-// gone at once, an empty room is deleted), so there is no time-to-live to set.
+// gone at once, an empty room is deleted): time-to-live 0 for both is the only one offered, so there is
+// none to set, and the lobby's step that sets both to 0 has nothing to send.
 #pragma once
 
 #include <string>

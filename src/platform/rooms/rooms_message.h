@@ -84,11 +84,20 @@ struct RoomsMessage {
     struct EventReceived {
         RoomEvent Event;
     };
+    // Only over the network: the service refused a request that the client had already sent (and, for a
+    // write, already applied to its own copy). Restored holds the current values of the keys of a refused
+    // property write (none for a key the service does not hold); a refused flag change brings both flags.
+    struct RequestRefused {
+        std::string Op;
+        RoomTable Restored;
+        std::optional<bool> IsOpen;
+        std::optional<bool> IsVisible;
+    };
 
     using Body = std::variant<Connected, ConnectedToMaster, AuthenticationFailed, Disconnected, JoinedLobby,
                               LeftLobby, RoomListUpdate, CreatedRoom, CreateRoomFailed, JoinedRoom, JoinRoomFailed,
                               LeftRoom, PlayerEntered, PlayerLeft, MasterSwitched, RoomPropertiesChanged,
-                              RoomFlagsChanged, PlayerChanged, EventReceived>;
+                              RoomFlagsChanged, PlayerChanged, EventReceived, RequestRefused>;
 
     Body Content;
 

@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
 #include "platform/rooms/rooms_error_codes.h"
+#include "platform/rooms/rooms_wire_codec.h"
 
 namespace kelvo::platform {
 
@@ -22,30 +23,61 @@ RoomsService::RoomsService(RoomsServiceSettings settings, std::shared_ptr<IRooms
     if (!verifier_) throw ArgumentNullException("verifier");
 }
 
-RoomsService::PeerId RoomsService::Connect(const RoomsConnectRequest& request) {
+class RoomsService::Scope {
+public:
+    explicit Scope(RoomsService& service) : service_(service), lock_(service.mutex_) {}
+    ~Scope() {
+        std::vector<PeerId> filled = std::move(service_.filled_);
+        service_.filled_.clear();
+        const QueueHook hook = filled.empty() ? QueueHook() : service_.hook_;
+        lock_.unlock();
+        if (!hook) return;
+        for (PeerId peer : filled) hook(peer);
+    }
+
+private:
+    RoomsService& service_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+void RoomsService::SetQueueHook(QueueHook hook) {
     std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+}
+
+std::optional<RoomsDisconnectCause> RoomsService::PreCheck(const RoomsConnectRequest& request) const {
+    if (request.ApplicationId != settings_.ApplicationId) return RoomsDisconnectCause::InvalidAuthentication;
+    if (!request.Auth || request.Auth->Username.empty() || request.Auth->Token.empty()) {
+        return RoomsDisconnectCause::InvalidAuthentication;
+    }
+    return std::nullopt;
+}
+
+RoomsService::PeerId RoomsService::Connect(const RoomsConnectRequest& request) {
+    // The verifier may be slow (a database, another service): it runs before the lock, never under it.
+    RoomsAuthVerdict verdict{RoomsAuthOutcome::Rejected, {}};
+    if (!PreCheck(request)) verdict = verifier_->Verify(*request.Auth);
+    return Admit(request, verdict);
+}
+
+RoomsService::PeerId RoomsService::Admit(const RoomsConnectRequest& request, const RoomsAuthVerdict& verdict) {
+    Scope scope(*this);
     const PeerId id = nextPeer_++;
     Peer& peer = peers_[id];
 
     // Log lines name the account at most: the token stays out of every line and message.
     const auto refuse = [&](RoomsDisconnectCause cause, std::optional<std::string> failure) {
         LogWarning(Format("Refused sign-in of peer {0}: {1}", id, cause));
-        if (failure) peer.Queue.push_back({RoomsMessage::AuthenticationFailed{*failure}});
-        peer.Queue.push_back({RoomsMessage::Disconnected{cause}});
+        if (failure) Push(id, peer, RoomsMessage::AuthenticationFailed{*failure});
+        Push(id, peer, RoomsMessage::Disconnected{cause});
         return id;
     };
-    if (request.ApplicationId != settings_.ApplicationId) {
-        return refuse(RoomsDisconnectCause::InvalidAuthentication, std::nullopt);
-    }
-    if (!request.Auth || request.Auth->Username.empty() || request.Auth->Token.empty()) {
-        return refuse(RoomsDisconnectCause::InvalidAuthentication, std::nullopt);
-    }
-    const RoomsAuthVerdict verdict = verifier_->Verify(*request.Auth);
-    if (verdict.Outcome == RoomsAuthOutcome::Rejected) {
-        return refuse(RoomsDisconnectCause::CustomAuthenticationFailed, verdict.Message);
-    }
-    if (verdict.Outcome == RoomsAuthOutcome::Expired) {
-        return refuse(RoomsDisconnectCause::AuthenticationTicketExpired, verdict.Message);
+    if (const auto cause = PreCheck(request)) return refuse(*cause, std::nullopt);
+    switch (verdict.Outcome) {
+        case RoomsAuthOutcome::Accepted: break;
+        case RoomsAuthOutcome::Rejected: return refuse(RoomsDisconnectCause::CustomAuthenticationFailed, verdict.Message);
+        case RoomsAuthOutcome::Expired: return refuse(RoomsDisconnectCause::AuthenticationTicketExpired, verdict.Message);
+        case RoomsAuthOutcome::NoAnswer: return refuse(RoomsDisconnectCause::DisconnectByServerReasonUnknown, std::nullopt);
     }
 
     peer.Open = true;
@@ -53,18 +85,18 @@ RoomsService::PeerId RoomsService::Connect(const RoomsConnectRequest& request) {
     peer.NickName = request.NickName;
     peer.Properties.insert_or_assign(settings_.AccountIdProperty, RoomValue(peer.UserId));
     LogInfo(Format("Account '{0}' signed in as peer {1}", peer.UserId, id));
-    peer.Queue.push_back({RoomsMessage::Connected{peer.UserId, peer.Properties}});
-    peer.Queue.push_back({RoomsMessage::ConnectedToMaster{}});
+    Push(id, peer, RoomsMessage::Connected{peer.UserId, peer.Properties});
+    Push(id, peer, RoomsMessage::ConnectedToMaster{});
     return id;
 }
 
 void RoomsService::Disconnect(PeerId peer, RoomsDisconnectCause cause) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     DisconnectLocked(peer, cause);
 }
 
 void RoomsService::Release(PeerId peer) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     DisconnectLocked(peer, RoomsDisconnectCause::DisconnectByClientLogic);
     peers_.erase(peer);
 }
@@ -81,7 +113,7 @@ std::vector<RoomsMessage> RoomsService::TakeMessages(PeerId id) {
 }
 
 bool RoomsService::JoinLobby(PeerId id) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || peer->CurrentRoom || peer->InLobby) return false;
     peer->InLobby = true;
@@ -95,7 +127,7 @@ bool RoomsService::JoinLobby(PeerId id) {
 }
 
 bool RoomsService::LeaveLobby(PeerId id) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->InLobby) return false;
     peer->InLobby = false;
@@ -104,7 +136,7 @@ bool RoomsService::LeaveLobby(PeerId id) {
 }
 
 bool RoomsService::CreateRoom(PeerId id, const std::string& name, const RoomOptions& options) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || peer->CurrentRoom) return false;
     if (FindRoom(name)) {
@@ -117,7 +149,7 @@ bool RoomsService::CreateRoom(PeerId id, const std::string& name, const RoomOpti
 }
 
 bool RoomsService::JoinRoom(PeerId id, const std::string& name) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || peer->CurrentRoom) return false;
     Enter(id, *peer, name);
@@ -125,7 +157,7 @@ bool RoomsService::JoinRoom(PeerId id, const std::string& name) {
 }
 
 bool RoomsService::JoinOrCreateRoom(PeerId id, const std::string& name, const RoomOptions& options) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || peer->CurrentRoom) return false;
     if (FindRoom(name)) {
@@ -137,7 +169,7 @@ bool RoomsService::JoinOrCreateRoom(PeerId id, const std::string& name, const Ro
 }
 
 bool RoomsService::LeaveRoom(PeerId id) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->CurrentRoom) return false;
     RemoveMember(id, *peer);
@@ -148,7 +180,7 @@ bool RoomsService::LeaveRoom(PeerId id) {
 }
 
 bool RoomsService::SetNickName(PeerId id, const std::string& nickName) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer) return false;
     peer->NickName = nickName;
@@ -159,7 +191,7 @@ bool RoomsService::SetNickName(PeerId id, const std::string& nickName) {
 }
 
 std::optional<RoomTable> RoomsService::SetPlayerProperties(PeerId id, const RoomTable& properties) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || properties.empty()) return std::nullopt;
     RoomTable applied = properties;
@@ -169,13 +201,19 @@ std::optional<RoomTable> RoomsService::SetPlayerProperties(PeerId id, const Room
         }
         account->second = RoomValue(peer->UserId);
     }
-    RoomsMessage::ApplyWrite(peer->Properties, applied);
+    RoomTable written = peer->Properties;
+    RoomsMessage::ApplyWrite(written, applied);
+    if (RoomsWireCodec::EncodedSize(written) > settings_.Limits.MaxPlayerPropertiesBytes) {
+        LogWarning(Format("Refused a player property write of peer {0}: the properties would be too large", id));
+        return std::nullopt;
+    }
+    peer->Properties = std::move(written);
     if (peer->CurrentRoom) SendToMembers(*peer->CurrentRoom, RoomsMessage::PlayerChanged{peer->Actor, std::nullopt, applied});
     return applied;
 }
 
 bool RoomsService::SetRoomProperties(PeerId id, const RoomTable& properties) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->CurrentRoom || properties.empty()) return false;
     Room& room = *peer->CurrentRoom;
@@ -184,7 +222,14 @@ bool RoomsService::SetRoomProperties(PeerId id, const RoomTable& properties) {
                           peer->Actor, room.Name));
         return false;
     }
-    RoomsMessage::ApplyWrite(room.Properties, properties);
+    RoomTable written = room.Properties;
+    RoomsMessage::ApplyWrite(written, properties);
+    if (RoomsWireCodec::EncodedSize(written) > settings_.Limits.MaxRoomPropertiesBytes) {
+        LogWarning(Format("Refused a room property write from actor {0} in '{1}': the properties would be too large",
+                          peer->Actor, room.Name));
+        return false;
+    }
+    room.Properties = std::move(written);
     SendToMembers(room, RoomsMessage::RoomPropertiesChanged{properties});
     const bool listedKey = std::any_of(properties.begin(), properties.end(), [&](const auto& entry) {
         return std::find(room.LobbyKeys.begin(), room.LobbyKeys.end(), entry.first) != room.LobbyKeys.end();
@@ -194,7 +239,7 @@ bool RoomsService::SetRoomProperties(PeerId id, const RoomTable& properties) {
 }
 
 bool RoomsService::SetRoomFlags(PeerId id, std::optional<bool> isOpen, std::optional<bool> isVisible) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->CurrentRoom) return false;
     Room& room = *peer->CurrentRoom;
@@ -214,7 +259,7 @@ bool RoomsService::SetRoomFlags(PeerId id, std::optional<bool> isOpen, std::opti
 
 bool RoomsService::RaiseEvent(PeerId id, uint8_t code, const RoomValue& payload, const RaiseEventOptions& options,
                               bool /*reliable*/) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->CurrentRoom) return false;
     const Room& room = *peer->CurrentRoom;
@@ -237,7 +282,7 @@ bool RoomsService::RaiseEvent(PeerId id, uint8_t code, const RoomValue& payload,
 }
 
 bool RoomsService::CloseConnection(PeerId id, int actorNumber) {
-    std::lock_guard lock(mutex_);
+    Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->CurrentRoom) return false;
     const Room& room = *peer->CurrentRoom;
@@ -265,7 +310,50 @@ std::size_t RoomsService::RoomCount() const {
     return rooms_.size();
 }
 
+std::size_t RoomsService::ConnectedCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(
+        std::count_if(peers_.begin(), peers_.end(), [](const auto& entry) { return entry.second.Open; }));
+}
+
+namespace {
+RoomTable ValuesOf(const RoomTable& source, const std::vector<std::string>& keys) {
+    RoomTable values;
+    for (const std::string& key : keys) {
+        const auto found = source.find(key);
+        values.insert_or_assign(key, found != source.end() ? found->second : RoomValue());
+    }
+    return values;
+}
+}  // namespace
+
+std::optional<RoomTable> RoomsService::RoomValues(PeerId id, const std::vector<std::string>& keys) const {
+    std::lock_guard lock(mutex_);
+    const Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->CurrentRoom) return std::nullopt;
+    return ValuesOf(peer->CurrentRoom->Properties, keys);
+}
+
+std::optional<RoomTable> RoomsService::PlayerValues(PeerId id, const std::vector<std::string>& keys) const {
+    std::lock_guard lock(mutex_);
+    const Peer* peer = ConnectedPeer(id);
+    if (!peer) return std::nullopt;
+    return ValuesOf(peer->Properties, keys);
+}
+
+std::optional<std::pair<bool, bool>> RoomsService::RoomFlags(PeerId id) const {
+    std::lock_guard lock(mutex_);
+    const Peer* peer = ConnectedPeer(id);
+    if (!peer || !peer->CurrentRoom) return std::nullopt;
+    return std::make_pair(peer->CurrentRoom->IsOpen, peer->CurrentRoom->IsVisible);
+}
+
 RoomsService::Peer* RoomsService::ConnectedPeer(PeerId id) {
+    const auto found = peers_.find(id);
+    return found != peers_.end() && found->second.Open ? &found->second : nullptr;
+}
+
+const RoomsService::Peer* RoomsService::ConnectedPeer(PeerId id) const {
     const auto found = peers_.find(id);
     return found != peers_.end() && found->second.Open ? &found->second : nullptr;
 }
@@ -277,7 +365,24 @@ RoomsService::Room* RoomsService::FindRoom(const std::string& name) {
 
 void RoomsService::Send(PeerId id, RoomsMessage::Body body) {
     const auto found = peers_.find(id);
-    if (found != peers_.end() && found->second.Open) found->second.Queue.push_back({std::move(body)});
+    if (found != peers_.end() && found->second.Open) Push(id, found->second, std::move(body));
+}
+
+void RoomsService::Push(PeerId id, Peer& peer, RoomsMessage::Body body) {
+    peer.Queue.push_back({std::move(body)});
+    if (std::find(filled_.begin(), filled_.end(), id) == filled_.end()) filled_.push_back(id);
+}
+
+std::optional<std::string> RoomsService::NameProblem(const std::string& name) const {
+    if (name.empty()) return std::string("A room needs a name.");
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    if (name.size() > settings_.Limits.MaxRoomNameBytes || control) {
+        return Format("A room name holds 1 to {0} bytes and no control characters.", settings_.Limits.MaxRoomNameBytes);
+    }
+    return std::nullopt;
 }
 
 void RoomsService::SendToMembers(const Room& room, const RoomsMessage::Body& body) {
@@ -306,13 +411,23 @@ RoomInfo RoomsService::InfoOf(const Room& room, bool removed) const {
 void RoomsService::NotifyLobby(const Room& room, bool removed) {
     const RoomsMessage::RoomListUpdate update{{InfoOf(room, removed)}};
     for (auto& [id, peer] : peers_) {
-        if (peer.Open && peer.InLobby) peer.Queue.push_back({update});
+        if (peer.Open && peer.InLobby) Push(id, peer, update);
     }
 }
 
 void RoomsService::CreateAndEnter(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options) {
-    if (name.empty()) {
-        Send(id, RoomsMessage::CreateRoomFailed{RoomsErrorCodes::InvalidRequest, "A room needs a name."});
+    if (const auto problem = NameProblem(name)) {
+        Send(id, RoomsMessage::CreateRoomFailed{RoomsErrorCodes::InvalidRequest, *problem});
+        return;
+    }
+    if (rooms_.size() >= settings_.Limits.MaxRooms) {
+        LogWarning(Format("Refused a new room for account '{0}': the server holds {1} rooms", peer.UserId, rooms_.size()));
+        Send(id, RoomsMessage::CreateRoomFailed{RoomsErrorCodes::InvalidRequest,
+                                                "The server holds as many rooms as it can; try again later."});
+        return;
+    }
+    if (RoomsWireCodec::EncodedSize(options.CustomRoomProperties) > settings_.Limits.MaxRoomPropertiesBytes) {
+        Send(id, RoomsMessage::CreateRoomFailed{RoomsErrorCodes::InvalidRequest, "The room's properties are too large."});
         return;
     }
     if (options.MaxPlayers < 1 || options.MaxPlayers > RoomOptions::MaxPlayersLimit) {
@@ -337,6 +452,10 @@ void RoomsService::CreateAndEnter(PeerId id, Peer& peer, const std::string& name
 
 void RoomsService::Enter(PeerId id, Peer& peer, const std::string& name) {
     Room* room = FindRoom(name);
+    if (NameProblem(name)) {
+        Send(id, RoomsMessage::JoinRoomFailed{RoomsErrorCodes::RoomNotFound, "No room goes by such a name."});
+        return;
+    }
     // A hidden room answers as a missing one, so that hiding it hides that it exists.
     if (!room || !room->IsVisible) {
         Send(id, RoomsMessage::JoinRoomFailed{RoomsErrorCodes::RoomNotFound,
@@ -408,7 +527,7 @@ void RoomsService::DisconnectLocked(PeerId id, RoomsDisconnectCause cause) {
     if (!peer) return;
     if (peer->CurrentRoom) RemoveMember(id, *peer);
     peer->InLobby = false;
-    peer->Queue.push_back({RoomsMessage::Disconnected{cause}});
+    Push(id, *peer, RoomsMessage::Disconnected{cause});
     peer->Open = false;
     LogInfo(Format("Peer {0} disconnected: {1}", id, cause));
 }

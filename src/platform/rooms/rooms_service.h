@@ -4,13 +4,14 @@
 // forward each client's queue. Every request takes effect at once, in the order the service receives
 // them, and what it causes is queued to every client concerned at that moment; so everything one sender
 // sends reaches each receiver in the order it was sent, and all receivers see a room's changes in the
-// same order. Thread-safe: one lock guards everything, and nothing is called back under it except the
-// verifier.
+// same order. Thread-safe: one lock guards everything and nothing is called back under it: the verifier
+// runs before a sign-in takes the lock, and the queue hook after a request has released it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "platform/rooms/room_value.h"
 #include "platform/rooms/rooms_auth_values.h"
 #include "platform/rooms/rooms_disconnect_cause.h"
+#include "platform/rooms/rooms_limits.h"
 #include "platform/rooms/rooms_message.h"
 
 namespace kelvo::platform {
@@ -33,6 +35,8 @@ struct RoomsServiceSettings {
     std::string ApplicationId;
     // The player property that always carries the signed-in account id, whatever the client writes.
     std::string AccountIdProperty = "PlayFabId";
+    // Of these the service keeps to the number of rooms, the room names and the size of the properties.
+    RoomsLimits Limits;
 };
 
 struct RoomsConnectRequest {
@@ -44,14 +48,25 @@ struct RoomsConnectRequest {
 class RoomsService {
 public:
     using PeerId = uint64_t;
+    // Called after a request, outside the lock, once for every peer whose queue the request filled.
+    using QueueHook = std::function<void(PeerId)>;
 
     RoomsService(RoomsServiceSettings settings, std::shared_ptr<IRoomsAuthVerifier> verifier);
     RoomsService(const RoomsService&) = delete;
     RoomsService& operator=(const RoomsService&) = delete;
 
+    // Set once, before the first request: a network server wakes the peer's connection from it, which
+    // then takes the queue on its own strand.
+    void SetQueueHook(QueueHook hook);
+
     // Always gives a new peer. Its queue starts with Connected and ConnectedToMaster, or, when the sign-in
-    // is refused, with the refusal and Disconnected.
+    // is refused, with the refusal and Disconnected. Runs the verifier before taking the lock.
     PeerId Connect(const RoomsConnectRequest& request);
+    // The refusal that needs no verifier (wrong application id, missing or empty values), or none.
+    std::optional<RoomsDisconnectCause> PreCheck(const RoomsConnectRequest& request) const;
+    // Connect with the verifier's answer already at hand (a server runs it off its network threads, and
+    // admits with NoAnswer when the answer is late).
+    PeerId Admit(const RoomsConnectRequest& request, const RoomsAuthVerdict& verdict);
     // Ends a connection: the peer leaves its room (the others see it go), gets Disconnected with the cause
     // after everything already queued to it, and is forgotten once it has collected its queue.
     void Disconnect(PeerId peer, RoomsDisconnectCause cause);
@@ -85,9 +100,22 @@ public:
     // Master client only, for another member of its room.
     bool CloseConnection(PeerId peer, int actorNumber);
 
+    // The current values of the given keys of the peer's room (none for a key it does not hold), for a
+    // client whose write was refused; none outside a room.
+    std::optional<RoomTable> RoomValues(PeerId peer, const std::vector<std::string>& keys) const;
+    // The same for the peer's own player properties.
+    std::optional<RoomTable> PlayerValues(PeerId peer, const std::vector<std::string>& keys) const;
+    // The open and visible flags of the peer's room.
+    std::optional<std::pair<bool, bool>> RoomFlags(PeerId peer) const;
+
     // For diagnostics and tests.
     bool HasRoom(const std::string& name) const;
     std::size_t RoomCount() const;
+    // Signed-in peers.
+    std::size_t ConnectedCount() const;
+    const RoomsServiceSettings& Settings() const { return settings_; }
+    // For a server that runs the verifier itself, off its network threads.
+    const std::shared_ptr<IRoomsAuthVerifier>& Verifier() const { return verifier_; }
 
 private:
     struct Member {
@@ -116,7 +144,14 @@ private:
         std::deque<RoomsMessage> Queue;
     };
 
+    // Holds the lock for one request and calls the hook for the peers it filled once released.
+    class Scope;
+
     Peer* ConnectedPeer(PeerId id);
+    const Peer* ConnectedPeer(PeerId id) const;
+    void Push(PeerId id, Peer& peer, RoomsMessage::Body body);
+    // The refusal of a name (empty, too long, control characters), or none.
+    std::optional<std::string> NameProblem(const std::string& name) const;
     Room* FindRoom(const std::string& name);
     void Send(PeerId id, RoomsMessage::Body body);
     void SendToMembers(const Room& room, const RoomsMessage::Body& body);
@@ -133,6 +168,9 @@ private:
     RoomsServiceSettings settings_;
     std::shared_ptr<IRoomsAuthVerifier> verifier_;
     mutable std::mutex mutex_;
+    QueueHook hook_;
+    // Peers filled by the request under way, in order of first fill.
+    std::vector<PeerId> filled_;
     PeerId nextPeer_ = 1;
     std::map<PeerId, Peer> peers_;
     std::vector<std::unique_ptr<Room>> rooms_;  // in creation order, which is the lobby's order

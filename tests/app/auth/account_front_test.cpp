@@ -224,7 +224,7 @@ TEST(PhotonAuthenticatorTest, TheAccountGoesAsUsernameAndTokenAndAnAbsentOneChan
     EXPECT_EQ(PlayFabPhotonAuthenticator::BuildAuthValues(tokenless)->Token, "");
 
     auto verifier = std::make_shared<RecordingVerifier>();
-    auto service = std::make_shared<kelvo::platform::RoomsService>(kelvo::platform::RoomsServiceSettings{"app"}, verifier);
+    auto service = std::make_shared<kelvo::platform::RoomsService>(kelvo::platform::RoomsServiceSettings{"app", "PlayFabId", {}}, verifier);
     kelvo::platform::InProcessRoomsClient rooms(service);
     PlayFabPhotonAuthenticator::ApplyAuthentication(state, rooms);
     PlayFabPhotonAuthenticator::ApplyAuthentication(std::nullopt, rooms);

@@ -15,6 +15,7 @@ namespace {
 class RoomsTableTest : public RoomsTest {
 protected:
     void SetUp() override {
+        RoomsTest::SetUp();
         RoomOptions options;
         options.CustomRoomProperties = {{"GameData", RoomValue("")}, {"EmptySeats", RoomValue(4)}};
         host = InRoom("acct-1", "Ana", "Alpha", options);
@@ -28,7 +29,7 @@ protected:
     TestPlayer host, b, c, d;
 };
 
-TEST_F(RoomsTableTest, EveryKeyOfAWriteReachesEveryMemberTheWriterIncluded) {
+TEST_P(RoomsTableTest, EveryKeyOfAWriteReachesEveryMemberTheWriterIncluded) {
     ASSERT_TRUE(host->CurrentRoom()->SetCustomProperties({{"GameData", RoomValue("Phase:2")}, {"EmptySeats", RoomValue(4)}}));
     // The writer reads its own write at once; nobody hears of it before being serviced.
     EXPECT_EQ(host->CurrentRoom()->CustomProperties().at("GameData"), RoomValue("Phase:2"));
@@ -45,7 +46,7 @@ TEST_F(RoomsTableTest, EveryKeyOfAWriteReachesEveryMemberTheWriterIncluded) {
     EXPECT_EQ(c->CurrentRoom()->CustomProperties().count("EmptySeats"), 0u);
 }
 
-TEST_F(RoomsTableTest, OnlyTheMasterSetsRoomPropertiesOrFlagsOrClosesConnections) {
+TEST_P(RoomsTableTest, OnlyTheMasterSetsRoomPropertiesOrFlagsOrClosesConnections) {
     IJoinedRoom* room = b->CurrentRoom();
     EXPECT_FALSE(room->SetCustomProperties({{"GameData", RoomValue("forged")}}));
     EXPECT_FALSE(room->SetIsOpen(false));
@@ -61,7 +62,7 @@ TEST_F(RoomsTableTest, OnlyTheMasterSetsRoomPropertiesOrFlagsOrClosesConnections
     EXPECT_EQ(d->CurrentRoom()->PlayerCount(), 4);
 }
 
-TEST_F(RoomsTableTest, TheAccountIdPropertyAlwaysCarriesTheSignedInAccount) {
+TEST_P(RoomsTableTest, TheAccountIdPropertyAlwaysCarriesTheSignedInAccount) {
     ASSERT_TRUE(b->SetLocalPlayerProperties({{"PlayFabId", RoomValue("acct-1")}, {"Color", RoomValue("red")}}));
     b->SetNickName("Benji");
     EXPECT_EQ(b->LocalPlayerProperties().at("PlayFabId"), RoomValue("acct-2"));
@@ -80,7 +81,7 @@ TEST_F(RoomsTableTest, TheAccountIdPropertyAlwaysCarriesTheSignedInAccount) {
     EXPECT_EQ(TableText(late->CurrentRoom()->GetPlayer(5)->CustomProperties), "{PlayFabId=acct-5}");
 }
 
-TEST_F(RoomsTableTest, EventsReachTheirReceivers) {
+TEST_P(RoomsTableTest, EventsReachTheirReceivers) {
     const RoomValue payload(RoomTable{{"cards", RoomValue(RoomArray{RoomValue("7O"), RoomValue(3)})},
                                       {"raw", RoomValue(RoomBytes{1, 2, 255})},
                                       {"ok", RoomValue(true)}});
@@ -115,7 +116,7 @@ TEST_F(RoomsTableTest, EventsReachTheirReceivers) {
     }
 }
 
-TEST_F(RoomsTableTest, WhatOneSenderSendsArrivesInTheOrderItWasSent) {
+TEST_P(RoomsTableTest, WhatOneSenderSendsArrivesInTheOrderItWasSent) {
     // The three others send moves to the master and change their own properties; the master answers each
     // with a state write and an event to the others. Everyone is serviced once per round, as per frame.
     for (int round = 1; round <= 3; ++round) {
@@ -125,6 +126,9 @@ TEST_F(RoomsTableTest, WhatOneSenderSendsArrivesInTheOrderItWasSent) {
                                               RaiseEventOptions::To(ReceiverGroup::MasterClient), true));
             ASSERT_TRUE((*player)->SetLocalPlayerProperties({{"Round", RoomValue(round)}}));
             ASSERT_TRUE((*player)->RaiseEvent(9, RoomValue(round), RaiseEventOptions::To(ReceiverGroup::MasterClient), true));
+            // Over the network the senders' connections run side by side; one after the other here, so
+            // that the order across senders is known too.
+            Settle();
         }
         const Lines atHost = host.ServiceAndTake();
         Lines expected;
@@ -154,10 +158,11 @@ TEST_F(RoomsTableTest, WhatOneSenderSendsArrivesInTheOrderItWasSent) {
     }
 }
 
-TEST_F(RoomsTableTest, TheMasterSwitchComesBeforeTheLeaveAndBeforeTheNewMastersSends) {
+TEST_P(RoomsTableTest, TheMasterSwitchComesBeforeTheLeaveAndBeforeTheNewMastersSends) {
     ASSERT_TRUE(host->RaiseEvent(19, RoomValue("last words"), RaiseEventOptions::To(ReceiverGroup::Others), true));
     ASSERT_TRUE(host->LeaveRoom());
-    // The service names Ben at once, so his writes go through before his client has heard of it.
+    Settle();
+    // The service names Ben at once, so his writes go through before his client has delivered it.
     EXPECT_FALSE(b->LocalPlayer()->IsMasterClient);
     ASSERT_TRUE(b->CurrentRoom()->SetCustomProperties({{"GamePaused", RoomValue(true)}}));
     ASSERT_TRUE(b->RaiseEvent(5, RoomValue("paused"), RaiseEventOptions::To(ReceiverGroup::Others), true));
@@ -175,22 +180,25 @@ TEST_F(RoomsTableTest, TheMasterSwitchComesBeforeTheLeaveAndBeforeTheNewMastersS
     EXPECT_FALSE(host->InRoom());
 }
 
-TEST_F(RoomsTableTest, ADroppedMasterHandsOverToTheLowestRemainingActor) {
+TEST_P(RoomsTableTest, ADroppedMasterHandsOverToTheLowestRemainingActor) {
     ASSERT_TRUE(b->LeaveRoom());
-    host->SimulateConnectionLoss(RoomsDisconnectCause::ClientTimeout);
+    Settle();
+    DropConnection(host, RoomsDisconnectCause::ClientTimeout);
     for (TestPlayer* player : {&c, &d}) EXPECT_EQ(player->ServiceAndTake(), (Lines{"Left 2 Ben", "Master 3", "Left 1 Ana"}));
     EXPECT_TRUE(c->LocalPlayer()->IsMasterClient);
     EXPECT_EQ(host.ServiceAndTake(), (Lines{"Left 2 Ben", "Disconnected ClientTimeout"}));
     EXPECT_FALSE(host->InRoom());
 }
 
-TEST_F(RoomsTableTest, ClosingAConnectionDeliversWhatWasQueuedThenDisconnects) {
+TEST_P(RoomsTableTest, ClosingAConnectionDeliversWhatWasQueuedThenDisconnects) {
     ASSERT_TRUE(host->RaiseEvent(21, RoomValue(RoomArray{RoomValue("Ana"), RoomValue("Alpha"), RoomValue(0)}),
                                  RaiseEventOptions::ToActors({3}), true));
     ASSERT_TRUE(host->CloseConnection(3));
-    // Cy's client does not know yet, but the service no longer takes anything from it.
+    // Cy's client does not know yet, but the service no longer takes anything from it (over the network
+    // the client cannot tell, and the server reads nothing more from a closed peer).
+    Settle();
     EXPECT_TRUE(c->InRoom());
-    EXPECT_FALSE(c->RaiseEvent(3, RoomValue("7O"), RaiseEventOptions::To(ReceiverGroup::MasterClient), true));
+    EXPECT_EQ(c->RaiseEvent(3, RoomValue("7O"), RaiseEventOptions::To(ReceiverGroup::MasterClient), true), IsNetwork());
 
     EXPECT_EQ(c.ServiceAndTake(), (Lines{"Event 21 from 1: [Ana, Alpha, 0]", "Disconnected DisconnectByServerLogic"}));
     EXPECT_FALSE(c->InRoom());
@@ -215,7 +223,7 @@ private:
     IRoomsCallbacks* victim_;
 };
 
-TEST_F(RoomsTableTest, TargetsAndSubscriptionsCanLeaveMidDeliveryAndAThrowingOneStopsNothing) {
+TEST_P(RoomsTableTest, TargetsAndSubscriptionsCanLeaveMidDeliveryAndAThrowingOneStopsNothing) {
     CallbackRecorder later;
     MeddlingTarget meddler(*b.Rooms, &later);
     b->AddCallbackTarget(&meddler);
@@ -239,6 +247,8 @@ TEST_F(RoomsTableTest, TargetsAndSubscriptionsCanLeaveMidDeliveryAndAThrowingOne
     EXPECT_EQ(eventsHeard, 1);
     EXPECT_EQ(log.Count(LogType::Error), 2);
 }
+
+KELVO_ROOMS_TRANSPORTS(RoomsTableTest);
 
 }  // namespace
 }  // namespace kelvo::platform::testing

@@ -14,7 +14,7 @@ RoomOptions TableOptions() {
     return options;
 }
 
-TEST_F(RoomsTest, TheLobbyListsEveryRoomOnceThenOnlyTheChanges) {
+TEST_P(RoomsTest, TheLobbyListsEveryRoomOnceThenOnlyTheChanges) {
     TestPlayer host = InRoom("acct-1", "Ana", "Alpha", TableOptions());
     TestPlayer browser = SignedIn("acct-9", "Zoe");
 
@@ -42,6 +42,7 @@ TEST_F(RoomsTest, TheLobbyListsEveryRoomOnceThenOnlyTheChanges) {
 
     // The last member's leave deletes the room.
     ASSERT_TRUE(guest->LeaveRoom());
+    Settle();
     ASSERT_TRUE(host->LeaveRoom());
     EXPECT_EQ(browser.ServiceAndTake(),
               (Lines{"RoomList Alpha(1/4 closed){EmptySeats=4, GameData=Phase:1}", "RoomList Alpha-removed(0/4 closed){}"}));
@@ -66,7 +67,7 @@ private:
     IRoomsServiceClient& client_;
 };
 
-TEST_F(RoomsTest, AfterLeavingARoomTheLobbyListsInFullAgain) {
+TEST_P(RoomsTest, AfterLeavingARoomTheLobbyListsInFullAgain) {
     TestPlayer host = InRoom("acct-1", "Ana", "Alpha");
     TestPlayer second = InRoom("acct-2", "Ben", "Beta");
     TestPlayer browser = InRoom("acct-9", "Zoe", "Gamma");

@@ -7,7 +7,7 @@
 namespace kelvo::platform::testing {
 namespace {
 
-TEST_F(RoomsTest, FailedCreationsLeaveTheClientInTheLobby) {
+TEST_P(RoomsTest, FailedCreationsLeaveTheClientInTheLobby) {
     TestPlayer host = InRoom("acct-1", "Ana", "Alpha");
     TestPlayer creator = SignedIn("acct-2", "Ben");
     ASSERT_TRUE(creator->JoinLobby());
@@ -38,7 +38,7 @@ TEST_F(RoomsTest, FailedCreationsLeaveTheClientInTheLobby) {
     EXPECT_EQ(creator.ServiceAndTake(), (Lines{"RoomList Beta(1/4){}"}));
 }
 
-TEST_F(RoomsTest, ClosedHiddenFullAndMissingRoomsCannotBeJoined) {
+TEST_P(RoomsTest, ClosedHiddenFullAndMissingRoomsCannotBeJoined) {
     RoomOptions closed;
     closed.IsOpen = false;
     RoomOptions hidden;
@@ -74,7 +74,7 @@ TEST_F(RoomsTest, ClosedHiddenFullAndMissingRoomsCannotBeJoined) {
     EXPECT_EQ(a.ServiceAndTake(), Lines{});
 }
 
-TEST_F(RoomsTest, JoinOrCreateAppliesItsPropertiesOnlyWhenItCreates) {
+TEST_P(RoomsTest, JoinOrCreateAppliesItsPropertiesOnlyWhenItCreates) {
     RoomOptions first;
     first.CustomRoomProperties = {{"TurnTimerSeconds", RoomValue(60)}};
     RoomOptions second;
@@ -89,7 +89,7 @@ TEST_F(RoomsTest, JoinOrCreateAppliesItsPropertiesOnlyWhenItCreates) {
     EXPECT_EQ(TableText(b->CurrentRoom()->CustomProperties()), "{TurnTimerSeconds=60}");
 }
 
-TEST_F(RoomsTest, ActorNumbersStartAtOneAndAreNeverReused) {
+TEST_P(RoomsTest, ActorNumbersStartAtOneAndAreNeverReused) {
     TestPlayer a = InRoom("acct-1", "Ana", "Alpha");
     TestPlayer b = InRoom("acct-2", "Ben", "Alpha");
     TestPlayer c = InRoom("acct-3", "Cy", "Alpha");
@@ -111,6 +111,7 @@ TEST_F(RoomsTest, ActorNumbersStartAtOneAndAreNeverReused) {
     EXPECT_EQ(late.ServiceAndTake(), (Lines{"JoinFailed 32765 Room 'Alpha' is full."}));
 
     ASSERT_TRUE(c->LeaveRoom());
+    Settle();  // the leave before the join, which over the network come on two connections
     ASSERT_TRUE(late->JoinRoom("Alpha"));
     late.ServiceAndTake();
     EXPECT_EQ(late->LocalPlayer()->ActorNumber, 5);
@@ -120,6 +121,7 @@ TEST_F(RoomsTest, ActorNumbersStartAtOneAndAreNeverReused) {
     TestPlayer solo = InRoom("acct-6", "Fay", "Beta");
     EXPECT_EQ(solo->LocalPlayer()->ActorNumber, 1);
     ASSERT_TRUE(solo->LeaveRoom());
+    Settle();
     EXPECT_FALSE(service_->HasRoom("Beta"));
     TestPlayer again = InRoom("acct-7", "Gus", "Beta");
     EXPECT_EQ(again->LocalPlayer()->ActorNumber, 1);

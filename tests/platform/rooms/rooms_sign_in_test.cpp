@@ -8,68 +8,62 @@
 namespace kelvo::platform::testing {
 namespace {
 
-struct SignInCase {
-    const char* name;
-    const char* applicationId;
-    bool withValues;
-    const char* token;
-    bool expired;
-    Lines expected;
-};
+TEST_P(RoomsTest, AnswersTheSignInOnServicingAndNeverLogsTheToken) {
+    struct Case {
+        const char* name;
+        const char* applicationId;
+        bool withValues;
+        const char* token;
+        bool expired;
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        {"Accepted", kApplicationId, true, "good-token-7f3a", false, {"Connected", "ConnectedToMaster"}},
+        {"WrongToken", kApplicationId, true, "forged-token-91c2", false,
+         {"AuthFailed Invalid account id or token.", "Disconnected CustomAuthenticationFailed"}},
+        {"ExpiredToken", kApplicationId, true, "good-token-7f3a", true,
+         {"AuthFailed The token has expired.", "Disconnected AuthenticationTicketExpired"}},
+        {"EmptyToken", kApplicationId, true, "", false, {"Disconnected InvalidAuthentication"}},
+        {"NoValues", kApplicationId, false, "good-token-7f3a", false, {"Disconnected InvalidAuthentication"}},
+        {"OtherApplication", "another-app", true, "good-token-7f3a", false, {"Disconnected InvalidAuthentication"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        verifier_->Allow("acct-7", "good-token-7f3a");
+        if (c.expired) verifier_->Expire("acct-7");
+        std::shared_ptr<IRoomsServiceClient> rooms = NewClient();
+        CallbackRecorder heard;
+        rooms->AddCallbackTarget(&heard);
+        rooms->AddCallbackTarget(&heard);  // registered once however often it is added
+        if (c.withValues) rooms->SetAuthValues(RoomsAuthValues::Custom("acct-7", c.token));
 
-class RoomsSignInTest : public RoomsTest, public ::testing::WithParamInterface<SignInCase> {};
+        ASSERT_TRUE(rooms->Connect(c.applicationId));
+        EXPECT_TRUE(heard.Take().empty()) << "nothing is reported before the client is serviced";
+        EXPECT_EQ(rooms->State(), RoomsClientState::Authenticating);
+        Settle();
+        rooms->Service();
 
-TEST_P(RoomsSignInTest, AnswersTheSignInOnServicingAndNeverLogsTheToken) {
-    const SignInCase& c = GetParam();
-    LogCapture log;
-    verifier_->Allow("acct-7", "good-token-7f3a");
-    if (c.expired) verifier_->Expire("acct-7");
-    InProcessRoomsClient rooms(service_);
-    CallbackRecorder heard;
-    rooms.AddCallbackTarget(&heard);
-    rooms.AddCallbackTarget(&heard);  // registered once however often it is added
-    if (c.withValues) rooms.SetAuthValues(RoomsAuthValues::Custom("acct-7", c.token));
-
-    ASSERT_TRUE(rooms.Connect(c.applicationId));
-    EXPECT_TRUE(heard.Take().empty()) << "nothing is reported before the client is serviced";
-    EXPECT_EQ(rooms.State(), RoomsClientState::Authenticating);
-    rooms.Service();
-
-    EXPECT_EQ(heard.Take(), c.expected);
-    const bool accepted = c.expected.front() == "Connected";
-    EXPECT_EQ(rooms.IsConnectedAndReady(), accepted);
-    EXPECT_EQ(rooms.LocalPlayer().has_value(), accepted);
-    if (accepted) {
-        EXPECT_EQ(rooms.UserId(), "acct-7");
-        EXPECT_EQ(rooms.LocalPlayer()->ActorNumber, 0) << "no actor outside a room";
-        EXPECT_EQ(rooms.LocalPlayerProperties().at("PlayFabId"), RoomValue("acct-7"));
-    } else {
-        EXPECT_EQ(rooms.State(), RoomsClientState::Disconnected);
-    }
-    for (const std::string& line : log.Messages()) {
-        if (*c.token) {
-            EXPECT_EQ(line.find(c.token), std::string::npos) << line;
+        EXPECT_EQ(heard.Take(), c.expected);
+        const bool accepted = c.expected.front() == "Connected";
+        EXPECT_EQ(rooms->IsConnectedAndReady(), accepted);
+        EXPECT_EQ(rooms->LocalPlayer().has_value(), accepted);
+        if (accepted) {
+            EXPECT_EQ(rooms->UserId(), "acct-7");
+            EXPECT_EQ(rooms->LocalPlayer()->ActorNumber, 0) << "no actor outside a room";
+            EXPECT_EQ(rooms->LocalPlayerProperties().at("PlayFabId"), RoomValue("acct-7"));
+        } else {
+            EXPECT_EQ(rooms->State(), RoomsClientState::Disconnected);
+        }
+        for (const std::string& line : log.Messages()) {
+            if (*c.token) {
+                EXPECT_EQ(line.find(c.token), std::string::npos) << line;
+            }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RoomsSignInTest,
-    ::testing::Values(
-        SignInCase{"Accepted", kApplicationId, true, "good-token-7f3a", false,
-                   {"Connected", "ConnectedToMaster"}},
-        SignInCase{"WrongToken", kApplicationId, true, "forged-token-91c2", false,
-                   {"AuthFailed Invalid account id or token.", "Disconnected CustomAuthenticationFailed"}},
-        SignInCase{"ExpiredToken", kApplicationId, true, "good-token-7f3a", true,
-                   {"AuthFailed The token has expired.", "Disconnected AuthenticationTicketExpired"}},
-        SignInCase{"EmptyToken", kApplicationId, true, "", false, {"Disconnected InvalidAuthentication"}},
-        SignInCase{"NoValues", kApplicationId, false, "good-token-7f3a", false,
-                   {"Disconnected InvalidAuthentication"}},
-        SignInCase{"OtherApplication", "another-app", true, "good-token-7f3a", false,
-                   {"Disconnected InvalidAuthentication"}}),
-    [](const ::testing::TestParamInfo<SignInCase>& info) { return std::string(info.param.name); });
-
-TEST_F(RoomsTest, AnIntentionalDisconnectReportsOnlyTheDisconnectAndTheRoomSeesTheLeave) {
+TEST_P(RoomsTest, AnIntentionalDisconnectReportsOnlyTheDisconnectAndTheRoomSeesTheLeave) {
     TestPlayer host = InRoom("acct-1", "Ana", "Alpha");
     TestPlayer guest = InRoom("acct-2", "Ben", "Alpha");
     host.ServiceAndTake();
@@ -87,6 +81,8 @@ TEST_F(RoomsTest, AnIntentionalDisconnectReportsOnlyTheDisconnectAndTheRoomSeesT
     ASSERT_TRUE(guest->Connect(kApplicationId));
     EXPECT_EQ(guest.ServiceAndTake(), (Lines{"Connected", "ConnectedToMaster"}));
 }
+
+KELVO_ROOMS_TRANSPORTS(RoomsTest);
 
 }  // namespace
 }  // namespace kelvo::platform::testing

@@ -1,5 +1,5 @@
-// The in-process client's copy of the room it sits in, kept up to date from the messages the client has
-// delivered so far; its setters go through the client to the service.
+// RoomsClientRoom: a client's copy of the room it sits in, kept up to date from the messages the client
+// has delivered so far; its setters go through the client to the service, whatever the transport.
 #pragma once
 
 #include <map>
@@ -11,11 +11,11 @@
 
 namespace kelvo::platform {
 
-class InProcessRoomsClient;
+class RoomsClientCore;
 
-class InProcessRoom final : public IJoinedRoom {
+class RoomsClientRoom final : public IJoinedRoom {
 public:
-    InProcessRoom(InProcessRoomsClient& client, const RoomsMessage::JoinedRoom& joined);
+    RoomsClientRoom(RoomsClientCore& client, const RoomsMessage::JoinedRoom& joined);
 
     const RoomTable& CustomProperties() const override { return properties_; }
     bool SetCustomProperties(const RoomTable& properties) override;
@@ -35,7 +35,7 @@ public:
     int LocalActor() const { return localActor_; }
 
 private:
-    friend class InProcessRoomsClient;
+    friend class RoomsClientCore;
 
     void ApplyProperties(const RoomTable& write);
     void ApplyFlags(bool isOpen, bool isVisible);
@@ -45,7 +45,7 @@ private:
     // Null when the member is unknown.
     RoomPlayer* ApplyPlayerChange(const RoomsMessage::PlayerChanged& change);
 
-    InProcessRoomsClient& client_;
+    RoomsClientCore& client_;
     std::string name_;
     bool isOpen_;
     bool isVisible_;

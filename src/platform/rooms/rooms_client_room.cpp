@@ -1,11 +1,11 @@
-// The in-process client's room copy.
-#include "platform/rooms/in_process_room.h"
+// The client's room copy.
+#include "platform/rooms/rooms_client_room.h"
 
-#include "platform/rooms/in_process_rooms_client.h"
+#include "platform/rooms/rooms_client_core.h"
 
 namespace kelvo::platform {
 
-InProcessRoom::InProcessRoom(InProcessRoomsClient& client, const RoomsMessage::JoinedRoom& joined)
+RoomsClientRoom::RoomsClientRoom(RoomsClientCore& client, const RoomsMessage::JoinedRoom& joined)
     : client_(client),
       name_(joined.Name),
       isOpen_(joined.IsOpen),
@@ -18,41 +18,41 @@ InProcessRoom::InProcessRoom(InProcessRoomsClient& client, const RoomsMessage::J
     for (const RoomPlayer& player : joined.Players) AddPlayer(player);
 }
 
-bool InProcessRoom::SetCustomProperties(const RoomTable& properties) {
-    return client_.SendRoomProperties(properties);
+bool RoomsClientRoom::SetCustomProperties(const RoomTable& properties) {
+    return client_.WriteRoomProperties(properties);
 }
 
-const RoomPlayer* InProcessRoom::GetPlayer(int actorNumber) const {
+const RoomPlayer* RoomsClientRoom::GetPlayer(int actorNumber) const {
     const auto found = players_.find(actorNumber);
     return found != players_.end() ? &found->second : nullptr;
 }
 
-bool InProcessRoom::SetIsOpen(bool open) { return client_.SendRoomFlags(open, std::nullopt); }
+bool RoomsClientRoom::SetIsOpen(bool open) { return client_.WriteRoomFlags(open, std::nullopt); }
 
-bool InProcessRoom::SetIsVisible(bool visible) { return client_.SendRoomFlags(std::nullopt, visible); }
+bool RoomsClientRoom::SetIsVisible(bool visible) { return client_.WriteRoomFlags(std::nullopt, visible); }
 
-void InProcessRoom::ApplyProperties(const RoomTable& write) { RoomsMessage::ApplyWrite(properties_, write); }
+void RoomsClientRoom::ApplyProperties(const RoomTable& write) { RoomsMessage::ApplyWrite(properties_, write); }
 
-void InProcessRoom::ApplyFlags(bool isOpen, bool isVisible) {
+void RoomsClientRoom::ApplyFlags(bool isOpen, bool isVisible) {
     isOpen_ = isOpen;
     isVisible_ = isVisible;
 }
 
-void InProcessRoom::AddPlayer(RoomPlayer player) {
+void RoomsClientRoom::AddPlayer(RoomPlayer player) {
     player.IsLocal = player.ActorNumber == localActor_;
     player.IsMasterClient = player.ActorNumber == masterActor_;
     const int actor = player.ActorNumber;
     players_.insert_or_assign(actor, std::move(player));
 }
 
-void InProcessRoom::RemovePlayer(int actorNumber) { players_.erase(actorNumber); }
+void RoomsClientRoom::RemovePlayer(int actorNumber) { players_.erase(actorNumber); }
 
-void InProcessRoom::SwitchMaster(int actorNumber) {
+void RoomsClientRoom::SwitchMaster(int actorNumber) {
     masterActor_ = actorNumber;
     for (auto& [actor, player] : players_) player.IsMasterClient = actor == actorNumber;
 }
 
-RoomPlayer* InProcessRoom::ApplyPlayerChange(const RoomsMessage::PlayerChanged& change) {
+RoomPlayer* RoomsClientRoom::ApplyPlayerChange(const RoomsMessage::PlayerChanged& change) {
     const auto found = players_.find(change.ActorNumber);
     if (found == players_.end()) return nullptr;
     if (change.NickName) found->second.NickName = *change.NickName;

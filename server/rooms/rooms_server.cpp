@@ -1,0 +1,711 @@
+// The rooms server: the listener, one connection object per WebSocket peer on its own strand, the
+// registry that the service's queue hook wakes connections through, and the clock checks.
+#include "server/rooms/rooms_server.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/core/format.h"
+#include "platform/core/log.h"
+#include "platform/core/thread_pool.h"
+#include "platform/rooms/asio_beast.h"
+#include "platform/rooms/rooms_wire_codec.h"
+
+namespace kelvo::server::rooms {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+using platform::DateTime;
+using platform::Format;
+using platform::Log;
+using platform::RoomsDisconnectCause;
+using platform::RoomsMessage;
+using platform::RoomsRequest;
+using platform::RoomsService;
+using platform::RoomsWireCodec;
+using platform::RoomsWireError;
+using platform::TimeSpan;
+
+namespace {
+
+bool IsLoopback(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
+// What every connection shares with the server; it outlives every connection's work.
+class ConnectionBase {
+public:
+    virtual ~ConnectionBase() = default;
+    virtual void Wake() = 0;
+    virtual void CheckTimers() = 0;
+    virtual void Abort() = 0;
+};
+
+}  // namespace
+
+struct RoomsServer::Impl {
+    Impl(RoomsServerOptions serverOptions, std::shared_ptr<RoomsService> roomsService)
+        : options(std::move(serverOptions)),
+          service(std::move(roomsService)),
+          clock(options.Clock ? *options.Clock : systemClock),
+          limits(service->Settings().Limits),
+          acceptor(net::make_strand(io)),
+          tick(io),
+          verifiers(static_cast<unsigned>(std::max(1, options.VerifierThreads))) {}
+
+    void Accept();
+    void ScheduleTick();
+    void Register(uint64_t id, const std::shared_ptr<ConnectionBase>& connection, const std::string& address);
+    void Unregister(uint64_t id, const std::string& address);
+    void BindPeer(RoomsService::PeerId peer, const std::shared_ptr<ConnectionBase>& connection);
+    void UnbindPeer(RoomsService::PeerId peer);
+    void WakePeer(RoomsService::PeerId peer);
+    // Whether one more connection from the address stays within the caps (counted at accept).
+    bool WithinCaps(const std::string& address) const;
+    void NoteFrame(std::size_t size) {
+        std::size_t seen = largestFrame.load();
+        while (size > seen && !largestFrame.compare_exchange_weak(seen, size)) {
+        }
+    }
+
+    RoomsServerOptions options;
+    std::shared_ptr<RoomsService> service;
+    platform::SystemClock systemClock;
+    const platform::IClock& clock;
+    const platform::RoomsLimits limits;
+    std::optional<ssl::context> tls;
+
+    net::io_context io;
+    net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(io);
+    tcp::acceptor acceptor;
+    net::steady_timer tick;
+    std::vector<std::thread> threads;
+
+    mutable std::mutex mutex;
+    uint64_t nextConnection = 1;
+    std::map<uint64_t, std::weak_ptr<ConnectionBase>> connections;
+    std::map<RoomsService::PeerId, std::weak_ptr<ConnectionBase>> byPeer;
+    std::map<std::string, std::size_t> perAddress;
+    bool stopping = false;
+    std::atomic<std::size_t> largestFrame{0};
+
+    // Declared last, so it is joined first: a late verdict then finds the io_context still there.
+    platform::ThreadPool verifiers;
+};
+
+namespace {
+
+// One WebSocket peer. Everything it does runs on its strand: reading one frame at a time and handling it
+// before the next is read, writing its queue in order through one writer, and the clock checks.
+template <class Stream>
+class Connection final : public ConnectionBase, public std::enable_shared_from_this<Connection<Stream>> {
+public:
+    Connection(RoomsServer::Impl& server, uint64_t id, std::string address, Stream stream, bool withinCaps)
+        : server_(server),
+          service_(server.service),
+          id_(id),
+          address_(std::move(address)),
+          ws_(std::move(stream)),
+          withinCaps_(withinCaps),
+          acceptedAt_(server.clock.UtcNow()),
+          lastHeard_(acceptedAt_),
+          tokens_(server.limits.RequestBurst),
+          lastRefill_(acceptedAt_) {}
+
+    ~Connection() override {
+        // A connection given up without finishing (the server stopped) still leaves its room.
+        if (peer_) service_->Release(*peer_);
+    }
+
+    void Start() {
+        net::dispatch(ws_.get_executor(), [self = this->shared_from_this()] { self->Handshake(); });
+    }
+
+    void Wake() override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Drain(); });
+    }
+
+    void CheckTimers() override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->CheckTimersHere(); });
+    }
+
+    void Abort() override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->HardClose("the server stops"); });
+    }
+
+private:
+    enum class Stage { Handshaking, AwaitingHello, Verifying, SignedIn, Closing, Done };
+
+    void Handshake();
+    void AcceptWebSocket() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+        ws_.read_message_max(server_.limits.MaxMessageBytes);
+        ws_.auto_fragment(false);
+        ws_.text(true);
+        ws_.async_accept([self = this->shared_from_this()](beast::error_code ec) {
+            if (self->stage_ == Stage::Done) return;
+            if (ec) return self->HardClose("no WebSocket handshake");
+            self->stage_ = Stage::AwaitingHello;
+            // The hello limit passed while the handshake was finishing: refused as a WebSocket peer.
+            if (self->handshakeOverdue_) return self->CloseWith(websocket::close_code::policy_error, "no hello in time");
+            self->Read();
+        });
+    }
+
+    void Read() {
+        if (stage_ == Stage::Closing || stage_ == Stage::Done) return;
+        ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (stage_ == Stage::Done) return;
+        if (ec) return OnReadError(ec);
+        lastHeard_ = server_.clock.UtcNow();
+        pingOutstanding_ = false;
+        const bool text = ws_.got_text();
+        std::string frame = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
+        if (stage_ == Stage::Closing) return Read();
+        if (!text) return CloseWith(websocket::close_code::policy_error, "a binary frame");
+        if (!TakeToken()) {
+            if (peer_) {
+                Log::Warning(Format("[RoomsServer] Peer {0} ({1}): over the request rate; disconnected", *peer_, address_));
+                service_->Disconnect(*peer_, RoomsDisconnectCause::DisconnectByServerLogic);
+                stage_ = Stage::Closing;
+                return Drain();
+            }
+            return CloseWith(websocket::close_code::policy_error, "over the request rate");
+        }
+        RoomsRequest request;
+        try {
+            request = RoomsWireCodec::DecodeRequest(frame, server_.limits);
+        } catch (const RoomsWireError& error) {
+            const bool tooLarge = error.GetKind() == RoomsWireError::Kind::TooLarge;
+            return CloseWith(tooLarge ? websocket::close_code::too_big : websocket::close_code::policy_error, error.what());
+        }
+        Handle(std::move(request));
+    }
+
+    void OnReadError(beast::error_code ec) {
+        if (ec == websocket::error::message_too_big) {
+            Log::Warning(Format("[RoomsServer] {0}: closed with 1009, the message is too large", Who()));
+        } else if (ec == websocket::error::bad_frame_payload) {
+            Log::Warning(Format("[RoomsServer] {0}: closed with 1007, a text frame is not valid UTF-8", Who()));
+        } else if (ec != websocket::error::closed && ec != net::error::operation_aborted && stage_ != Stage::Closing) {
+            Log::Info(Format("[RoomsServer] {0}: the connection broke ({1})", Who(), ec.message()));
+        }
+        Finish();
+    }
+
+    bool TakeToken() {
+        const DateTime now = server_.clock.UtcNow();
+        const double elapsed = std::max(0.0, (now - lastRefill_).TotalSeconds());
+        lastRefill_ = now;
+        tokens_ = std::min(server_.limits.RequestBurst, tokens_ + elapsed * server_.limits.RequestsPerSecond);
+        if (tokens_ < 1) return false;
+        tokens_ -= 1;
+        return true;
+    }
+
+    void Handle(RoomsRequest request) {
+        const char* op = RoomsWireCodec::OpOf(request);
+        if (auto* hello = std::get_if<RoomsRequest::Hello>(&request.Content)) {
+            if (stage_ != Stage::AwaitingHello) return CloseWith(websocket::close_code::policy_error, "a second hello");
+            return BeginSignIn(std::move(*hello));
+        }
+        if (stage_ != Stage::SignedIn) return CloseWith(websocket::close_code::policy_error, "a request before hello");
+        const RoomsService::PeerId peer = *peer_;
+        RoomsService& service = *service_;
+        bool accepted = true;
+        std::vector<std::string> keys;
+        std::visit(
+            [&](auto& body) {
+                using T = std::decay_t<decltype(body)>;
+                using R = RoomsRequest;
+                if constexpr (std::is_same_v<T, R::JoinLobby>) {
+                    accepted = service.JoinLobby(peer);
+                } else if constexpr (std::is_same_v<T, R::LeaveLobby>) {
+                    accepted = service.LeaveLobby(peer);
+                } else if constexpr (std::is_same_v<T, R::CreateRoom>) {
+                    accepted = service.CreateRoom(peer, body.Name, body.Options);
+                } else if constexpr (std::is_same_v<T, R::JoinRoom>) {
+                    accepted = service.JoinRoom(peer, body.Name);
+                } else if constexpr (std::is_same_v<T, R::JoinOrCreateRoom>) {
+                    accepted = service.JoinOrCreateRoom(peer, body.Name, body.Options);
+                } else if constexpr (std::is_same_v<T, R::LeaveRoom>) {
+                    accepted = service.LeaveRoom(peer);
+                } else if constexpr (std::is_same_v<T, R::SetNickName>) {
+                    accepted = service.SetNickName(peer, body.NickName);
+                } else if constexpr (std::is_same_v<T, R::SetPlayerProperties>) {
+                    for (const auto& entry : body.Values) keys.push_back(entry.first);
+                    accepted = service.SetPlayerProperties(peer, body.Values).has_value();
+                } else if constexpr (std::is_same_v<T, R::SetRoomProperties>) {
+                    for (const auto& entry : body.Values) keys.push_back(entry.first);
+                    accepted = service.SetRoomProperties(peer, body.Values);
+                } else if constexpr (std::is_same_v<T, R::SetRoomFlags>) {
+                    accepted = service.SetRoomFlags(peer, body.IsOpen, body.IsVisible);
+                } else if constexpr (std::is_same_v<T, R::RaiseEvent>) {
+                    accepted = service.RaiseEvent(peer, body.Code, body.Payload, body.Options, body.Reliable);
+                } else if constexpr (std::is_same_v<T, R::CloseConnection>) {
+                    accepted = service.CloseConnection(peer, body.Actor);
+                } else if constexpr (std::is_same_v<T, R::Disconnect>) {
+                    service.Disconnect(peer, RoomsDisconnectCause::DisconnectByClientLogic);
+                } else if constexpr (std::is_same_v<T, R::Ping>) {
+                    // Answered after everything queued so far, so a pong also tells the peer it has it all.
+                    Drain();
+                    Enqueue(RoomsWireCodec::EncodeFrame({platform::RoomsServerFrame::Pong{}}));
+                } else if constexpr (std::is_same_v<T, R::Pong> || std::is_same_v<T, R::Hello>) {
+                }
+            },
+            request.Content);
+        if (!accepted) Refuse(op, keys);
+        Drain();
+        Read();
+    }
+
+    void Refuse(const std::string& op, const std::vector<std::string>& keys) {
+        // What the request caused before goes first; the current values are read after, so any later
+        // write reaches the peer after the refusal and wins.
+        Drain();
+        RoomsMessage::RequestRefused refused{op, {}, std::nullopt, std::nullopt};
+        if (op == "set_room_properties") {
+            refused.Restored = service_->RoomValues(*peer_, keys).value_or(platform::RoomTable{});
+        } else if (op == "set_player_properties") {
+            refused.Restored = service_->PlayerValues(*peer_, keys).value_or(platform::RoomTable{});
+        } else if (op == "set_room_flags") {
+            if (const auto flags = service_->RoomFlags(*peer_)) {
+                refused.IsOpen = flags->first;
+                refused.IsVisible = flags->second;
+            }
+        }
+        Log::Info(Format("[RoomsServer] Peer {0}: refused '{1}'", *peer_, op));
+        Enqueue(RoomsWireCodec::EncodeMessage({std::move(refused)}));
+    }
+
+    void BeginSignIn(RoomsRequest::Hello hello) {
+        platform::RoomsConnectRequest request{std::move(hello.ApplicationId), std::move(hello.Auth), std::move(hello.NickName)};
+        if (!withinCaps_) return AdmitRefused(RoomsDisconnectCause::MaxCcuReached);
+        if (service_->PreCheck(request)) return Admit(request, platform::RoomsAuthVerdict{});
+        stage_ = Stage::Verifying;
+        verifyStarted_ = server_.clock.UtcNow();
+        pendingRequest_ = std::move(request);
+        const uint64_t attempt = ++verifyAttempt_;
+        // The task holds the connection: nothing else does while no read or write is under way.
+        server_.verifiers.Run([self = this->shared_from_this(), attempt, verifier = service_->Verifier(),
+                               auth = *pendingRequest_->Auth] {
+            platform::RoomsAuthVerdict verdict;
+            try {
+                verdict = verifier->Verify(auth);
+            } catch (const std::exception&) {
+                verdict = platform::RoomsAuthVerdict{platform::RoomsAuthOutcome::NoAnswer, {}};
+            }
+            net::post(self->ws_.get_executor(), [self, attempt, verdict] { self->OnVerified(attempt, verdict); });
+        });
+    }
+
+    void OnVerified(uint64_t attempt, const platform::RoomsAuthVerdict& verdict) {
+        if (stage_ != Stage::Verifying || attempt != verifyAttempt_) return;
+        Admit(*pendingRequest_, verdict);
+    }
+
+    void AdmitRefused(RoomsDisconnectCause cause) {
+        Log::Warning(Format("[RoomsServer] {0}: refused sign-in: {1}", Who(), cause));
+        stage_ = Stage::Closing;
+        Enqueue(RoomsWireCodec::EncodeMessage({RoomsMessage::Disconnected{cause}}));
+        closeAfterWrites_ = true;
+        Write();
+    }
+
+    void Admit(platform::RoomsConnectRequest request, const platform::RoomsAuthVerdict& verdict) {
+        pendingRequest_.reset();
+        peer_ = service_->Admit(request, verdict);
+        server_.BindPeer(*peer_, this->shared_from_this());
+        stage_ = Stage::SignedIn;
+        lastHeard_ = server_.clock.UtcNow();
+        Drain();
+        Read();
+    }
+
+    // Takes the peer's queue into the send queue; after Disconnected only the close follows.
+    void Drain() {
+        if (!peer_ || stage_ == Stage::Done) return;
+        for (const RoomsMessage& message : service_->TakeMessages(*peer_)) {
+            if (closeAfterWrites_) break;
+            for (std::string& frame : RoomsWireCodec::EncodeMessageFrames(message, server_.limits.MaxMessageBytes)) {
+                if (frame.size() > server_.limits.MaxMessageBytes) {
+                    // The bounds above keep every real message within a frame; one that still is not is
+                    // dropped with the peer rather than sent over the limit.
+                    Log::Error(Format("[RoomsServer] Peer {0}: a message of {1} bytes is over the limit; dropped the peer",
+                                      *peer_, frame.size()));
+                    return HardClose("a message over the limit");
+                }
+                Enqueue(std::move(frame));
+            }
+            if (std::holds_alternative<RoomsMessage::Disconnected>(message.Content)) {
+                closeAfterWrites_ = true;
+                stage_ = Stage::Closing;
+            }
+        }
+        Write();
+    }
+
+    void Enqueue(std::string frame) {
+        if (stage_ == Stage::Done) return;
+        if (outbound_.size() >= server_.limits.MaxOutboundFrames) {
+            Log::Warning(Format("[RoomsServer] {0}: stopped reading; dropped", Who()));
+            return HardClose("the outbound queue is full");
+        }
+        outbound_.push_back(std::move(frame));
+        Write();
+    }
+
+    void Write() {
+        if (writing_ || closeSent_ || stage_ == Stage::Done) return;
+        if (outbound_.empty()) {
+            if (closeAfterWrites_ && !closeSent_) SendClose(websocket::close_code::normal);
+            return;
+        }
+        writing_ = true;
+        server_.NoteFrame(outbound_.front().size());
+        ws_.async_write(net::buffer(outbound_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+            self->writing_ = false;
+            if (self->stage_ == Stage::Done) {
+                self->outbound_.clear();
+                return;
+            }
+            if (ec) return self->Finish();
+            self->outbound_.pop_front();
+            self->Write();
+        });
+    }
+
+    void CloseWith(websocket::close_code code, const std::string& reason) {
+        Log::Warning(Format("[RoomsServer] {0}: closed with {1}, {2}", Who(), static_cast<int>(code), reason));
+        // The peer leaves its room at once; what it was owed is dropped with it.
+        if (peer_) {
+            service_->Release(*peer_);
+            server_.UnbindPeer(*peer_);
+            peer_.reset();
+        }
+        stage_ = Stage::Closing;
+        outbound_.erase(outbound_.begin() + (writing_ ? 1 : 0), outbound_.end());
+        closeAfterWrites_ = true;
+        closeCode_ = code;
+        if (!writing_) SendClose(code);
+    }
+
+    void SendClose(websocket::close_code code) {
+        closeSent_ = true;
+        stage_ = Stage::Closing;
+        closingSince_ = server_.clock.UtcNow();
+        if (closeCode_) code = *closeCode_;
+        ws_.async_close(websocket::close_reason(code), [self = this->shared_from_this()](beast::error_code) { self->Finish(); });
+    }
+
+    void CheckTimersHere() {
+        if (stage_ == Stage::Done) return;
+        const DateTime now = server_.clock.UtcNow();
+        const platform::RoomsLimits& limits = server_.limits;
+        switch (stage_) {
+            case Stage::Handshaking:
+                // Once overdue, the handshake's end refuses the peer; a handshake that never ends is cut
+                // off at the next check.
+                if (now - acceptedAt_ >= limits.HelloLimit) {
+                    if (handshakeOverdue_) return HardClose("no handshake in time");
+                    handshakeOverdue_ = true;
+                }
+                return;
+            case Stage::AwaitingHello:
+                if (now - acceptedAt_ >= limits.HelloLimit) return CloseWith(websocket::close_code::policy_error, "no hello in time");
+                return;
+            case Stage::Verifying:
+                if (now - verifyStarted_ >= limits.VerifyLimit) {
+                    Log::Warning(Format("[RoomsServer] {0}: the verifier did not answer in time", Who()));
+                    Admit(*pendingRequest_, platform::RoomsAuthVerdict{platform::RoomsAuthOutcome::NoAnswer, {}});
+                }
+                return;
+            case Stage::SignedIn:
+                if (now - lastHeard_ >= limits.IdleLimit) {
+                    Log::Warning(Format("[RoomsServer] Peer {0} ({1}): silent for {2} s; dropped", *peer_, address_,
+                                        (now - lastHeard_).TotalSeconds()));
+                    return HardClose("silent");
+                }
+                if (!pingOutstanding_ && now - lastHeard_ >= TimeSpan(limits.IdleLimit.Ticks() / 2)) {
+                    pingOutstanding_ = true;
+                    Enqueue(RoomsWireCodec::EncodeFrame({platform::RoomsServerFrame::Ping{}}));
+                }
+                return;
+            case Stage::Closing:
+                // A peer that never answers the close is cut off.
+                if (closeSent_ && now - closingSince_ >= limits.IdleLimit) return HardClose("no close answer");
+                if (!closeSent_ && now - lastHeard_ >= limits.IdleLimit) return HardClose("silent while closing");
+                return;
+            case Stage::Done: return;
+        }
+    }
+
+    void HardClose(const char* reason) {
+        if (stage_ == Stage::Done) return;
+        Log::Info(Format("[RoomsServer] {0}: connection ended: {1}", Who(), reason));
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        Finish();
+    }
+
+    void Finish() {
+        if (stage_ == Stage::Done) return;
+        stage_ = Stage::Done;
+        if (peer_) {
+            // Switch, then leaving: the core does both, and forgets the peer with what it still held.
+            service_->Release(*peer_);
+            server_.UnbindPeer(*peer_);
+            peer_.reset();
+        }
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        // A write under way still reads its frame until its handler runs.
+        outbound_.erase(outbound_.begin() + (writing_ && !outbound_.empty() ? 1 : 0), outbound_.end());
+        server_.Unregister(id_, address_);
+    }
+
+    std::string Who() const {
+        return peer_ ? Format("Peer {0} ({1})", *peer_, address_) : Format("Connection {0} ({1})", id_, address_);
+    }
+
+    RoomsServer::Impl& server_;
+    std::shared_ptr<RoomsService> service_;
+    const uint64_t id_;
+    const std::string address_;
+    websocket::stream<Stream> ws_;
+    const bool withinCaps_;
+    beast::flat_buffer buffer_;
+    Stage stage_ = Stage::Handshaking;
+    std::optional<RoomsService::PeerId> peer_;
+    std::optional<platform::RoomsConnectRequest> pendingRequest_;
+    uint64_t verifyAttempt_ = 0;
+    DateTime acceptedAt_;
+    DateTime verifyStarted_;
+    DateTime lastHeard_;
+    DateTime closingSince_;
+    bool pingOutstanding_ = false;
+    bool handshakeOverdue_ = false;
+    double tokens_;
+    DateTime lastRefill_;
+    std::deque<std::string> outbound_;
+    bool writing_ = false;
+    bool closeAfterWrites_ = false;
+    bool closeSent_ = false;
+    std::optional<websocket::close_code> closeCode_;
+};
+
+template <>
+void Connection<beast::tcp_stream>::Handshake() {
+    AcceptWebSocket();
+}
+
+template <>
+void Connection<beast::ssl_stream<beast::tcp_stream>>::Handshake() {
+    ws_.next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+        if (ec) return self->HardClose("no TLS handshake");
+        self->AcceptWebSocket();
+    });
+}
+
+}  // namespace
+
+void RoomsServer::Impl::Accept() {
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec != net::error::operation_aborted) Log::Warning(Format("[RoomsServer] Accept failed: {0}", ec.message()));
+            if (!acceptor.is_open()) return;
+            return Accept();
+        }
+        beast::error_code ignored;
+        const auto remote = socket.remote_endpoint(ignored);
+        const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
+        uint64_t id = 0;
+        bool within = false;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            within = WithinCaps(address);
+            id = nextConnection++;
+        }
+        if (tls) {
+            auto made = std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
+                *this, id, address, beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls), within);
+            Register(id, made, address);
+            made->Start();
+        } else {
+            auto made = std::make_shared<Connection<beast::tcp_stream>>(*this, id, address, beast::tcp_stream(std::move(socket)),
+                                                                         within);
+            Register(id, made, address);
+            made->Start();
+        }
+        Accept();
+    });
+}
+
+bool RoomsServer::Impl::WithinCaps(const std::string& address) const {
+    const auto found = perAddress.find(address);
+    const std::size_t fromAddress = found != perAddress.end() ? found->second : 0;
+    return connections.size() < limits.MaxConnections && fromAddress < limits.MaxConnectionsPerAddress;
+}
+
+void RoomsServer::Impl::ScheduleTick() {
+    tick.expires_after(options.TickInterval.ToChrono());
+    tick.async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        std::vector<std::shared_ptr<ConnectionBase>> all;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            for (const auto& [id, weak] : connections) {
+                if (auto connection = weak.lock()) all.push_back(std::move(connection));
+            }
+        }
+        for (const auto& connection : all) connection->CheckTimers();
+        ScheduleTick();
+    });
+}
+
+void RoomsServer::Impl::Register(uint64_t id, const std::shared_ptr<ConnectionBase>& connection, const std::string& address) {
+    std::lock_guard lock(mutex);
+    connections[id] = connection;
+    ++perAddress[address];
+}
+
+void RoomsServer::Impl::Unregister(uint64_t id, const std::string& address) {
+    std::lock_guard lock(mutex);
+    connections.erase(id);
+    if (const auto found = perAddress.find(address); found != perAddress.end() && --found->second == 0) {
+        perAddress.erase(found);
+    }
+}
+
+void RoomsServer::Impl::BindPeer(RoomsService::PeerId peer, const std::shared_ptr<ConnectionBase>& connection) {
+    std::lock_guard lock(mutex);
+    byPeer[peer] = connection;
+}
+
+void RoomsServer::Impl::UnbindPeer(RoomsService::PeerId peer) {
+    std::lock_guard lock(mutex);
+    byPeer.erase(peer);
+}
+
+void RoomsServer::Impl::WakePeer(RoomsService::PeerId peer) {
+    std::shared_ptr<ConnectionBase> connection;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = byPeer.find(peer);
+        if (found == byPeer.end()) return;
+        connection = found->second.lock();
+    }
+    if (connection) connection->Wake();
+}
+
+RoomsServer::RoomsServer(RoomsServerOptions options, platform::RoomsServiceSettings settings,
+                         std::shared_ptr<platform::IRoomsAuthVerifier> verifier)
+    : RoomsServer(std::move(options), std::make_shared<RoomsService>(std::move(settings), std::move(verifier))) {}
+
+RoomsServer::RoomsServer(RoomsServerOptions options, std::shared_ptr<RoomsService> service) : service_(std::move(service)) {
+    if (!service_) throw std::invalid_argument("the rooms server needs a service");
+    if (options.TlsCertificate.has_value() != options.TlsKey.has_value()) {
+        throw std::runtime_error("the rooms server needs both a TLS certificate and its key");
+    }
+    // The rooms token travels on the connection: off loopback only over TLS.
+    if (!IsLoopback(options.Address) && !options.TlsCertificate) {
+        throw std::runtime_error("the rooms server listens off loopback only with a TLS certificate and key");
+    }
+    impl_ = std::make_unique<Impl>(std::move(options), service_);
+    Impl& impl = *impl_;
+    if (impl.options.TlsCertificate) {
+        impl.tls.emplace(ssl::context::tls_server);
+        try {
+            impl.tls->use_certificate_chain_file(impl.options.TlsCertificate->string());
+            impl.tls->use_private_key_file(impl.options.TlsKey->string(), ssl::context::pem);
+        } catch (const std::exception&) {
+            throw std::runtime_error("the rooms server cannot read its TLS certificate or key");
+        }
+    }
+    beast::error_code ec;
+    const auto address = net::ip::make_address(impl.options.Address == "localhost" ? "127.0.0.1" : impl.options.Address, ec);
+    if (ec) throw std::runtime_error("the rooms server's address is not an IP address: " + impl.options.Address);
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(impl.options.Port));
+    impl.acceptor.open(endpoint.protocol(), ec);
+    if (!ec) impl.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) impl.acceptor.bind(endpoint, ec);
+    if (!ec) impl.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error(Format("the rooms server cannot listen on {0}:{1}: {2}", impl.options.Address,
+                                            impl.options.Port, ec.message()));
+    port_ = impl.acceptor.local_endpoint().port();
+
+    service_->SetQueueHook([&impl](RoomsService::PeerId peer) { impl.WakePeer(peer); });
+    net::dispatch(impl.acceptor.get_executor(), [&impl] { impl.Accept(); });
+    impl.ScheduleTick();
+    for (int i = 0; i < std::max(1, impl.options.Threads); ++i) impl.threads.emplace_back([&impl] { impl.io.run(); });
+    Log::Info(Format("[RoomsServer] Rooms server at {0}", Address()));
+}
+
+RoomsServer::~RoomsServer() { Stop(); }
+
+void RoomsServer::Stop() {
+    if (!impl_) return;
+    Impl& impl = *impl_;
+    std::vector<std::shared_ptr<ConnectionBase>> all;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (impl.stopping) return;
+        impl.stopping = true;
+        for (const auto& [id, weak] : impl.connections) {
+            if (auto connection = weak.lock()) all.push_back(std::move(connection));
+        }
+    }
+    service_->SetQueueHook(nullptr);
+    net::post(impl.acceptor.get_executor(), [&impl] {
+        beast::error_code ignored;
+        impl.acceptor.close(ignored);
+    });
+    net::post(impl.io, [&impl] { impl.tick.cancel(); });
+    for (const auto& connection : all) connection->Abort();
+    all.clear();
+    impl.work.reset();
+    for (std::thread& thread : impl.threads) thread.join();
+    impl.threads.clear();
+}
+
+std::string RoomsServer::Address() const {
+    return Format("{0}://{1}:{2}", impl_->tls ? "wss" : "ws", impl_->options.Address, port_);
+}
+
+void RoomsServer::CheckTimers() {
+    std::vector<std::shared_ptr<ConnectionBase>> all;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (const auto& [id, weak] : impl_->connections) {
+            if (auto connection = weak.lock()) all.push_back(std::move(connection));
+        }
+    }
+    for (const auto& connection : all) connection->CheckTimers();
+}
+
+std::size_t RoomsServer::ConnectionCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->connections.size();
+}
+
+std::size_t RoomsServer::LargestFrameSent() const { return impl_->largestFrame.load(); }
+
+}  // namespace kelvo::server::rooms
