@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("accounts %s\n", services->AccountsAddress().c_str());
+    std::printf("backend %s\n", services->BackendAddress().c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "server/accounts/account_http_routes.h"
+#include "server/backend/backend_http_routes.h"
 
 namespace kelvo::server::embedded {
 
@@ -33,8 +34,15 @@ std::unique_ptr<EmbeddedServices> EmbeddedServices::Start(EmbeddedServicesOption
     services->accounts_->SetOwnBaseAddress(services->listener_->BaseAddress());
     accounts::AccountHttpRoutes::Mount(*services->listener_, *services->accounts_);
 
+    backend::BackendServiceOptions backendOptions;
+    backendOptions.DataFolder = services->accounts_->DataFolder();
+    backendOptions.Clock = options.Clock;
+    services->backend_ = std::make_unique<backend::BackendService>(std::move(backendOptions), *services->accounts_);
+    backend::BackendHttpRoutes::Mount(*services->listener_, *services->backend_);
+
     services->listener_->Start();
     platform::Log::Info("[Accounts] Account service at " + services->AccountsAddress());
+    platform::Log::Info("[Backend] Backend at " + services->BackendAddress());
     return services;
 }
 

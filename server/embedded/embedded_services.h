@@ -1,5 +1,5 @@
 // EmbeddedServices: our stand-in services started together in one process: the HTTP listener with the
-// account service mounted on it. kelvo-server starts them from its settings; the app starts them on
+// account service and the telemetry backend mounted on it. kelvo-server starts them from its settings; the app starts them on
 // 127.0.0.1 and a free port when it has no server address configured; tests start them on port 0 with a
 // temporary folder, a virtual clock and the minimum hash cost.
 #pragma once
@@ -12,6 +12,7 @@
 #include "platform/core/time.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/account_settings.h"
+#include "server/backend/backend_service.h"
 #include "server/http/http_listener.h"
 
 namespace kelvo::server::embedded {
@@ -21,7 +22,7 @@ struct EmbeddedServicesOptions {
     int Port = 0;
     std::optional<std::filesystem::path> TlsCertificate;
     std::optional<std::filesystem::path> TlsKey;
-    // The account service's data (accounts.sqlite3, secret.key, outbox/).
+    // The account service's data (accounts.sqlite3, secret.key, outbox/) and the backend's (backend.sqlite3).
     std::filesystem::path DataFolder;
     accounts::AccountSettings Accounts;
     // None: the system clock.
@@ -52,15 +53,19 @@ public:
     // "http://127.0.0.1:PORT/account/"
     std::string AccountsAddress() const { return BaseAddress() + "/account/"; }
     int Port() const { return listener_->Port(); }
+    // "http://127.0.0.1:PORT/api": the app's API_BASE_URL for this backend.
+    std::string BackendAddress() const { return BaseAddress() + "/api"; }
 
     accounts::AccountService& Accounts() { return *accounts_; }
     // For the rooms server and the backend of this process.
     accounts::IAccountDirectory& Directory() { return *accounts_; }
+    backend::BackendService& Backend() { return *backend_; }
 
 private:
     EmbeddedServices() = default;
     std::unique_ptr<http::HttpListener> listener_;
     std::unique_ptr<accounts::AccountService> accounts_;
+    std::unique_ptr<backend::BackendService> backend_;
 };
 
 // "$XDG_DATA_HOME/<relative>", else "~/.local/share/<relative>".
