@@ -50,7 +50,7 @@ TEST(ProcessStateListTest, NamesEveryContextInResetOrder) {
                                         "MCTSRolloutSimulator", "MCTSTraceHelper",
                                         "BotFrontLocator", "GameManagerLocator", "MatchMakingLocator",
                                         "MessageBannerLocator",
-                                        "AppSessionManager", "AzureApiClient", "GameLogExporter",
+                                        "AppSessionManager", "AzureApiClient", "AzureGameHistorySink", "GameLogExporter",
                                         "KelvoBot"}));
 }
 
