@@ -247,7 +247,11 @@ BackendAnswer BackendService::Handle(const BackendRequest& request) {
         Log::Error(platform::Format("[Backend] {0} failed: {1}", request.Path, e.what()));
         answer = Error(503, "unavailable");
     }
-    Log::Info(platform::Format("[Backend] {0} {1} account={2}", request.Path, answer.Status, account));
+    // A stored app-log batch is not logged: in the app's own process the line would be captured and sent
+    // in the next batch, which would log again, for ever.
+    if (!(request.Path == AppLogsPath && answer.Status == 200)) {
+        Log::Info(platform::Format("[Backend] {0} {1} account={2}", request.Path, answer.Status, account));
+    }
     return answer;
 }
 

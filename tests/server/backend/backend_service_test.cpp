@@ -199,7 +199,8 @@ TEST_F(BackendServiceTest, AppLogBatchesFileUnderTheTicketsAccountAndRenameTouch
     EXPECT_EQ(ofOne, (std::vector<std::string>{"a1@PlayerOne", "a2@PlayerOne", "a3@PlayerOne",
                                                "'; DELETE FROM app_log_lines;--@PlayerOne"}));
     EXPECT_EQ(ofTwo, (std::vector<std::string>{"b1@unknown"}));
-    EXPECT_TRUE(log.Contains("[Backend] /api/app-logs 200 account=" + two));
+    EXPECT_TRUE(log.Contains("[Backend] /api/app-logs/rename 200 account=" + one));
+    EXPECT_FALSE(log.Contains("[Backend] /api/app-logs 200")) << "a stored batch logs nothing, or a capture in the same process would loop";
 }
 
 TEST_F(BackendServiceTest, DisplayNameCheckAnswersTheRuleAndIsThrottledPerAddress) {
