@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "server/accounts/account_http_routes.h"
 #include "server/accounts/rooms_token_verifier.h"
+#include "server/backend/backend_http_routes.h"
 
 namespace kelvo::server::embedded {
 
@@ -48,9 +49,15 @@ std::unique_ptr<EmbeddedServices> EmbeddedServices::Start(EmbeddedServicesOption
         roomsOptions.Clock = options.Clock;
         services->roomsServer_ = std::make_unique<rooms::RoomsServer>(std::move(roomsOptions), services->rooms_);
     }
+    backend::BackendServiceOptions backendOptions;
+    backendOptions.DataFolder = services->accounts_->DataFolder();
+    backendOptions.Clock = options.Clock;
+    services->backend_ = std::make_unique<backend::BackendService>(std::move(backendOptions), *services->accounts_);
+    backend::BackendHttpRoutes::Mount(*services->listener_, *services->backend_);
 
     services->listener_->Start();
     platform::Log::Info("[Accounts] Account service at " + services->AccountsAddress());
+    platform::Log::Info("[Backend] Backend at " + services->BackendAddress());
     return services;
 }
 

@@ -1,5 +1,5 @@
 // EmbeddedServices: our stand-in services started together in one process: the HTTP listener with the
-// account service mounted on it, and the rooms service (checking rooms tokens with the account service),
+// account service and the telemetry backend mounted on it, and the rooms service (checking rooms tokens with the account service),
 // served over WebSocket when a rooms port is given. kelvo-server starts them from its settings; the app starts them on
 // 127.0.0.1 and a free port when it has no server address configured; tests start them on port 0 with a
 // temporary folder, a virtual clock and the minimum hash cost.
@@ -15,6 +15,7 @@
 #include "platform/rooms/rooms_service.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/account_settings.h"
+#include "server/backend/backend_service.h"
 #include "server/http/http_listener.h"
 #include "server/rooms/rooms_server.h"
 
@@ -25,7 +26,7 @@ struct EmbeddedServicesOptions {
     int Port = 0;
     std::optional<std::filesystem::path> TlsCertificate;
     std::optional<std::filesystem::path> TlsKey;
-    // The account service's data (accounts.sqlite3, secret.key, outbox/).
+    // The account service's data (accounts.sqlite3, secret.key, outbox/) and the backend's (backend.sqlite3).
     std::filesystem::path DataFolder;
     accounts::AccountSettings Accounts;
     // None: the system clock.
@@ -60,6 +61,8 @@ public:
     // "http://127.0.0.1:PORT/account/"
     std::string AccountsAddress() const { return BaseAddress() + "/account/"; }
     int Port() const { return listener_->Port(); }
+    // "http://127.0.0.1:PORT/api": the app's API_BASE_URL for this backend.
+    std::string BackendAddress() const { return BaseAddress() + "/api"; }
 
     accounts::AccountService& Accounts() { return *accounts_; }
     // The rooms service, for in-process clients; its application id is the account service's.
@@ -68,6 +71,7 @@ public:
     rooms::RoomsServer* RoomsServer() { return roomsServer_.get(); }
     // For the rooms server and the backend of this process.
     accounts::IAccountDirectory& Directory() { return *accounts_; }
+    backend::BackendService& Backend() { return *backend_; }
 
 private:
     EmbeddedServices() = default;
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<accounts::AccountService> accounts_;
     std::shared_ptr<platform::RoomsService> rooms_;
     std::unique_ptr<rooms::RoomsServer> roomsServer_;
+    std::unique_ptr<backend::BackendService> backend_;
 };
 
 // "$XDG_DATA_HOME/<relative>", else "~/.local/share/<relative>".

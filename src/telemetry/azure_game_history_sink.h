@@ -1,8 +1,10 @@
-// The history sink that sends round checkpoints to the own backend, from the client that runs the match
-// only, as a timed routine on a host object.
+// The history sink that sends round checkpoints to the app's own backend, from the client that runs the
+// match only (the local game or the master client), as a timed routine on a host object. It keeps nothing:
+// a checkpoint that fails its attempts is not sent again.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/host/host_object.h"
 #include "telemetry/i_game_history_sink.h"
@@ -14,15 +16,23 @@ public:
     using ShouldPublish = std::function<bool()>;
 
     // Raises ArgumentNullException naming "runner" when it is absent. Without a publish test every
-    // checkpoint is sent.
+    // checkpoint is sent. Makes the process's runtime session id when there is none yet.
     AzureGameHistorySink(kelvo::platform::host::IHostObject* runner, ShouldPublish shouldPublish);
 
+    void UpsertSession(const GameSessionRecord&) override {}
+    void UpsertRound(const GameRoundRecord&) override {}
+    void UpsertMove(const GameMoveExportRecord&) override {}
     void PostRoundCheckpoint(const RoundCheckpointDocument& document) override;
     // A post already started runs on.
     void Dispose() override { disposed_ = true; }
 
     kelvo::platform::host::IHostObject& Runner() const { return *runner_; }
     bool IsDisposed() const { return disposed_; }
+
+    // 32 lower-case hex digits, the same for every sink of the process.
+    static std::string RuntimeSessionId();
+    // Forgets the id. For test fixtures.
+    static void Reset();
 
 private:
     kelvo::platform::host::IHostObject* runner_;

@@ -1,7 +1,6 @@
-// Partial checkpoints and the lifetime of the checkpoint exporter.
+// Closed and partial checkpoints, and the lifetime of the checkpoint exporter.
 #include "telemetry/game_history_exporter.h"
 
-#include "game_model/events/gameplay_events.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -17,11 +16,30 @@ GameHistoryExporter::GameHistoryExporter(std::shared_ptr<Ev::IGameEventBus> even
     : buffer_(std::move(buffer)), sinks_(std::move(sinks)) {
     if (!eventBus) throw kelvo::platform::ArgumentNullException("eventBus");
     if (!buffer_) throw kelvo::platform::ArgumentNullException("buffer");
-    // Closed rounds are posted from here once the buffer builds their full documents.
-    roundEndedSubscription_ = eventBus->Subscribe<Ev::RoundEndedEvent>([](Ev::RoundEndedEvent) {});
+    // Through the buffer, not the bus: the bus calls the handlers of one event in no fixed order, and this
+    // work must find the round already closed.
+    roundEndedSubscription_ = buffer_->FollowRoundEnded([this](const Ev::RoundEndedEvent& e) { OnRoundEnded(e); });
 }
 
 GameHistoryExporter::~GameHistoryExporter() { Dispose(); }
+
+void GameHistoryExporter::OnRoundEnded(const Ev::RoundEndedEvent&) {
+    if (disposed_) return;
+    const int32_t roundId = buffer_->CompletedRoundCount();
+    if (roundId <= 0) {
+        Log::Warning("[GameHistoryExporter] RoundEnded received but no completed rounds in buffer.");
+        return;
+    }
+    const auto document = buffer_->BuildRoundCheckpoint(roundId);
+    if (!document) {
+        Log::Warning(kelvo::platform::Format("[GameHistoryExporter] Failed to build checkpoint for round {0}.", roundId));
+        return;
+    }
+    Log::Info(kelvo::platform::Format("[GameHistoryExporter] Round {0} ended. Posting checkpoint (IsPartial={1}).", roundId,
+                                      document->IsPartial));
+    for (const auto& sink : sinks_) sink->PostRoundCheckpoint(*document);
+    buffer_->MarkRoundFlushed(roundId);
+}
 
 void GameHistoryExporter::FlushPartialCheckpoint() {
     if (disposed_) return;

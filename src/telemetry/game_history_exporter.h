@@ -1,10 +1,12 @@
-// Hands the round checkpoints that the round buffer builds to the history sinks; on request, the round
-// in progress as a partial checkpoint.
+// Hands the round checkpoints that the round buffer builds to the history sinks: each closed round once
+// the buffer has closed it (the buffer hands the round end on, so the bus's handler order does not
+// matter), and on request the round in progress as a partial checkpoint.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "game_model/events/gameplay_events.h"
 #include "game_model/events/i_game_event_bus.h"
 #include "platform/core/disposable.h"
 #include "telemetry/game_data_buffer.h"
@@ -23,6 +25,8 @@ public:
     GameHistoryExporter& operator=(const GameHistoryExporter&) = delete;
 
     bool HasUnflushedData() const { return buffer_->HasUnflushedData(); }
+    // Posts the round that the event closed to every sink, then marks it sent in the buffer.
+    void OnRoundEnded(const Events::RoundEndedEvent& gameEvent);
     // Nothing once disposed. Posts the round in progress to every sink as a partial checkpoint, or logs that
     // there is none; the round stays in the buffer.
     void FlushPartialCheckpoint();

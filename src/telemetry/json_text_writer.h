@@ -39,6 +39,19 @@ public:
         text_ += std::to_string(value);
         return *this;
     }
+    JsonTextWriter& Null() {
+        Separate();
+        text_ += "null";
+        return *this;
+    }
+    // A one-letter string from a UTF-16 unit (a suit letter), escaped as every other text.
+    JsonTextWriter& Letter(char16_t unit) {
+        Separate();
+        text_ += '"';
+        AzureApiClient::AppendEscapedJson(text_, unit);
+        text_ += '"';
+        return *this;
+    }
     JsonTextWriter& Bool(bool value) {
         Separate();
         text_ += value ? "true" : "false";

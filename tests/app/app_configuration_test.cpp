@@ -25,14 +25,14 @@ TEST(AppConfigurationTest, DefaultsFileValuesAndDamage) {
 
     auto file = folder.Write("kelvo/settings.json", R"({
         "accountServiceAddress": " https://accounts.example/account/ ",
-        "backendAddress": "",
+        "API_BASE_URL": "",
         "roomsServiceAddress": 7,
         "titleId": "AB12",
         "caFile": "/etc/kelvo/ca.pem"
     })");
     AppConfiguration read = AppConfiguration::Load(file);
     EXPECT_EQ(read.AccountServiceAddress, "https://accounts.example/account/");
-    EXPECT_FALSE(read.BackendAddress) << "blank reads as not set";
+    EXPECT_FALSE(read.API_BASE_URL) << "blank reads as not set";
     EXPECT_FALSE(read.RoomsServiceAddress);
     EXPECT_FALSE(read.UsesInProcessServices());
     EXPECT_EQ(read.TitleId, "AB12");
@@ -43,6 +43,33 @@ TEST(AppConfigurationTest, DefaultsFileValuesAndDamage) {
     AppConfiguration damaged = AppConfiguration::Load(folder.Write("bad.json", "{ not json"));
     EXPECT_TRUE(damaged.UsesInProcessServices());
     EXPECT_EQ(log.Count(kelvo::platform::LogType::Warning), 2);
+}
+
+TEST(AppConfigurationTest, TheBackendAddressIsHttpsEndingInApiOrPlainHttpToThisMachine) {
+    TempFolder folder;
+    kelvo::platform::LogCapture log;
+    struct Case {
+        const char* value;
+        std::optional<std::string> read;
+    };
+    const std::vector<Case> cases = {
+        {"https://telemetry.example/api", "https://telemetry.example/api"},
+        {"https://telemetry.example/api/", "https://telemetry.example/api"},
+        {"http://127.0.0.1:8470/api", "http://127.0.0.1:8470/api"},
+        {"http://localhost/api", "http://localhost/api"},
+        {"http://[::1]:80/api", "http://[::1]:80/api"},
+        {"http://telemetry.example/api", std::nullopt},
+        {"https://telemetry.example/v1", std::nullopt},
+        {"ftp://telemetry.example/api", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string text = std::string("{\"API_BASE_URL\": \"") + c.value + "\"}";
+        AppConfiguration read = AppConfiguration::Load(folder.Write("s.json", text));
+        EXPECT_EQ(read.API_BASE_URL, c.read);
+        EXPECT_EQ(read.UsesInProcessServices(), !c.read);
+    }
+    EXPECT_EQ(log.Count(kelvo::platform::LogType::Warning), 3);
 }
 
 TEST(AppConfigurationTest, TheFileSitsBesideThePreferences) {

@@ -42,14 +42,15 @@ TEST(ProcessStateListTest, NamesEveryContextInResetOrder) {
     EXPECT_EQ(ProcessState::RegisteredNames(),
               (std::vector<std::string>{"RandomSeeds",
                                         "Clock", "TaskPool",
-                                        "MainThreadDispatcher", "Preferences", "Resources", "RoomsClientLocator",
+                                        "AccountServiceClientLocator", "MainThreadDispatcher", "Preferences",
+                                        "Resources", "RoomsClientLocator",
                                         "GameData",
                                         "LocalizationManager", "MessageProvider", "PlayerSettings",
                                         "GameState",
                                         "MCTSRolloutSimulator", "MCTSTraceHelper",
                                         "BotFrontLocator", "GameManagerLocator", "MatchMakingLocator",
                                         "MessageBannerLocator",
-                                        "GameLogExporter",
+                                        "AppSessionManager", "AzureApiClient", "AzureGameHistorySink", "GameLogExporter",
                                         "KelvoBot"}));
 }
 

@@ -23,6 +23,7 @@
 #include "platform/prefs/memory_preference_store.h"
 #include "platform/prefs/preferences.h"
 #include "table/game_manager.h"
+#include "telemetry/game_log_exporter.h"
 #include "table/i_table_match_making.h"
 #include "table/i_table_navigation.h"
 
@@ -72,6 +73,11 @@ protected:
         kelvo::platform::ProcessState::ResetAll(kSeed);
         kelvo::platform::Clock::SetCurrent(&clock);
         kelvo::platform::TaskPool::SetCurrent(&runner);
+        // The log capture's uploads go nowhere here, and its shutdown wait steps the table's clock.
+        kelvo_infrastructure::Logging::GameLogExporter::SetPoster(
+            [](const std::string&, const std::vector<std::string>&, int) { return false; });
+        kelvo_infrastructure::Logging::GameLogExporter::SetPause(
+            [this](int ms) { clock.Advance(kelvo::platform::TimeSpan::FromMilliseconds(ms)); });
         kelvo::platform::Preferences::SetCurrent(preferences);
         kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
         kelvo_game_logic::BotFrontLocator::SetCurrent(&KelvoBot::Front());

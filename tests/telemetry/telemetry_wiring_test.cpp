@@ -20,6 +20,9 @@ using kelvo::platform::Guid;
 
 class RecordingSink : public IGameHistorySink {
 public:
+    void UpsertSession(const GameSessionRecord&) override {}
+    void UpsertRound(const GameRoundRecord&) override {}
+    void UpsertMove(const GameMoveExportRecord&) override {}
     void PostRoundCheckpoint(const RoundCheckpointDocument& document) override { posted.push_back(document); }
     void Dispose() override { ++disposeCount; }
     std::vector<RoundCheckpointDocument> posted;

@@ -33,6 +33,28 @@ std::optional<std::string> ReadText(const json& document, const char* key, const
     return value;
 }
 
+// Checked here so a wrong setting shows at start-up, not as every telemetry post failing.
+std::optional<std::string> ReadApiBaseUrl(const json& document, const std::filesystem::path& file) {
+    auto value = ReadText(document, "API_BASE_URL", file);
+    if (!value) return std::nullopt;
+    while (value->size() > 1 && value->back() == '/') value->pop_back();
+    const bool endsWithApi = value->size() >= 4 && value->compare(value->size() - 4, 4, "/api") == 0;
+    const bool https = value->rfind("https://", 0) == 0;
+    bool loopbackHttp = false;
+    if (value->rfind("http://", 0) == 0) {
+        std::string host = value->substr(7, value->find_first_of(":/", 7) - 7);
+        if (value->size() > 7 && (*value)[7] == '[') host = value->substr(8, value->find(']') - 8);
+        loopbackHttp = host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+    }
+    if (!endsWithApi || !(https || loopbackHttp)) {
+        Log::Warning(Format("[Settings] Ignoring \"API_BASE_URL\" in {0}: an https address ending in /api is needed "
+                            "(plain http only to this machine)",
+                            file.string()));
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 AppConfiguration::AppConfiguration()
@@ -59,7 +81,7 @@ AppConfiguration AppConfiguration::Load(const std::filesystem::path& file) {
         return configuration;
     }
     configuration.AccountServiceAddress = ReadText(document, "accountServiceAddress", file);
-    configuration.BackendAddress = ReadText(document, "backendAddress", file);
+    configuration.API_BASE_URL = ReadApiBaseUrl(document, file);
     configuration.RoomsServiceAddress = ReadText(document, "roomsServiceAddress", file);
     if (auto v = ReadText(document, "websiteBaseAddress", file)) configuration.WebsiteBaseAddress = *v;
     if (auto v = ReadText(document, "roomsApplicationId", file)) configuration.RoomsApplicationId = *v;

@@ -15,7 +15,9 @@ struct AppConfiguration {
     static constexpr const char* DefaultWebsiteBaseAddress = "https://kelvo.example";
 
     std::optional<std::string> AccountServiceAddress;  // where the account routes start, ".../account/"
-    std::optional<std::string> BackendAddress;
+    // The telemetry backend's base address, ending in "/api" ("https://host/api"; plain http only to a
+    // loopback host). A value that breaks this is logged and left unset.
+    std::optional<std::string> API_BASE_URL;
     std::optional<std::string> RoomsServiceAddress;
     std::string WebsiteBaseAddress = DefaultWebsiteBaseAddress;
     std::string RoomsApplicationId;
@@ -27,7 +29,7 @@ struct AppConfiguration {
     AppConfiguration();
 
     // No service address is set.
-    bool UsesInProcessServices() const { return !AccountServiceAddress && !BackendAddress && !RoomsServiceAddress; }
+    bool UsesInProcessServices() const { return !AccountServiceAddress && !API_BASE_URL && !RoomsServiceAddress; }
 
     // "<configuration folder>/kelvo/settings.json"; absent without a home folder.
     static std::optional<std::filesystem::path> DefaultPath();
