@@ -176,6 +176,7 @@ TEST_F(GameLogExporterTest, ABatchIsCappedBy256KiB) {
 // The capture starts once (a second start keeps the first game's mode) and stops once; the stop sends what
 // is buffered.
 TEST_F(GameLogExporterTest, TheCaptureStartsOnceAndStopsOnce) {
+    GameLogExporter::SetPause([&](int ms) { clock.Advance(TimeSpan::FromMilliseconds(ms)); });
     GameLogExporter::WriteMarker("before");
     EXPECT_FALSE(GameLogExporter::IsInitialized());
     GameLogExporter::Initialize(true);
