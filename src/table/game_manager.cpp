@@ -58,6 +58,9 @@ void GameManager::Start() {
 
     if (hideOpponentsToggle)
         hideOpponentsToggle->onValueChanged.AddListener([this](bool) { OnHideOpponentsToggleChanged(); });
+    if (botToggle) botToggle->onValueChanged.AddListener([this](bool) { OnBotToggleChanged(); });
+    if (singButton) singButton->onClick.AddListener([this] { OnSingButtonClicked(); });
+    if (confirmEngagementButton) confirmEngagementButton->onClick.AddListener([this] { ConfirmEngagementButton(); });
     if (copyGameDataButton) {
         copyGameDataButton->onClick.RemoveAllListeners();
         copyGameDataButton->onClick.AddListener([this] { OnCopyGameDataButtonClicked(); });
