@@ -8,6 +8,8 @@
 #include "app/settings/player_settings.h"
 #include "game_model/events/gameplay_events.h"
 #include "match/network_kelvo.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/software_surface.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
@@ -225,6 +227,57 @@ TEST_F(TablePlayTest, AWholeMatchByTapsKeepsTheTableInStepWithTheMatch) {
     EXPECT_FALSE(result->GetGameObject()->ActiveSelf());
     std::cout << "taps: bids " << bidTaps << ", trump " << trumpTaps << ", sings " << singTaps << ", cards "
               << cardTaps << "; tricks checked " << tricksChecked << "\n";
+}
+
+}  // namespace
+}  // namespace kelvo_ui::testing
+
+namespace kelvo_ui::testing {
+namespace {
+
+// The table mid-deal, drawn headless: the local hand face up at the bottom, the other hands face down,
+// the felt between them.
+TEST_F(TableSceneTest, ADealtTableDrawsTheHandsOnTheFelt) {
+    Frame();
+    table->StartGame(GameMode::Local);
+    Frames(45);  // the deal's fan-out ends
+    kelvo::platform::render::SoftwareSurface surface(kWidth, kHeight);
+    kelvo::platform::render::SurfaceRenderStage draw(surface);
+    host->AddStage(kelvo::platform::host::EngineHost::Stage::Draw, &draw);
+    Frame();
+    host->RemoveStage(&draw);
+    ASSERT_EQ(GameData::GamePhase(), 2);
+
+    auto at = [&surface](kelvo::platform::host::Vector2 p) {
+        return surface.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    auto bright = [](kelvo::platform::render::Rgba c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    auto feltGreen = [](kelvo::platform::render::Rgba c) { return c.g > c.r + 40 && c.g > c.b + 20; };
+    // The local hand: a white card face just inside the top edge of each card (not on its picture).
+    for (GameObject* card : table->playerBottomArea->Children()) {
+        if (!card->ActiveSelf() || card->Name() == "HandAnchor") continue;
+        const auto corners = card->Transform().GetWorldCorners();
+        const kelvo::platform::host::Vector2 nearTop{corners[1].x + 4, corners[1].y - 4};
+        EXPECT_TRUE(bright(at(nearTop))) << card->Name();
+    }
+    // The other hands show the back, blue.
+    for (const auto& area : {table->playerTopArea, table->playerLeftArea, table->playerRightArea}) {
+        GameObject* card = area->Child(area->ChildCount() - 1);
+        const auto corners = card->Transform().GetWorldCorners();
+        int blue = 0;
+        for (int i = 1; i <= 5; ++i) {
+            for (int j = 1; j <= 5; ++j) {
+                const float u = static_cast<float>(i) / 6, v = static_cast<float>(j) / 6;
+                const auto c = at({corners[0].x + (corners[2].x - corners[0].x) * u,
+                                   corners[0].y + (corners[2].y - corners[0].y) * v});
+                blue += c.b > c.r ? 1 : 0;
+            }
+        }
+        EXPECT_GE(blue, 13) << area->Name();
+    }
+    // The felt above the middle.
+    EXPECT_TRUE(feltGreen(at({kWidth * 0.5f, kHeight * 0.72f})));
+    surface.SavePng(::testing::TempDir() + "kelvo-dealt-table.png");
 }
 
 }  // namespace
