@@ -238,6 +238,26 @@ TEST_F(TableControllerTest, ANewDealCollapsesTheShownHandsBeforeTheNewOnesAreDra
     EXPECT_EQ(ActiveChildren(table->playerBottomArea), (std::vector<std::string>{"5E", "6E"}));
 }
 
+TEST_F(TableControllerTest, ACollectedTrickSlidesAwayAndItsCardsAreParkedByALaterQuietDrain) {
+    kelvo_game_logic::BotFrontLocator::Current().SetMyLogicalPlayerId(1);
+    Attach();
+    GameData::GamePhase() = 3;
+    const std::vector<Commands::TrickCardView> trick{{1, "1O"}, {2, "2O"}, {3, "3O"}, {4, "4O"}};
+    table->DrawPlayedTrick(trick, 1);
+    GameData::TeamsDecks() = std::vector<Deck>{DeckOf({"1O", "2O", "3O", "4O"}), Deck()};
+    table->OnPresentationCommand(std::make_shared<Commands::TrickCollectedCommand>(Meta(), 1, 0, Commands::MakeList(trick), 12));
+    table->ProcessPresentationQueue();
+    auto* slides = table->cardAnimationController.Get();
+    EXPECT_TRUE(slides->HasActiveAnimations());  // not cancelled by the redraw of the same drain
+    EXPECT_NE(scene->Card("1O")->Parent(), table->fullCardDeck.Get());
+    Frames(30);
+    EXPECT_FALSE(slides->HasActiveAnimations());
+    EXPECT_FALSE(scene->Card("1O")->ActiveSelf());  // hidden after the collection
+    table->OnPresentationCommand(std::make_shared<Commands::TableClearedCommand>(Meta(2)));
+    table->ProcessPresentationQueue();
+    for (const char* name : {"1O", "2O", "3O", "4O"}) EXPECT_EQ(scene->Card(name)->Parent(), table->fullCardDeck.Get()) << name;
+}
+
 // --- Taps ------------------------------------------------------------------------------------------------------
 
 class TableInputTest : public TableControllerTest {
