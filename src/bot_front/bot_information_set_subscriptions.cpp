@@ -1,6 +1,7 @@
 // The two handlers of the information-set feed and the handles they are kept by.
 #include "bot_front/bot_information_set_subscriptions.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "bot_front/kelvo_bot.h"
@@ -84,10 +85,17 @@ void BotInformationSetSubscriptions::OnEngagementDeclared(const Events::Engageme
         } else if (!EqualsIgnoreCase(decision, "Pass")) {
             infoSet.UpdateAfterBid(seat, declared.EventId());
         } else {
-            // Only a seat's first pass tells that it holds no ace. Where the match runs, the seat's bid is in
-            // its history before the event goes out, so there the bot's own constraint pass records it.
+            // Only a seat's first decision being a pass tells that it holds no ace. Where the match runs, the
+            // pass is already in the seat's history when the event goes out, so a history of just this pass
+            // counts too; the seat's no-ace constraint, once there, keeps it to once per seat and deal.
             const std::vector<std::string>* history = HistoryOf(seat);
-            if (!history || history->empty()) infoSet.UpdateAfterFirstPass(seat, declared.EventId());
+            const bool firstDecision = !history || history->empty() ||
+                                       (history->size() == 1 && EqualsIgnoreCase(history->front(), "Pass"));
+            const auto& constraints = infoSet.Constraints().GetConstraintsForPlayer(seat);
+            const bool noAceKnown = std::any_of(constraints.begin(), constraints.end(), [](const auto& c) {
+                return c.Type == MCTS2_Standalone::InformationSet::CardConstraint::ConstraintType::DoesNotHaveAce;
+            });
+            if (firstDecision && !noAceKnown) infoSet.UpdateAfterFirstPass(seat, declared.EventId());
         }
     });
 }

@@ -58,6 +58,9 @@ void GameManager::Start() {
 
     if (hideOpponentsToggle)
         hideOpponentsToggle->onValueChanged.AddListener([this](bool) { OnHideOpponentsToggleChanged(); });
+    if (botToggle) botToggle->onValueChanged.AddListener([this](bool) { OnBotToggleChanged(); });
+    if (singButton) singButton->onClick.AddListener([this] { OnSingButtonClicked(); });
+    if (confirmEngagementButton) confirmEngagementButton->onClick.AddListener([this] { ConfirmEngagementButton(); });
     if (copyGameDataButton) {
         copyGameDataButton->onClick.RemoveAllListeners();
         copyGameDataButton->onClick.AddListener([this] { OnCopyGameDataButtonClicked(); });
@@ -123,7 +126,7 @@ void GameManager::ValidateAnchors() {
 
 kelvo::platform::host::Routine GameManager::ProbationCountdown() {
     while (true) {
-        // The seat bars count down the probation of dropped players once they exist.
+        if (auto* bars = indicators.Get()) bars->UpdateProbationCountdowns();
         co_await kelvo::platform::host::WaitForSeconds{1.0};
     }
 }
@@ -227,6 +230,14 @@ void GameManager::RegisterNetworkInstance(kelvo_game_logic::NetworkKelvo* bindin
     InitializeTurnTimer(binding->EventBus());
 }
 
+void GameManager::OnNetworkInstanceDisposed(kelvo_game_logic::NetworkKelvo* binding) {
+    if (!binding || binding != currentNetworkBinding) return;
+    DisposeDiagnostics();
+    DisposeBotInformationSetSubscriptions();
+    DetachPresentationAdapter(true);
+    currentNetworkBinding = nullptr;
+}
+
 void GameManager::AttachPresentationAdapter(const std::shared_ptr<Events::IGameEventBus>& bus) {
     DetachPresentationAdapter(false);
     if (!bus) {
@@ -296,7 +307,12 @@ void GameManager::CleanupCurrentSession() {
     HideAllCardViews();
     ClearGameMessages();
     ClearEndGameMessage();
+    if (auto* bars = indicators.Get()) {
+        bars->ResetForNewPart();
+        bars->ResetAllTimerProgress();
+    }
     fireSelectionLocked = false;
+    EndSingSelection();
     Log::Info("[GameManager] Session cleanup complete.");
 }
 
@@ -317,7 +333,12 @@ void GameManager::ClearGameUI() {
     HideAllCardViews();
     ClearGameMessages();
     ClearEndGameMessage();
+    if (auto* bars = indicators.Get()) {
+        bars->ResetForNewPart();
+        bars->ResetAllTimerProgress();
+    }
     fireSelectionLocked = false;
+    EndSingSelection();
     DetachPresentationAdapter(false);
     if (optimisticUpdateManager) optimisticUpdateManager->Clear();
     DebugLogFilters::LogUiCleanup("[GameManager] Game UI cleared");

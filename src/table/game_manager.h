@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@
 #include "platform/host/routine.h"
 #include "platform/resources/sprite.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dropdown.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "table/game_mode.h"
 #include "table/game_table_command.h"
@@ -36,6 +39,8 @@
 #include "table/i_table_match_making.h"
 #include "table/i_table_navigation.h"
 #include "table/optimistic_update_manager.h"
+#include "table/pieces/card_animation_controller.h"
+#include "table/pieces/player_indicators_controller.h"
 #include "table/presentation_adapter.h"
 
 namespace kelvo_game_logic {
@@ -43,6 +48,8 @@ class NetworkKelvo;
 }
 
 namespace kelvo_ui {
+
+class ButtonHandler;
 
 class GameManager : public kelvo::platform::host::Component, public kelvo_game_logic::IGameManager {
 public:
@@ -62,7 +69,18 @@ public:
     kelvo::platform::host::Ref<kelvo::platform::host::GameObject> fullCardDeck;
     kelvo::platform::host::Ref<kelvo::platform::host::GameObject> playerBottomArea, playerRightArea, playerTopArea,
         playerLeftArea;
+    kelvo::platform::host::Ref<kelvo::platform::host::GameObject> playedBottom, playedRight, playedTop, playedLeft;
+    kelvo::platform::host::Ref<kelvo::platform::host::GameObject> lastPlayed1, lastPlayed2, lastPlayed3, lastPlayed4;
     std::vector<kelvo::platform::host::Ref<kelvo::platform::host::RectTransform>> handAnchors, playedAnchors;
+    kelvo::platform::host::Ref<GameTable::CardAnimationController> cardAnimationController;
+    // The seat bars of the scene; playerIndicators below is what the match controller sees of them.
+    kelvo::platform::host::Ref<GameTable::PlayerIndicatorsController> indicators;
+    kelvo::platform::host::Ref<kelvo::platform::ui::Image> partFireColor;
+    kelvo::platform::host::Ref<kelvo::platform::ui::Text> partValueText, scoresText;
+    kelvo::platform::host::Ref<kelvo::platform::ui::Text> engagementBottom, engagementRight, engagementLeft,
+        engagementTop;
+    kelvo::platform::host::Ref<kelvo::platform::ui::Dropdown> engagementMovesScrollList;
+    kelvo::platform::host::Ref<kelvo::platform::ui::Button> confirmEngagementButton, singButton;
     kelvo::platform::host::Ref<kelvo::platform::ui::Toggle> hideOpponentsToggle;
     kelvo::platform::host::Ref<kelvo::platform::ui::Toggle> botToggle;
     kelvo::platform::host::Ref<kelvo::platform::ui::Button> copyGameDataButton;
@@ -81,6 +99,8 @@ public:
     // Raises the session factory's ArgumentException for an unknown mode.
     void StartGame(GameMode mode);
     void RegisterNetworkInstance(kelvo_game_logic::NetworkKelvo* binding);
+    // The match controller is going: when it is the current binding, the feed goes with it (no redraw).
+    void OnNetworkInstanceDisposed(kelvo_game_logic::NetworkKelvo* binding);
     void UpdateAuthorityState();
     void AttachPresentationAdapter(const std::shared_ptr<kelvo_game_logic::Infrastructure::Events::IGameEventBus>& bus);
     void DetachPresentationAdapter(bool skipRefresh);
@@ -105,7 +125,10 @@ public:
 
     // --- What the match controller asks of the table (IGameManager) -------------------------------------
 
-    kelvo_game_logic::IPlayerIndicatorsController* playerIndicatorsController() override { return playerIndicators; }
+    kelvo_game_logic::IPlayerIndicatorsController* playerIndicatorsController() override {
+        if (GameTable::PlayerIndicatorsController* bars = indicators.Get()) return bars;
+        return playerIndicators;
+    }
     void ShowFireSelector(const std::vector<char>& suitsInOrder, std::function<void(char)> onSuitPicked) override;
     void CompleteFireSelection(char suit);
     void ResetIndicatorsForNewPart() override;
@@ -117,8 +140,81 @@ public:
     // A host object component of this controller's own scene object.
     kelvo::platform::host::IHostObject& HostObject() override;
 
+    // --- Drawing from the match state -----------------------------------------------------------------------
+
+    // Bottom, Right, Top, Left for the local seat; seat 1 stands for a seat outside 1..4.
+    static std::array<int, 4> GetPlayerOrder(int myId);
+    static std::array<int, 4> GetPlayerOrderSafe();
+    static kelvo::platform::host::Quaternion GetSeatRotation(const std::string& areaName);
+    static int CompareCardsForHandDisplay(const kelvo_game_logic::Card& a, const kelvo_game_logic::Card& b);
+    static std::string TransformEngagementForDisplay(const std::optional<std::string>& engagement);
+    static std::string BuildCardSpriteResourceName(const std::string& cardName) { return cardName; }
+    static std::shared_ptr<const kelvo::platform::Sprite> LoadSuitSprite(char suit);
+    void RenderHandWithLayout(int seatIndex, const std::vector<std::string>& cardIds, bool isOwnPlayer);
+    void SortPlayerHandsForDisplay();
+    bool TryEnsureCardView(const std::string& cardId, kelvo::platform::host::GameObject*& card);
+    void SetCardVisibility(kelvo::platform::host::GameObject* card, const std::string& cardId, bool showFace);
+    bool HideOpponentsCards() const;
+    bool ShouldRevealCard(int logicalPlayerId) const;
+    void DrawPlayedTrick(const std::vector<GameTable::Commands::TrickCardView>& cards, int trickLeaderId);
+    kelvo::platform::host::GameObject* GetPlayedAreaByPlayerId(int seat) const;
+    void DrawPlayedCard(const kelvo_game_logic::Card& card, kelvo::platform::host::GameObject* area);
+    void DrawLastPlayedCards(const std::vector<GameTable::Commands::TrickCardView>& cards);
+    void DrawCardInSlot(const kelvo_game_logic::Card& card, kelvo::platform::host::GameObject* slot, int sortingOrder);
+    void ApplyPlayedCardLayering(const std::optional<kelvo_game_logic::Card>& newlyPlayedCard);
+    void ClearCardSlots(const std::vector<kelvo::platform::host::GameObject*>& slots);
+    void ParkCard(kelvo::platform::host::GameObject* card);
+    void MoveWonCardsToFullDeck();
+    void ClearPlayedAreas();
+    void ClearLastPlayedCards();
+    void ClearAllCardViews();
+    void ClearPlayerIndicators();
+    kelvo::platform::host::RectTransform* GetPlayedAnchor(int logicalPlayerId) const;
+    kelvo::platform::host::RectTransform* GetHandAnchorForPlayer(int logicalPlayerId) const;
+    kelvo::platform::host::RectTransform* GetHandAnchor(int logicalPlayerId) const;
+    void UpdatePartFire(std::optional<char> fire);
+    void UpdatePartValue(std::optional<int> value);
+    void UpdateTrump(std::optional<char> trump);
+    void ApplyEngagementArray(const std::vector<std::optional<std::string>>& engagements);
+    void UpdateScoresFromSnapshot(bool showPartScore);
+
+    // --- Presentation copy steps and animations ---------------------------------------------------------
+
+    void HandleCommandAnimations(const GameTable::Commands::CommandPtr& command);
+    void HandleTrickCollectionAnimation(const GameTable::Commands::TrickCollectedCommand& command);
+    void PlayCollapseAnimationForAllHands(std::function<void()> onComplete);
+    void PrepareDealAnimationForAllHands();
+    bool AnyHandHasCards() const;
+    void UpdateScoresFromController(const GameTable::ScoreboardController& scoreboard);
+    void ApplyPlayerStatusFromController();
+    void ApplyRoundStateFromController(const GameTable::RoundStateController& roundState);
+    void CleanupActiveTrick(bool animationActive);
+    void UpdatePlayerIndicators(bool activePlayerDirty);
+    void PlayLocalPlayerTurnSound(int playerId);
+    bool IsCollapseAnimationInProgress() const { return collapseAnimationInProgress; }
+    bool IsPendingHandsRefresh() const { return pendingHandsRefresh; }
+
+    // --- Input ----------------------------------------------------------------------------------------------
+
+    void OnCardClicked(const ButtonHandler& clickedCard);
+    void ShowEngagementOptions();
+    void HideEngagementOptions();
+    void UpdateEngagementVisibility();
+    bool ShouldShowEngagementOptions() const;
+    void ConfirmEngagementButton();
+    static std::vector<std::string> TransformEngagementOptionsForDisplay(const std::vector<std::string>& options);
+    static std::string GetTranslatedEngagementOption(const std::string& option);
+    static std::string TransformDisplayToBackendFormat(const std::string& text);
+    void SendEngagementMoveToMaster(const std::string& chosenMove);
+    void OnSingButtonClicked();
+    bool IsLocalPlayersTurn() const;
+    bool IsSelectingSingCard() const { return isSelectingSingCard; }
+    bool IsLocalEngagementSubmitted() const { return localEngagementSubmitted; }
+    const std::vector<std::string>& EngagementOriginalOptions() const { return _engagementOriginalOptions; }
+
     // --- Snapshots, pause and resume ---------------------------------------------------------------------
 
+    void PopulateControllersFromSnapshot();
     void RequestSnapshotRefresh(const std::optional<std::string>& reason);
     void HandleExternalGameDataUpdate(const std::optional<std::string>& reason);
     void ExecutePauseCleanup();
@@ -187,6 +283,19 @@ private:
 
     // Authoritative: an online session on the master client, or any session that is not online.
     bool ComputeAuthority() const;
+    bool AnimationsRunning() const;
+    // The seat that leads the view model's current trick, by the leader rule of the drain.
+    int CurrentTrickLeader() const;
+    void RedrawTricksFromController();
+    void EndSingSelection();
+    bool IsHumanSeat(int seat) const;
+    bool IsOnlineNonMaster() const;
+    void QueueOptimistic(GameTable::Commands::CommandPtr command);
+    GameTable::Commands::CommandMetadata OptimisticMetadata(const GameTable::PredictionEntry& prediction) const;
+    void PickSingSuit(char suit);
+    std::vector<kelvo::platform::host::GameObject*> PlayedAreas() const;
+    std::vector<kelvo::platform::host::GameObject*> LastPlayedSlots() const;
+    kelvo::platform::host::Routine EnsurePlayedLayeringAfterAnimation();
     void InitializeCardDictionary();
     void FillPlayerAreas();
     void ValidateAnchors();
@@ -232,6 +341,7 @@ private:
     std::vector<std::string> _engagementOriginalOptions;
 
     std::deque<EndGameMessageEntry> endGameMessageQueue;
+    kelvo::platform::host::RoutineHandle endGameMessageRoutine;
     std::vector<std::unique_ptr<kelvo::platform::IDisposable>> diagnosticSubscriptions;
     kelvo_ai::BotInformationSetSubscriptions botInformationSetSubscriptions;
 };

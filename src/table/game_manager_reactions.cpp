@@ -1,13 +1,12 @@
-// The table controller's presentation queue, its answers to the match controller, the snapshot entry
-// points, and its reactions to match events (diagnostics, the bots' information set, the round and match
-// results, the turn timer). Drawing, animation and sound come with the table's scene; until then the
-// entry points that draw write their first line and stop.
+// The table controller's answers to the match controller and its reactions to match events
+// (diagnostics, the bots' information set, the round and match results, the turn timer, the controls).
 #include "app/messages/message_formatter.h"
 #include "game_model/game_data.h"
 #include "match/bot_front_locator.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/services/clipboard.h"
 #include "table/game_manager.h"
 #include "table/game_table_commands.h"
 
@@ -20,86 +19,19 @@ using kelvo_game_logic::NetworkKelvo;
 namespace Events = kelvo_game_logic::Infrastructure::Events;
 namespace Commands = GameTable::Commands;
 
-// --- Presentation queue --------------------------------------------------------------------------------------
-
-void GameManager::OnPresentationCommand(const Commands::CommandPtr& command) {
-    if (!command) return;
-    commandBuffer.push_back(command);
-    while (commandBuffer.size() > CommandBufferLimit) commandBuffer.pop_front();
-}
-
-void GameManager::ProcessPresentationQueue() {
-    if (!gameTableController || commandBuffer.empty()) return;
-    while (!commandBuffer.empty() && gameTableController) {
-        const Commands::CommandPtr command = commandBuffer.front();
-        commandBuffer.pop_front();
-        gameTableController->Apply(command);
-        if (const auto* active = dynamic_cast<const Commands::ActivePlayerChangedCommand*>(command.get())) {
-            lastCommandActivePlayerId = active->PlayerId();
-            // The local seat bids again when the turn comes back to it.
-            if (localEngagementSubmitted && !engagementResolvedThisPhase && GameData::GamePhase() == 2 &&
-                IsActivePlayerLocal(active->PlayerId())) {
-                localEngagementSubmitted = false;
-            }
-        } else if (dynamic_cast<const Commands::RoundStartedCommand*>(command.get())) {
-            localEngagementSubmitted = false;
-            engagementResolvedThisPhase = false;
-        } else if (dynamic_cast<const Commands::EngagementResolvedCommand*>(command.get())) {
-            engagementResolvedThisPhase = true;
-        }
-    }
-}
-
-void GameManager::ClearPresentationBuffer() {
-    if (commandBuffer.empty()) return;
-    Log::Info(Format("[GameManager] Clearing {0} presentation commands", static_cast<int64_t>(commandBuffer.size())));
-    commandBuffer.clear();
-}
-
-void GameManager::OnOptimisticReconciliationRequired() {
-    Log::Warning("[GameManager] Optimistic reconciliation required - refreshing UI from authoritative state");
-    DrawGameData("OnOptimisticReconciliationRequired", "OptimisticReconciliation");
-}
-
-bool GameManager::IsActivePlayerLocal(int seat) const {
-    if (currentSession && !currentSession->IsOnline()) {
-        for (const auto& assignment : GameData::PlayerAssignments()) {
-            if (assignment.LogicalPlayerId == seat) return !assignment.IsBot;
-        }
-        return false;
-    }
-    return seat == LocalSeat();
-}
-
 int GameManager::LocalSeat() { return kelvo_game_logic::BotFrontLocator::Current().MyLogicalPlayerId(); }
 
 // --- What the match controller asks of the table ------------------------------------------------------------
 
-void GameManager::ShowFireSelector(const std::vector<char>& suitsInOrder, std::function<void(char)> onSuitPicked) {
-    (void)suitsInOrder;
-    (void)onSuitPicked;
-    if (!playerIndicators) {
-        Log::Warning("[GameManager] Cannot show fire selector because PlayerIndicatorsController is null.");
-        return;
-    }
-    if (fireSelectionLocked) {
-        playerIndicators->HideColorSelector();
-        Log::Info("[GameManager] Fire selector request ignored because fire color is already locked.");
-        return;
-    }
-    // The suit buttons come with the seat bars; the bidding is over for the table either way.
-    engagementResolvedThisPhase = true;
+void GameManager::ResetIndicatorsForNewPart() {
+    if (auto* bars = indicators.Get()) bars->ResetForNewPart();
+    fireSelectionLocked = false;
+    // A new deal ends a sing selection that the old hand allowed.
+    EndSingSelection();
 }
 
-void GameManager::CompleteFireSelection(char) {
-    fireSelectionLocked = true;
-    if (playerIndicators) playerIndicators->HideColorSelector();
-}
-
-void GameManager::ResetIndicatorsForNewPart() { fireSelectionLocked = false; }
-
-void GameManager::OnPlayerSangColor(int, char) {
-    // The sung suit is shown on the singer's bar once the seat bars exist.
+void GameManager::OnPlayerSangColor(int seat, char suit) {
+    if (auto* bars = indicators.Get()) bars->RegisterSungColorWithAnimation(seat, suit, LocalSeat());
 }
 
 void GameManager::AppendGameMessage(const std::string& message) {
@@ -124,46 +56,6 @@ void GameManager::AppendGameMessage(const std::string& message) {
 
 void GameManager::ClearGameMessages() {
     if (GameMessages) GameMessages->SetText("");
-}
-
-void GameManager::DrawGameData(const std::string& caller, const std::string& reason) {
-    Log::Info(
-        Format("[DrawGameData] Called from {0}, reason: {1}, GamePhase: {2}", caller, reason, GameData::GamePhase()));
-}
-
-void GameManager::RefreshAllControllersFromSnapshot(const std::string& reason) {
-    Log::Info("[Controller Refresh] Starting universal refresh (reason: " + reason + ")");
-}
-
-// --- Snapshots, pause and resume -----------------------------------------------------------------------------
-
-void GameManager::RequestSnapshotRefresh(const std::optional<std::string>& reason) {
-    if (isAuthoritativeEventFeed || hasGameplayEventFeed || snapshotRefreshPending || !IsActiveAndEnabled()) return;
-    snapshotRefreshPending = true;
-    struct ClearOnExit {
-        bool& flag;
-        ~ClearOnExit() { flag = false; }
-    } clear{snapshotRefreshPending};
-    DrawGameData("RequestSnapshotRefresh", reason.value_or("RequestSnapshotRefresh"));
-    LogScoreUpdate("snapshot");
-}
-
-void GameManager::HandleExternalGameDataUpdate(const std::optional<std::string>& reason) {
-    RequestSnapshotRefresh(reason.has_value() ? reason : std::optional<std::string>("ExternalGameDataUpdate"));
-}
-
-void GameManager::LogScoreUpdate(const std::string& source) {
-    if (GameData::StateSequence() == lastScoreLogStateSequence && source == lastScoreLogSource) return;
-    lastScoreLogStateSequence = GameData::StateSequence();
-    lastScoreLogSource = source;
-}
-
-void GameManager::ExecutePauseCleanup() {
-    Log::Info("[GameManager] ExecutePauseCleanup: Cleaning up game state for pause");
-}
-
-void GameManager::ExecuteResumeRebuild() {
-    Log::Info("[GameManager] ExecuteResumeRebuild: Rebuilding game state for resume");
 }
 
 // --- Reactions to match events -------------------------------------------------------------------------------
@@ -193,8 +85,9 @@ void GameManager::SubscribeToDiagnostics(std::shared_ptr<Events::IGameEventBus> 
     Diagnose<Events::TrickWonEvent>(*bus, nullptr);
     Diagnose<Events::SingDeclaredEvent>(*bus, nullptr);
     Diagnose<Events::RoundEndedEvent>(*bus, [this](Events::RoundEndedEvent e) { OnRoundEnded(e); });
-    // The seat bars refresh their kick controls here once they exist.
-    Diagnose<Events::PlayerAssignmentsChangedEvent>(*bus, nullptr);
+    Diagnose<Events::PlayerAssignmentsChangedEvent>(*bus, [this](Events::PlayerAssignmentsChangedEvent) {
+        if (auto* bars = indicators.Get()) bars->RefreshKickHandlers();
+    });
     Diagnose<Events::ActivePlayerChangedEvent>(*bus, nullptr);
     Diagnose<Events::MatchEndedEvent>(*bus, [this](Events::MatchEndedEvent e) { OnMatchEnded(e); });
 }
@@ -231,6 +124,7 @@ int LocalTeam() { return NetworkKelvo::GetTeamId(GameManager::LocalSeat()); }
 void GameManager::OnRoundEnded(const Events::RoundEndedEvent& evt) {
     Log::Info(Format("[GameManager] RoundEndedEvent received: WinnerTeam={0}", evt.WinnerTeamId()));
     StopTurnTimer();
+    if (auto* bars = indicators.Get()) bars->HighlightCurrentPlayer(-1, LocalSeat());
     ShowRoundEndPopup(evt);
 }
 
@@ -268,7 +162,7 @@ void GameManager::OnMatchEndPopupComplete() {
 
 void GameManager::EnqueueEndGameMessage(std::string message, double durationSeconds, std::function<void()> onComplete) {
     endGameMessageQueue.push_back({std::move(message), durationSeconds, std::move(onComplete)});
-    if (!isShowingEndGameMessage) StartRoutine(ProcessEndGameMessageQueue());
+    if (!isShowingEndGameMessage) endGameMessageRoutine = StartRoutine(ProcessEndGameMessageQueue());
 }
 
 kelvo::platform::host::Routine GameManager::ProcessEndGameMessageQueue() {
@@ -300,6 +194,10 @@ kelvo::platform::host::Routine GameManager::ProcessEndGameMessageQueue() {
 }
 
 void GameManager::ClearEndGameMessage() {
+    // The routine showing a message stops where it waits: a cleared match-end message never completes
+    // later, on whatever match has started since.
+    StopRoutine(endGameMessageRoutine);
+    endGameMessageRoutine = {};
     endGameMessageQueue.clear();
     isShowingEndGameMessage = false;
     if (EndGameMessage) {
@@ -332,7 +230,7 @@ void GameManager::OnCopyGameDataButtonClicked() {
         Log::Warning("Unable to copy: no game data available.");
         return;
     }
-    // The system clipboard comes with the screen services.
+    kelvo::platform::services::Clipboard::SetText(text);
     Log::Info("Game data copied to clipboard.");
 }
 
@@ -351,10 +249,6 @@ void GameManager::OnBotToggleChanged() {
     }
     Log::Info(std::string("Changing bot status (mode: ") + (currentSession->IsOnline() ? "Online" : "Local") + ")");
     currentSession->BotChange(botToggle && botToggle->IsOn());
-}
-
-void GameManager::RefreshHandsFromController() {
-    // Only with a feed, an adapter and a view model; the hands are laid out once the hand areas exist.
 }
 
 void GameManager::RestartTurnTimer(int) {

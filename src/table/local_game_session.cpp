@@ -75,7 +75,11 @@ void LocalGameSession::Log(const std::string& message) {
 
 void LocalGameSession::Cleanup() {
     kelvo::platform::Log::Info("[LocalGameSession] Cleaning up...");
-    if (networkKelvo_) networkKelvo_->Dispose();
+    if (networkKelvo_) {
+        networkKelvo_->Dispose();
+        // The table must not reach a match controller that is gone.
+        gameManager_.OnNetworkInstanceDisposed(networkKelvo_.get());
+    }
     networkKelvo_.reset();
     kelvo::platform::Log::Info("[LocalGameSession] Cleanup complete.");
 }

@@ -53,6 +53,8 @@ TEST_F(BotInformationSetSubscriptionsTest, EachDeclaredBidAddsItsConstraint) {
         {"Pass", {}, "P2:1:5"},                     // no history at all: the seat's first pass
         {"PASS", {{}, {}, {}, {}}, "P2:1:5"},       // an empty list for the seat: its first pass
         {"Pass", {{}, {"Buy 80", "Pass"}, {}, {}}, ""},  // a later pass tells nothing
+        // Where the match runs, the history already holds the pass being handled.
+        {"Pass", {{}, {"Pass"}, {}, {}}, "P2:1:5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decision);
@@ -62,6 +64,13 @@ TEST_F(BotInformationSetSubscriptionsTest, EachDeclaredBidAddsItsConstraint) {
         bus.Publish(Bid(5, 2, c.decision));
         EXPECT_EQ(Constraints(), c.constraints);
     }
+}
+
+TEST_F(BotInformationSetSubscriptionsTest, AFirstPassIsRecordedOncePerSeatAndDeal) {
+    GameData::PlayerEngagementHistory() = std::vector<std::vector<std::string>>{{}, {"Pass"}, {}, {}};
+    bus.Publish(Bid(5, 2, "Pass"));
+    bus.Publish(Bid(6, 2, "Pass"));  // the same pass heard again (a replayed event) adds nothing
+    EXPECT_EQ(Constraints(), "P2:1:5");
 }
 
 TEST_F(BotInformationSetSubscriptionsTest, ASingTakesThePairFromTheOtherSeats) {

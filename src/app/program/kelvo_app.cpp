@@ -1,0 +1,236 @@
+// The kelvo program's run.
+#include "app/program/kelvo_app.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "app/sounds/sound_manager.h"
+#include "bot_front/kelvo_bot.h"
+#include "match/bot_front_locator.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/audio/mixer_audio_sink.h"
+#include "platform/core/format.h"
+#include "platform/core/log.h"
+#include "platform/core/thread_pool.h"
+#include "platform/core/time.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/frame_clock.h"
+#include "platform/host/main_thread_dispatcher.h"
+#include "platform/prefs/file_preference_store.h"
+#include "platform/prefs/preferences.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/software_surface.h"
+#include "platform/services/application_services.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_system.h"
+#include "platform/window/desktop_window.h"
+#include "platform/window/pacing_clock.h"
+#include "platform/window/window_frame_loop.h"
+#include "platform/window/window_render_stage.h"
+#include "table/scene/table_scene.h"
+
+namespace kelvo_app {
+
+namespace fs = std::filesystem;
+using kelvo::platform::Format;
+using kelvo::platform::Log;
+
+namespace {
+
+fs::path UserFolder(const char* variable, const char* fallbackUnderHome) {
+    if (const char* value = std::getenv(variable); value && *value) return fs::path(value) / "kelvo";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallbackUnderHome / "kelvo";
+    return fs::temp_directory_path() / "kelvo";
+}
+
+// Every engine log line goes to the run's log file, from whatever thread wrote it.
+class LogFile {
+public:
+    explicit LogFile(const fs::path& file) : out_(file, std::ios::app) {
+        handle_ = Log::AddListener([this](const std::string& message, const std::string&, kelvo::platform::LogType type) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const char* kind = type == kelvo::platform::LogType::Error ? "E " : type == kelvo::platform::LogType::Warning ? "W " : "I ";
+            out_ << kind << message << '\n';
+        });
+    }
+    ~LogFile() {
+        Log::RemoveListener(handle_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        out_.flush();
+    }
+
+private:
+    std::mutex mutex_;
+    std::ofstream out_;
+    int handle_ = 0;
+};
+
+}  // namespace
+
+KelvoFolders KelvoFolders::For(const KelvoOptions& options) {
+    if (options.profile) {
+        const fs::path root = *options.profile;
+        return {root / "preferences", root / "data", root / "logs"};
+    }
+    const fs::path data = UserFolder("XDG_DATA_HOME", ".local/share");
+    return {UserFolder("XDG_CONFIG_HOME", ".config"), data, data / "logs"};
+}
+
+// --- The stand-in navigation ---------------------------------------------------------------------------------
+
+void LocalTableNavigation::OnGameStarted(kelvo_ui::GameMode mode) {
+    Log::Info(Format("[Navigation] Game started: {0}", kelvo_ui::ToString(mode)));
+}
+
+void LocalTableNavigation::EndLocalGameAndReturnToMenu() {
+    // Called from inside the table's own result routine: the clean-up waits for the next frame.
+    Log::Info("[Navigation] Local game ended - a new match follows");
+    restartPending_ = true;
+}
+
+void LocalTableNavigation::StartLocalGame() {
+    if (!table) return;
+    table->StartGame(kelvo_ui::GameMode::Local);
+    ++gamesStarted_;
+    if (autoplay && table->botToggle) {
+        // Set again for each match: the toggle's change is what hands the local seat to a bot.
+        table->botToggle->SetIsOnWithoutNotify(false);
+        table->botToggle->SetIsOn(true);
+    }
+}
+
+void LocalTableNavigation::Update() {
+    auto* events = kelvo::platform::ui::EventSystem::Current();
+    if (events && events->GetKeyDown(kelvo::platform::ui::Key::Escape)) {
+        Log::Info("[Navigation] Back button: quitting");
+        kelvo::platform::services::ApplicationServices::Quit();
+        return;
+    }
+    if (restartPending_ && table) {
+        restartPending_ = false;
+        table->CleanupCurrentSession();
+        StartLocalGame();
+    }
+}
+
+// --- The run ---------------------------------------------------------------------------------------------------
+
+int KelvoApp::Run(const KelvoOptions& options) {
+    // The engine log goes to the run's log file, not to the terminal.
+    Log::SetEcho(false);
+    const KelvoFolders folders = KelvoFolders::For(options);
+    std::error_code error;
+    for (const fs::path& folder : {folders.preferences, folders.data, folders.logs}) fs::create_directories(folder, error);
+    LogFile logFile(folders.logs / "kelvo.log");
+    Log::Info(Format("[Kelvo] Starting (headless={0}, preferences={1}, data={2})", options.headless,
+                     folders.preferences.string(), folders.data.string()));
+    kelvo::platform::Preferences::SetCurrent(
+        std::make_shared<kelvo::platform::FilePreferenceStore>(folders.preferences / "preferences.json"));
+
+    // Headless runs step a virtual clock and run the bots' work in the frame that asks for it, so a match
+    // goes as fast as the machine allows and the same options play the same match.
+    kelvo::platform::VirtualClock virtualClock;
+    kelvo::platform::VirtualTaskRunner virtualRunner(virtualClock);
+    if (options.headless) {
+        kelvo::platform::Clock::SetCurrent(&virtualClock);
+        kelvo::platform::TaskPool::SetCurrent(&virtualRunner);
+    }
+    kelvo_game_logic::BotFrontLocator::SetCurrent(&kelvo_ai::KelvoBot::Front());
+    kelvo_ai::KelvoBot::SetVerbose(false);
+    kelvo_ai::KelvoBot::SetEngagementVerboseLogging(false);
+    kelvo_ai::KelvoBot::SetInfoSetVerboseLogging(false);
+
+    int exitCode = 0;
+    {
+        kelvo::platform::host::EngineHost host;
+        kelvo::platform::ui::UiSystem ui(host);
+        host.Application().SetScreenSize(options.width, options.height);
+        kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
+        std::unique_ptr<kelvo::platform::window::DesktopWindow> desktop;
+        std::unique_ptr<kelvo::platform::window::WindowRenderStage> windowDraw;
+        std::unique_ptr<kelvo::platform::audio::MixerAudioSink> speakers;
+        if (!options.headless) {
+            try {
+                kelvo::platform::window::WindowOptions windowOptions;
+                windowOptions.width = options.width;
+                windowOptions.height = options.height;
+                windowOptions.title = "Kelvo";
+                desktop = std::make_unique<kelvo::platform::window::DesktopWindow>(windowOptions);
+            } catch (const std::exception& e) {
+                std::cerr << "kelvo: cannot open the window: " << e.what() << "\n";
+                return 1;
+            }
+            windowDraw = std::make_unique<kelvo::platform::window::WindowRenderStage>(*desktop);
+            host.AddStage(kelvo::platform::host::EngineHost::Stage::Draw, windowDraw.get());
+            speakers = std::make_unique<kelvo::platform::audio::MixerAudioSink>();
+            kelvo::platform::audio::AudioOutput::SetCurrent(speakers.get());
+        }
+        kelvo_ui::SoundManager::RuntimeInitialize(host.MainScene());
+        kelvo_ui::TableScene::TableSceneBuilder scene(host.MainScene());
+        auto* navigation = host.MainScene().CreateObject("Navigation")->AddComponent<LocalTableNavigation>();
+        navigation->table = scene.Table();
+        navigation->autoplay = options.autoplay;
+        scene.Table()->navigationController = navigation;
+
+        const double frame = 1.0 / kelvo_ui::GameManager::ACTIVE_FRAME_RATE;
+        auto sceneTime = [&host] { return host.Clock().Time(); };
+        auto timeUp = [&] { return options.seconds && sceneTime() >= *options.seconds; };
+
+        if (options.headless) {
+            host.Tick(frame);  // the scene starts
+            if (options.localGame) navigation->StartLocalGame();
+            kelvo::platform::render::SoftwareSurface surface(options.width, options.height);
+            kelvo::platform::render::SurfaceRenderStage draw(surface);
+            const double limit = options.seconds.value_or(60);
+            while (!host.Application().IsQuitting() && sceneTime() + frame < limit) {
+                virtualRunner.RunPending();
+                virtualRunner.Advance(kelvo::platform::TimeSpan::FromSeconds(frame));
+                host.Tick(frame);
+            }
+            // The last frame is drawn.
+            if (options.screenshot) host.AddStage(kelvo::platform::host::EngineHost::Stage::Draw, &draw);
+            host.Tick(frame);
+            if (options.screenshot) {
+                host.RemoveStage(&draw);
+                if (!surface.SavePng(*options.screenshot)) {
+                    std::cerr << "kelvo: cannot write " << *options.screenshot << "\n";
+                    exitCode = 1;
+                } else {
+                    std::cout << "saved " << *options.screenshot << "\n";
+                }
+            }
+        } else {
+            kelvo::platform::window::SteadyPacingClock clock;
+            kelvo::platform::window::WindowFrameLoop loop(host, *desktop, clock);
+            loop.RunFrame();  // the scene starts
+            navigation->StartLocalGame();
+            bool captured = false;
+            while (true) {
+                if (timeUp() && !captured) {
+                    if (!options.screenshot) break;
+                    desktop->RequestCapture();
+                    captured = true;
+                    loop.RunFrame();
+                    break;
+                }
+                if (!loop.RunFrame()) break;
+            }
+            if (options.screenshot && desktop->LastCapture() && !desktop->LastCapture()->SavePng(*options.screenshot)) {
+                std::cerr << "kelvo: cannot write " << *options.screenshot << "\n";
+                exitCode = 1;
+            }
+            host.RemoveStage(windowDraw.get());
+        }
+        if (!host.Application().IsQuitting()) host.Shutdown();
+        kelvo::platform::audio::AudioOutput::SetCurrent(nullptr);
+    }
+    kelvo::platform::TaskPool::SetCurrent(nullptr);
+    kelvo::platform::Clock::SetCurrent(nullptr);
+    kelvo::platform::Preferences::Current().Save();
+    Log::Info("[Kelvo] Stopped");
+    return exitCode;
+}
+
+}  // namespace kelvo_app
