@@ -212,14 +212,14 @@ void GameManager::InitializeTurnTimer(const std::shared_ptr<Events::IGameEventBu
     Log::Info(
         Format("[GameManager] InitializeTurnTimer called: session={0}, isOnline={1}, timerController={2}, "
                "indicators={3}",
-               currentSession != nullptr, online, false, playerIndicators != nullptr));
+               currentSession != nullptr, online, false, playerIndicatorsController() != nullptr));
     if (!online) {
         Log::Info("[GameManager] Turn timer skipped: not online session");
         return;
     }
     // The turn timer is a scene object of the table still to come.
     Log::Warning("[GameManager] TurnTimerController not assigned in Inspector");
-    if (!playerIndicators) {
+    if (!playerIndicatorsController()) {
         Log::Warning("[GameManager] PlayerIndicatorsController not assigned, timer progress won't display");
     }
 }
