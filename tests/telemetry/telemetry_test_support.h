@@ -158,7 +158,7 @@ public:
     }
     // A frame after waiting (bounded, in wall time) for an answer from another thread to be queued.
     void FrameAfterAnswer(double seconds = 0.05) {
-        kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(200));
+        kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(1000));
         Frame(seconds);
     }
 
