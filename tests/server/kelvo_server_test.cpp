@@ -28,8 +28,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        args.insert(args.begin(), KELVO_SERVER_BINARY);
-        std::vector<char*> argv;
+        std::string binary = KELVO_SERVER_BINARY;
+        std::vector<char*> argv{binary.data()};
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         int rc = posix_spawn(&pid_, KELVO_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
