@@ -55,6 +55,20 @@ void SetLabel(ui::Text* label, MessageKey key) {
 
 }  // namespace
 
+const std::array<MessageKey, 3>& RoomSettingsController::BotPerformanceKeys() {
+    static const std::array<MessageKey, 3> keys{MessageKey::BotPerformance_Fast, MessageKey::BotPerformance_Medium,
+                                                MessageKey::BotPerformance_Smart};
+    return keys;
+}
+
+std::pair<int32_t, int32_t> RoomSettingsController::GetBotPerformanceForLevel(int32_t level) {
+    return BotStrengthPresets::ForLevel(level);
+}
+
+std::pair<int32_t, int32_t> RoomSettingsController::GetBotPerformanceSettings() {
+    return GetBotPerformanceForLevel(PlayerSettings::Default().BotPerformanceLevel);
+}
+
 int RoomSettingsController::RoundSliderValue(float value) { return static_cast<int>(std::nearbyint(value)); }
 
 // ---- first activation and destruction ----
