@@ -1,6 +1,7 @@
 // The turn timer on the whole table screen of an online master: the table initialises it for online
 // sessions only, stops it at a round end and a pause, restarts it at a resume and disposes it when it
-// clears up; and, with the match controller running four human seats, every turn starts on a fresh
+// clears up; a late human is kicked into probation with the match paused, the master's own late turn
+// leaves the room; and, with the match controller running four human seats, every turn starts on a fresh
 // countdown, also for a seat that acts twice in a row without a new active-player announcement.
 #include <algorithm>
 #include <memory>
@@ -71,11 +72,52 @@ protected:
                (phase == 2 || phase == 3) && GameData::CurrentPlayer().has_value();
     }
 
+    // The first bid of the match falls to the seat after the given one; nobody answers it until its time
+    // (3 s) has run out, and a few seconds more.
+    void LetTheFirstTurnRunOut(int seatBefore) {
+        lobby.turnTimerSeconds = 3;
+        GameData::PartFirstPlayer() = seatBefore;
+        StartMatch();
+        for (int i = 0; i < 5 && !Due(); ++i) Step();
+        ASSERT_TRUE(Due());
+        ASSERT_EQ(GameData::CurrentPlayer(), seatBefore % 4 + 1);
+        for (int i = 0; i < 60; ++i) Step();
+    }
+
+    int LobbyCalls(const std::string& call) const {
+        return static_cast<int>(std::count(lobby.calls.begin(), lobby.calls.end(), call));
+    }
+
     std::unique_ptr<FakeRoomsClient> rooms = FakeRoomsClient::InRoomAs(1, true);
     FakeTableMatchMaking lobby;
     std::unique_ptr<NetworkKelvo> match;
     GameTable::TurnTimerController* timer = nullptr;
 };
+
+// On the master's table a late human is kicked into probation and the match pauses, once.
+TEST_F(TurnTimerTableTest, ALateHumanOnTheMastersTableIsKickedIntoProbationAndTheMatchPauses) {
+    LetTheFirstTurnRunOut(1);
+    EXPECT_EQ(CountContaining("[TurnTimer] Timer expired for player 2, IsMasterClient=True"), 1);
+    EXPECT_EQ(CountContaining("[TurnTimer] Timeout kick: SUCCESS"), 1);
+    EXPECT_EQ(CountContaining("[KickPlayer] Timeout: started probation for actor 2 at seat 2"), 1);
+    EXPECT_EQ(rooms->closed, std::vector<int>{2});
+    EXPECT_TRUE(match->IsGamePaused());
+    EXPECT_EQ(CountContaining("[PauseGame] Completed with reason: TurnTimeout"), 1);
+    EXPECT_EQ(LobbyCalls("StartProbationTimer 2"), 1);
+    EXPECT_EQ(LobbyCalls("LeaveRoom"), 0);
+    EXPECT_TRUE(GameData::PlayerAssignments()[1].IsOnProbation);
+    EXPECT_FALSE(timer->IsRunning());
+}
+
+// The master's own time running out takes it out of the room; nobody is kicked.
+TEST_F(TurnTimerTableTest, TheMastersOwnLateTurnLeavesTheRoom) {
+    LetTheFirstTurnRunOut(4);
+    EXPECT_EQ(CountContaining("[TurnTimer] Timer expired for player 1, IsMasterClient=True"), 1);
+    EXPECT_EQ(CountContaining("[TurnTimer] Master timed out, leaving room"), 1);
+    EXPECT_EQ(LobbyCalls("LeaveRoom"), 1);
+    EXPECT_EQ(CountContaining("[TurnTimer] Timeout kick"), 0);
+    EXPECT_TRUE(rooms->closed.empty());
+}
 
 TEST_F(TurnTimerTableTest, TheTableInitialisesItsTimerOnlineAndStopsRestartsAndDisposesIt) {
     ASSERT_NE(timer, nullptr);
