@@ -50,10 +50,10 @@ ITableMatchMaking* TurnTimerController::Lobby() const {
     return matchMaking ? matchMaking : TableMatchMakingLocator::Instance();
 }
 
-void TurnTimerController::Initialize(PlayerIndicatorsController* indicators,
-                                     std::shared_ptr<Events::IGameEventBus> bus, float durationSeconds) {
-    Log::Info(Format("[TurnTimer] Initialize called: duration={0}s, wasInitialized={1}", durationSeconds,
-                     isInitialized));
+void TurnTimerController::Initialize(PlayerIndicatorsController* indicators, std::shared_ptr<Events::IGameEventBus> bus,
+                                     float durationSeconds) {
+    Log::Info(
+        Format("[TurnTimer] Initialize called: duration={0}s, wasInitialized={1}", durationSeconds, isInitialized));
     if (isInitialized) {
         const bool sameEventBus = bus == eventBus;
         // The given value is compared, so a given 0 (stored as 60) never matches.
@@ -83,8 +83,7 @@ void TurnTimerController::Stop() {
 }
 
 void TurnTimerController::RestartForPlayer(int playerId) {
-    Log::Info(Format("[TurnTimer] RestartForPlayer called: playerId={0}, isInitialized={1}", playerId,
-                     isInitialized));
+    Log::Info(Format("[TurnTimer] RestartForPlayer called: playerId={0}, isInitialized={1}", playerId, isInitialized));
     if (!isInitialized) {
         Log::Warning("[TurnTimer] RestartForPlayer skipped - not initialized!");
         return;
@@ -133,8 +132,8 @@ void TurnTimerController::StartTimer(int playerId) {
 }
 
 void TurnTimerController::StopTimer() {
-    Log::Info(Format("[TurnTimer] StopTimer called, wasRunning={0}, playerId={1}", isTimerRunning,
-                     currentActivePlayerId));
+    Log::Info(
+        Format("[TurnTimer] StopTimer called, wasRunning={0}, playerId={1}", isTimerRunning, currentActivePlayerId));
     isTimerRunning = false;
     // A routine stopped from inside its own step (an expiry that pauses the match) runs to its next wait
     // and ends there; the new number keeps it from touching what comes after.

@@ -23,11 +23,11 @@
 namespace kelvo_ui::testing {
 namespace {
 
+using GameTable::PlayerIndicatorsController;
+using GameTable::TurnTimerController;
 using kelvo::platform::host::GameObject;
 using kelvo::platform::testing::FakeRoomsClient;
 using kelvo_game_logic::PlayerAssignment;
-using GameTable::PlayerIndicatorsController;
-using GameTable::TurnTimerController;
 namespace E = kelvo_game_logic::Infrastructure::Events;
 
 PlayerAssignment Seat(int seat, bool isBot, std::optional<int> actor = std::nullopt,
@@ -117,9 +117,11 @@ TEST_F(TurnTimerTest, InitializeSkipsOnlyForTheSameBusAndTheSameGivenDuration) {
         {-5, true, 60, true, 60, nullptr},
         {60, true, 60.00001f, true, 60, nullptr},
         {60, true, 60.001f, false, 60.001f, nullptr},
-        {60, true, 45, false, 45, "[TurnTimer] Re-initializing: sameEventBus=True, sameDuration=False (old=60, new=45)"},
+        {60, true, 45, false, 45,
+         "[TurnTimer] Re-initializing: sameEventBus=True, sameDuration=False (old=60, new=45)"},
         {0, true, 0, false, 60, "[TurnTimer] Re-initializing: sameEventBus=True, sameDuration=False (old=60, new=0)"},
-        {60, false, 60, false, 60, "[TurnTimer] Re-initializing: sameEventBus=False, sameDuration=True (old=60, new=60)"},
+        {60, false, 60, false, 60,
+         "[TurnTimer] Re-initializing: sameEventBus=False, sameDuration=True (old=60, new=60)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.first << (c.sameBus ? " same bus " : " other bus ") << c.second);
@@ -312,20 +314,24 @@ TEST_F(TurnTimerTest, AnExpiryActsOnlyOnTheMasterAndByTheSeat) {
         bool paused;
     };
     const std::string skip = " is bot or has no actor, skipping kick";
+    const std::string leave = "[TurnTimer] Master timed out, leaving room";
+    const std::string kicked = "[TurnTimer] Timeout kick: SUCCESS";
+    const std::string paused = "[PauseGame] Completed with reason: TurnTimeout";
+    const std::string refused = "[TurnTimer] Timeout kick: FAILED";
+    const std::string noMatch = "[TurnTimer] Cannot kick: MatchMaking or NetworkKelvo is null";
+    // clang-format off
     const Case cases[] = {
-        {"not the master", false, 2, Lobby::WithMatch, {}, {}, false},
-        {"bot seat", true, 3, Lobby::WithMatch, {}, {"[TurnTimer] Player 3" + skip}, false},
-        {"seat without actor", true, 4, Lobby::WithMatch, {}, {"[TurnTimer] Player 4" + skip}, false},
-        {"no seat record", true, 5, Lobby::WithMatch, {}, {"[TurnTimer] Player 5" + skip}, false},
-        {"master's own seat", true, 1, Lobby::WithMatch, {"LeaveRoom"}, {"[TurnTimer] Master timed out, leaving room"},
-         false},
-        {"other human, kicked", true, 2, Lobby::WithMatch, {"StartProbationTimer 2"},
-         {"[TurnTimer] Timeout kick: SUCCESS", "[PauseGame] Completed with reason: TurnTimeout"}, true},
-        {"other human, kick refused", true, 2, Lobby::WithLocalMatch, {}, {"[TurnTimer] Timeout kick: FAILED"}, false},
-        {"no match controller", true, 2, Lobby::WithoutMatch, {},
-         {"[TurnTimer] Cannot kick: MatchMaking or NetworkKelvo is null"}, false},
-        {"no lobby", true, 2, Lobby::None, {}, {"[TurnTimer] Cannot kick: MatchMaking or NetworkKelvo is null"}, false},
+        {"not the master",            false, 2, Lobby::WithMatch,      {},                        {},                 false},
+        {"bot seat",                  true,  3, Lobby::WithMatch,      {},                        {"[TurnTimer] Player 3" + skip}, false},
+        {"seat without actor",        true,  4, Lobby::WithMatch,      {},                        {"[TurnTimer] Player 4" + skip}, false},
+        {"no seat record",            true,  5, Lobby::WithMatch,      {},                        {"[TurnTimer] Player 5" + skip}, false},
+        {"master's own seat",         true,  1, Lobby::WithMatch,      {"LeaveRoom"},             {leave},            false},
+        {"other human, kicked",       true,  2, Lobby::WithMatch,      {"StartProbationTimer 2"}, {kicked, paused},   true},
+        {"other human, kick refused", true,  2, Lobby::WithLocalMatch, {},                        {refused},          false},
+        {"no match controller",       true,  2, Lobby::WithoutMatch,   {},                        {noMatch},          false},
+        {"no lobby",                  true,  2, Lobby::None,           {},                        {noMatch},          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameData::Reset(true);
@@ -359,10 +365,7 @@ TEST_F(TurnTimerTest, AnExpiryActsOnlyOnTheMasterAndByTheSeat) {
                   1);
         EXPECT_EQ(lobby.calls, c.lobbyCalls);
         for (const auto& line : c.lines) EXPECT_EQ(CountLines(line), 1) << line;
-        EXPECT_EQ(CountContaining("[TurnTimer] Timeout kick"), c.name == std::string("other human, kicked") ||
-                                                                       c.name == std::string("other human, kick refused")
-                                                                   ? 1
-                                                                   : 0);
+        EXPECT_EQ(CountContaining("[TurnTimer] Timeout kick"), c.paused || c.lobby == Lobby::WithLocalMatch ? 1 : 0);
         EXPECT_EQ(CountContaining("[PauseGame] Completed with reason: TurnTimeout"), c.paused ? 1 : 0);
         EXPECT_EQ(GameData::PlayerAssignments()[1].IsOnProbation, c.paused);
         EXPECT_FALSE(timer->IsRunning());

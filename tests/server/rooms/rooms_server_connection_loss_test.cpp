@@ -52,11 +52,12 @@ protected:
         member->client = std::make_unique<platform::NetworkRoomsClient>(settings);
         member->client->AddCallbackTarget(&member->heard);
         CallbackRecorder* heard = &member->heard;
-        member->events =
-            member->client->SubscribeEvents([heard](const platform::RoomEvent& roomEvent) { heard->OnEvent(roomEvent); });
+        member->events = member->client->SubscribeEvents(
+            [heard](const platform::RoomEvent& roomEvent) { heard->OnEvent(roomEvent); });
         member->client->SetNickName(name);
         member->client->SetAuthValues(platform::RoomsAuthValues::Custom(
-            member->accountId, token.Status == 200 ? token.Body["PhotonCustomAuthenticationToken"].get<std::string>() : ""));
+            member->accountId,
+            token.Status == 200 ? token.Body["PhotonCustomAuthenticationToken"].get<std::string>() : ""));
         members.push_back(std::move(member));
         return *members.back();
     }

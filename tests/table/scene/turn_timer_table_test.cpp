@@ -190,7 +190,8 @@ TEST_F(TurnTimerTableTest, EveryTurnStartsOnAFreshCountdownAlsoForASeatThatActsT
     auto& bus = *match->EventBus();
     auto roundEnded = bus.Subscribe<E::RoundEndedEvent>([&deals](E::RoundEndedEvent) { ++deals; });
     auto matchEnd = bus.Subscribe<E::MatchEndedEvent>([&matchEnded](E::MatchEndedEvent) { matchEnded = true; });
-    auto roundStarted = bus.Subscribe<E::RoundStartedEvent>([&dealStarted](E::RoundStartedEvent) { dealStarted = true; });
+    auto roundStarted =
+        bus.Subscribe<E::RoundStartedEvent>([&dealStarted](E::RoundStartedEvent) { dealStarted = true; });
     auto trickWon = bus.Subscribe<E::TrickWonEvent>(
         [&lastTrickWinner](E::TrickWonEvent e) { lastTrickWinner = e.WinnerPlayerId(); });
 
