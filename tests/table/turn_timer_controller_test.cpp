@@ -239,6 +239,7 @@ TEST_F(TurnTimerTest, ANewSeatOrAStopLeavesTheLastSeatsBarFullAndVisible) {
 
     Tick(32 + 5);
     ASSERT_FALSE(BarShown(3));
+    EXPECT_EQ(LateSounds(), 2);  // once for each turn
     timer->Stop();
     EXPECT_FALSE(timer->IsRunning());
     EXPECT_FALSE(timer->IsFlashing());
