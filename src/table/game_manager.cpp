@@ -293,7 +293,7 @@ void GameManager::CleanupCurrentSession() {
     Log::Info("[GameManager] Cleaning up current session...");
     DisposeDiagnostics();
     DisposeBotInformationSetSubscriptions();
-    // The turn timer goes with it once the table has one.
+    if (auto* timer = turnTimerController.Get()) timer->Dispose();
     DetachPresentationAdapter(false);
     if (optimisticUpdateManager) optimisticUpdateManager->Clear();
     if (currentSession) {
@@ -329,7 +329,7 @@ void GameManager::HideAllCardViews() {
 
 void GameManager::ClearGameUI() {
     DebugLogFilters::LogUiCleanup("[GameManager] Clearing game UI (online quit cleanup)");
-    StopTurnTimer();
+    if (auto* timer = turnTimerController.Get()) timer->Dispose();
     HideAllCardViews();
     ClearGameMessages();
     ClearEndGameMessage();

@@ -42,6 +42,7 @@
 #include "table/pieces/card_animation_controller.h"
 #include "table/pieces/player_indicators_controller.h"
 #include "table/presentation_adapter.h"
+#include "table/turn_timer_controller.h"
 
 namespace kelvo_game_logic {
 class NetworkKelvo;
@@ -75,6 +76,8 @@ public:
     kelvo::platform::host::Ref<GameTable::CardAnimationController> cardAnimationController;
     // The seat bars of the scene; playerIndicators below is what the match controller sees of them.
     kelvo::platform::host::Ref<GameTable::PlayerIndicatorsController> indicators;
+    // The online table's turn timer.
+    kelvo::platform::host::Ref<GameTable::TurnTimerController> turnTimerController;
     kelvo::platform::host::Ref<kelvo::platform::ui::Image> partFireColor;
     kelvo::platform::host::Ref<kelvo::platform::ui::Text> partValueText, scoresText;
     kelvo::platform::host::Ref<kelvo::platform::ui::Text> engagementBottom, engagementRight, engagementLeft,
@@ -289,6 +292,11 @@ private:
     void RedrawTricksFromController();
     void EndSingSelection();
     bool IsHumanSeat(int seat) const;
+    // The scene's lobby, else the installed one, else none.
+    ITableMatchMaking* Lobby() const;
+    // A seat that acts again without a new active-player announcement still gets a fresh turn.
+    void RestartStaleTurnAfterTrump(const kelvo_game_logic::Infrastructure::Events::TrumpChosenEvent& evt);
+    void RestartStaleTurnAtDealStart(const kelvo_game_logic::Infrastructure::Events::RoundStartedEvent& evt);
     bool IsOnlineNonMaster() const;
     void QueueOptimistic(GameTable::Commands::CommandPtr command);
     GameTable::Commands::CommandMetadata OptimisticMetadata(const GameTable::PredictionEntry& prediction) const;

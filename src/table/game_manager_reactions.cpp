@@ -9,6 +9,7 @@
 #include "platform/services/clipboard.h"
 #include "table/game_manager.h"
 #include "table/game_table_commands.h"
+#include "table/table_match_making_locator.h"
 
 namespace kelvo_ui {
 
@@ -73,14 +74,14 @@ void GameManager::SubscribeToDiagnostics(std::shared_ptr<Events::IGameEventBus> 
     const bool authoritative = isAuthoritativeEventFeed;
     Diagnose<Events::CardsDealtEvent>(*bus, nullptr);
     Diagnose<Events::MatchStartedEvent>(*bus, nullptr);
-    Diagnose<Events::RoundStartedEvent>(*bus, nullptr);
+    Diagnose<Events::RoundStartedEvent>(*bus, [this](Events::RoundStartedEvent e) { RestartStaleTurnAtDealStart(e); });
     if (authoritative) {
         Diagnose<Events::RoundScoreUpdatedEvent>(*bus, nullptr);
         Diagnose<Events::ScoreSummaryUpdatedEvent>(*bus, nullptr);
     }
     Diagnose<Events::EngagementDeclaredEvent>(*bus, nullptr);
     Diagnose<Events::EngagementResolvedEvent>(*bus, nullptr);
-    Diagnose<Events::TrumpChosenEvent>(*bus, nullptr);
+    Diagnose<Events::TrumpChosenEvent>(*bus, [this](Events::TrumpChosenEvent e) { RestartStaleTurnAfterTrump(e); });
     Diagnose<Events::CardPlayedEvent>(*bus, nullptr);
     Diagnose<Events::TrickWonEvent>(*bus, nullptr);
     Diagnose<Events::SingDeclaredEvent>(*bus, nullptr);
@@ -206,22 +207,68 @@ void GameManager::ClearEndGameMessage() {
     }
 }
 
+ITableMatchMaking* GameManager::Lobby() const {
+    return matchMaking ? matchMaking : TableMatchMakingLocator::Instance();
+}
+
 void GameManager::InitializeTurnTimer(const std::shared_ptr<Events::IGameEventBus>& bus) {
-    (void)bus;
     const bool online = currentSession && currentSession->IsOnline();
+    GameTable::TurnTimerController* timer = turnTimerController.Get();
+    GameTable::PlayerIndicatorsController* bars = indicators.Get();
     Log::Info(
         Format("[GameManager] InitializeTurnTimer called: session={0}, isOnline={1}, timerController={2}, "
                "indicators={3}",
-               currentSession != nullptr, online, false, playerIndicatorsController() != nullptr));
+               currentSession != nullptr, online, timer != nullptr, bars != nullptr));
     if (!online) {
         Log::Info("[GameManager] Turn timer skipped: not online session");
         return;
     }
-    // The turn timer is a scene object of the table still to come.
-    Log::Warning("[GameManager] TurnTimerController not assigned in Inspector");
-    if (!playerIndicatorsController()) {
-        Log::Warning("[GameManager] PlayerIndicatorsController not assigned, timer progress won't display");
-    }
+    if (!timer) Log::Warning("[GameManager] TurnTimerController not assigned in Inspector");
+    if (!bars) Log::Warning("[GameManager] PlayerIndicatorsController not assigned, timer progress won't display");
+    if (!timer || !bars) return;
+    ITableMatchMaking* lobby = Lobby();
+    const int duration = lobby ? lobby->GetTurnTimerSeconds() : 60;
+    // The timer acts on its expiry through the same lobby as the table.
+    if (!timer->matchMaking) timer->matchMaking = matchMaking;
+    timer->Initialize(bars, bus, static_cast<float>(duration));
+    Log::Info(Format("[GameManager] Turn timer initialized with {0}s duration", duration));
+}
+
+void GameManager::RestartTurnTimer(int playerId) {
+    if (!currentSession || !currentSession->IsOnline()) return;
+    GameTable::TurnTimerController* timer = turnTimerController.Get();
+    if (!timer) return;
+    timer->RestartForPlayer(playerId);
+    Log::Info(Format("[GameManager] Turn timer restarted for player {0}", playerId));
+}
+
+void GameManager::StopTurnTimer() {
+    GameTable::TurnTimerController* timer = turnTimerController.Get();
+    if (!timer) return;
+    timer->Stop();
+    Log::Info("[GameManager] Turn timer stopped (game paused)");
+}
+
+// The match controller announces the active seat only when it changes. The deal's first seat leads the
+// first trick, so an engaged seat that is also the first seat goes from its trump choice to its lead with
+// no announcement, and its lead would run on what the trump choice left of the countdown.
+void GameManager::RestartStaleTurnAfterTrump(const Events::TrumpChosenEvent& evt) {
+    GameTable::TurnTimerController* timer = turnTimerController.Get();
+    const int chooser = evt.PlayerId();
+    if (!timer || !timer->IsInitialized() || timer->CurrentActivePlayerId() != chooser) return;
+    const std::optional<int>& firstSeat = GameData::PartFirstPlayer();
+    if (firstSeat && *firstSeat != chooser) return;  // the leader's own announcement follows
+    RestartTurnTimer(chooser);
+}
+
+// The same at a new deal: a first seat that won the last trick of the deal before was the last seat
+// announced, so its first bid comes with no announcement, after the round end stopped the countdown.
+void GameManager::RestartStaleTurnAtDealStart(const Events::RoundStartedEvent& evt) {
+    GameTable::TurnTimerController* timer = turnTimerController.Get();
+    const int firstSeat = evt.PartFirstPlayer();
+    if (!timer || !timer->IsInitialized() || firstSeat < 1) return;
+    if (timer->IsRunning() && timer->CurrentActivePlayerId() == firstSeat) return;
+    RestartTurnTimer(firstSeat);
 }
 
 void GameManager::OnCopyGameDataButtonClicked() {
@@ -249,14 +296,6 @@ void GameManager::OnBotToggleChanged() {
     }
     Log::Info(std::string("Changing bot status (mode: ") + (currentSession->IsOnline() ? "Online" : "Local") + ")");
     currentSession->BotChange(botToggle && botToggle->IsOn());
-}
-
-void GameManager::RestartTurnTimer(int) {
-    // Online only, with a timer controller (none yet).
-}
-
-void GameManager::StopTurnTimer() {
-    // With a timer controller (none yet).
 }
 
 }  // namespace kelvo_ui

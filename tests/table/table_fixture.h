@@ -48,10 +48,11 @@ public:
     void LeaveRoom() override { calls.push_back("LeaveRoom"); }
     bool InRoom() const override { return inRoom; }
     bool IsConnected() const override { return connected; }
-    int GetTurnTimerSeconds() const override { return 60; }
+    int GetTurnTimerSeconds() const override { return turnTimerSeconds; }
     void StartProbationTimer(int seat) override { calls.push_back("StartProbationTimer " + std::to_string(seat)); }
 
     NetworkKelvo* match = nullptr;
+    int turnTimerSeconds = 60;
     GameManager* table = nullptr;
     bool inRoom = false;
     bool connected = false;

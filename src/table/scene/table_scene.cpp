@@ -386,6 +386,10 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     table_->GameMessages = messageLog;
     table_->EndGameMessage = resultText;
     table_->GameCanvas = canvas_;
+
+    // The turn timer on an object of its own outside the canvas: its countdown runs while the game screen
+    // is hidden too (an online table is shown only once the lobby shows play).
+    table_->turnTimerController = scene.CreateObject("TurnTimer")->AddComponent<GameTable::TurnTimerController>();
 }
 
 GameObject* TableSceneBuilder::Card(const std::string& name) const {

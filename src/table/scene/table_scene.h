@@ -2,7 +2,8 @@
 // with the four hand areas and their layout, the trick and last-trick areas, the 40 card views parked in
 // a hidden full-deck container, the seat bars with the suit selector, the card and singing animations on
 // a root above the table, and the widgets (trump, contract, score, bids, sing, toggles, copy, message log,
-// result text). The table controller sits on its own object beside the canvas it shows and hides.
+// result text). The table controller sits on its own object beside the canvas it shows and hides, and so
+// does the turn timer.
 #pragma once
 
 #include <map>
