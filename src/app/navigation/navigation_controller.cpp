@@ -497,6 +497,13 @@ void NavigationController::OnUpdateLinkClicked(const std::string& url) {
     kelvo::platform::services::WebOpener::Open(url);
 }
 
+bool NavigationController::AccountRequestPending() const {
+    for (const Task<void>* task : {&firstFlow_, &continuation_, &primaryAction_}) {
+        if (task->IsValid() && !task->IsCompleted()) return true;
+    }
+    return false;
+}
+
 // --- Small helpers ------------------------------------------------------------------------------------------------
 
 void NavigationController::PlayClick() {

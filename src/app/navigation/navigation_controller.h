@@ -135,6 +135,9 @@ public:
     // whichever of the navigation and the main menu starts first.
     static void EnsureAccountFront(const AccountFrontSettings& settings);
 
+    // The first flow, a primary action or the continuation waits for an answer of the services.
+    bool AccountRequestPending() const;
+
     // The address the update screen links to ("" before it showed).
     const std::string& UpdateLinkTarget() const { return updateLinkTarget_; }
 
