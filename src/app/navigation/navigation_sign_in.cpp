@@ -193,11 +193,13 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
         if (!service) throw kelvo::platform::InvalidOperationException("No account front to sign in with");
         if (createMode) {
             if (auto* b = banner()) b->UpdateText(Owner::MainMenu, Message(MessageKey::Auth_CheckingNickname));
-            const bool available =
-                co_await (displayNameCheck
-                              ? displayNameCheck(nickname)
-                              : kelvo_game_logic::Infrastructure::Logging::AzureApiClient::CheckDisplayNameAvailableAsync(
-                                    nickname));
+            Task<bool> check;
+            if (displayNameCheck) {
+                check = displayNameCheck(nickname);
+            } else {
+                check = kelvo_game_logic::Infrastructure::Logging::AzureApiClient::CheckDisplayNameAvailableAsync(nickname);
+            }
+            const bool available = co_await check;
             if (!self) co_return;
             if (!available) {
                 if (auto* b = banner()) b->UpdateText(Owner::MainMenu, Message(MessageKey::AuthError_NicknameAlreadyTaken));
