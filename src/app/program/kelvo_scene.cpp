@@ -222,7 +222,9 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     // The sign-in screen.
     signInCanvas_ = MakeCanvas(scene, "SignInCanvas", 10);
     GameObject* form = Box(scene, signInCanvas_, "Form", {0.5f, 0.5f}, {0, 0}, {440, 720});
-    ui::Button* signInLanguage = MakeButton(scene, form, "Language", {140, 215}, {140, 40}, kPanel, kLight, 20);
+    ui::Button* signInLanguage = MakeButton(scene, signInCanvas_, "Language", {0, 0}, {140, 40}, kPanel, kLight, 20);
+    signInLanguage->Transform()->SetAnchors({1, 1}, {1, 1});
+    signInLanguage->Transform()->SetAnchoredPosition({-110, -44});
     signUpNickname_ = MakeField(scene, form, "Nickname", {0, 160}, {420, 48});
     email_ = MakeField(scene, form, "Email", {0, 100}, {420, 48});
     password_ = MakeField(scene, form, "Password", {-28, 40}, {364, 48});

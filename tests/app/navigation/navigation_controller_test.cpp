@@ -169,6 +169,23 @@ TEST_F(NavigationTest, QuittingShowsItsTextAndWaitsExactlyOneFrame) {
     EXPECT_EQ(std::vector<std::string>{"DisconnectIntentionally"}, lobby.calls);
 }
 
+TEST_F(NavigationTest, OrientationControlReadsTheControllerAndReappliesWhenTurnedOn) {
+    MakeNavigation();
+    EXPECT_FALSE(navigation->ScreenOrientationControlEnabled());  // no controller
+    navigation->SetScreenOrientationControlEnabled(true);
+    auto* orientation = scene.CreateObject("Orientation")->AddComponent<ScreenOrientationController>();
+    navigation->screenOrientationController = orientation;
+    Frame();
+    navigation->SetState(NavigationState::LocalGame);
+    EXPECT_EQ(NavigationState::LocalGame, orientation->LastAppliedState());
+    navigation->SetScreenOrientationControlEnabled(false);
+    EXPECT_FALSE(navigation->ScreenOrientationControlEnabled());
+    navigation->currentState = NavigationState::Lobby;
+    navigation->SetScreenOrientationControlEnabled(true);
+    EXPECT_TRUE(navigation->ScreenOrientationControlEnabled());
+    EXPECT_EQ(NavigationState::Lobby, orientation->LastAppliedState());
+}
+
 TEST_F(NavigationTest, TitleItemsFollowTheStateTheSignInScreenAndTheGameCanvas) {
     AuthRuntime::SetState(Account());
     MakeNavigation();
