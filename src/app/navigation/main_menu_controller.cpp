@@ -53,17 +53,21 @@ void MainMenuController::Start() {
         {deleteAccountButton.Get(), &MainMenuController::OnDeleteAccountClicked},
     };
     for (const auto& [button, handler] : handlers) {
-        if (button) button->onClick.AddListener([this, handler = handler] { (this->*handler)(); });
+        if (button) {
+            listeners_.emplace_back(button, button->onClick.AddListener([this, handler = handler] { (this->*handler)(); }));
+        }
     }
     PrepareMorePanel();
-    if (auto* language = languageToggleButton.Get()) language->onClick.AddListener([this] { OnLanguageToggleClicked(); });
+    if (auto* language = languageToggleButton.Get()) {
+        listeners_.emplace_back(language, language->onClick.AddListener([this] { OnLanguageToggleClicked(); }));
+    }
     RefreshLanguageButton();
     RefreshMenuButtonLabels();
     if (localeSubscription_ == 0) localeSubscription_ = MessageProvider::OnLocaleChanged().Add([this] { OnLocaleChanged(); });
     if (auto* field = nicknameField.Get()) {
         field->SetText(kelvo::platform::Preferences::Current().GetString(PreferenceKeys::UserNickname,
                                                                            PreferenceKeys::DefaultUserNickname));
-        field->onEndEdit.AddListener([this](const std::string& text) { OnNicknameChanged(text); });
+        nicknameListener_ = field->onEndEdit.AddListener([this](const std::string& text) { OnNicknameChanged(text); });
     }
     if (auto* version = versionText.Get()) version->SetText("v" + kelvo::platform::BuildInfo::Version());
     NavigationController::EnsureAccountFront(accountFront);
@@ -76,6 +80,12 @@ void MainMenuController::Start() {
 }
 
 void MainMenuController::OnDestroy() {
+    for (auto& [button, handle] : listeners_) {
+        if (button) button->onClick.RemoveListener(handle);
+    }
+    listeners_.clear();
+    if (auto* close = licenseCloseButton.Get()) close->onClick.RemoveListener(licenseCloseListener_);
+    if (auto* field = nicknameField.Get()) field->onEndEdit.RemoveListener(nicknameListener_);
     if (localeSubscription_ != 0) MessageProvider::OnLocaleChanged().Remove(localeSubscription_);
     localeSubscription_ = 0;
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/navigation/navigation_controller.h"
 #include "app/shell/i_default_settings_panel.h"
@@ -111,6 +113,9 @@ private:
 
     int localeSubscription_ = 0;
     int licenseCloseListener_ = 0;
+    // The handlers this menu added, removed when it goes (the buttons may outlive it).
+    std::vector<std::pair<Ref<Button>, int>> listeners_;
+    int nicknameListener_ = 0;
     kelvo::platform::host::RoutineHandle moreAnimation_;
     Ref<kelvo::platform::ui::CanvasGroup> moreGroup_;
 };

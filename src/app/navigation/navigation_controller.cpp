@@ -140,6 +140,11 @@ void NavigationController::Update() {
 }
 
 void NavigationController::OnDestroy() {
+    // The buttons may outlive this object: its handlers go with it.
+    for (ui::Button* button : {backButton.Get(), signInEmailButton.Get(), signUpEmailButton.Get(),
+                               passwordToggleButton.Get(), signInLanguageToggleButton.Get()}) {
+        if (button) button->onClick.RemoveAllListeners();
+    }
     if (localeSubscription_ != 0) MessageProvider::OnLocaleChanged().Remove(localeSubscription_);
     localeSubscription_ = 0;
     if (auto* helper = dynamic_cast<UI::Auth::ClickableTextHelper*>(updateLinkHelper_.Get())) {

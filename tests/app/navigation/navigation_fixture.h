@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,20 @@ protected:
             opened.push_back(url);
             return true;
         });
+    }
+
+    // An answer left pending would keep its waiting routine suspended for good: each ends in failure.
+    void TearDown() override {
+        const auto end = [](auto& sources) {
+            for (auto& source : sources) source.TrySetException(std::runtime_error("the test is over"));
+        };
+        end(service->logins);
+        end(service->registrations);
+        end(service->silents);
+        end(service->versions);
+        end(nameChecks);
+        Frame();
+        Frame();
     }
 
     host::GameObject* Canvas(const std::string& name, bool active = true) {
