@@ -116,8 +116,8 @@ protected:
     }
 };
 
-// The menu's error line sits where the banner's text does and covers it; the banner's next text of its
-// own ends it, so an old error never stays beside a newer message.
+// The banner strip's rules: the menu's error line sits where the banner's text does and covers it, and
+// the banner's next text of its own ends it, so an old error never stays beside a newer message.
 class MenuErrorLine final : public host::Component {
 public:
     host::Ref<ui::Text> error;
@@ -140,6 +140,10 @@ protected:
         }
         const bool showStatus = !line->ActiveSelf();
         if (status->Enabled() != showStatus) status->SetEnabled(showStatus);
+        // The strip takes taps only for a link in its text; otherwise they reach what lies beneath (the
+        // hand's cards at the table).
+        const bool hasLink = status->GetText().find("<link=") != std::string::npos;
+        if (status->RaycastTarget() != hasLink) status->SetRaycastTarget(hasLink);
     }
 
 private:
@@ -275,7 +279,6 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     statusText->Transform()->SetOffsetMin({90, 4});
     statusText->Transform()->SetOffsetMax({-20, -4});
     statusText->SetWordWrapping(true);
-    statusText->SetRaycastTarget(true);
     // The menu's own errors, in the strip in place of the banner's text.
     ui::Text* errorText = Label(scene, strip, "ErrorText", "", 24, kGold, ui::HorizontalAlignment::Center, 0);
     errorText->Transform()->SetOffsetMin({90, 4});
