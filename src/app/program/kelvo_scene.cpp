@@ -305,11 +305,12 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     gameCanvas_ = tableScene.Canvas();
     gameCanvas_->SetActive(false);
 
-    // The back button, top left, in every state.
+    // The back button in every state: bottom right, above the banner strip, where neither the menus nor
+    // the table put anything.
     GameObject* backCanvas = MakeCanvas(scene, "BackButtonCanvas", 50);
     back_ = MakeButton(scene, backCanvas, "BackButton", {0, 0}, {64, 48}, kPanel, kLight, 28);
-    back_->Transform()->SetAnchors({0, 1}, {0, 1});
-    back_->Transform()->SetAnchoredPosition({60, -44});
+    back_->Transform()->SetAnchors({1, 0}, {1, 0});
+    back_->Transform()->SetAnchoredPosition({-72, 112});
     ButtonLabel(back_)->SetText("\xE2\x97\x80");  // ◀
     backCanvas->AddComponent<EscapeIsBack>()->button = back_;
 
