@@ -397,12 +397,11 @@ Task<void> NavigationController::TrySilentLoginThenUpdateUI() {
             }
         } catch (const std::exception& e) {
             if (!self) co_return;
+            // A failed silent sign-in is swallowed. An unchecked build must not pass: after a failed version
+            // check the account is forgotten for this run (the device id stays, so the next start tries again).
             if (versionStep) {
-                // An unchecked build must not pass: the account is forgotten for this run.
                 Log::Warning(Format("[Navigation] Version check failed: {0}", std::string(e.what())));
                 AuthRuntime::SetState(std::nullopt);
-            } else {
-                Log::Warning(Format("[Navigation] Silent sign-in failed: {0}", std::string(e.what())));
             }
         }
         if (!self) co_return;
