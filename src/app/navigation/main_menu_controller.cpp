@@ -54,7 +54,8 @@ void MainMenuController::Start() {
     };
     for (const auto& [button, handler] : handlers) {
         if (button) {
-            listeners_.emplace_back(button, button->onClick.AddListener([this, handler = handler] { (this->*handler)(); }));
+            listeners_.emplace_back(button,
+                                    button->onClick.AddListener([this, handler = handler] { (this->*handler)(); }));
         }
     }
     PrepareMorePanel();
@@ -63,10 +64,11 @@ void MainMenuController::Start() {
     }
     RefreshLanguageButton();
     RefreshMenuButtonLabels();
-    if (localeSubscription_ == 0) localeSubscription_ = MessageProvider::OnLocaleChanged().Add([this] { OnLocaleChanged(); });
+    if (localeSubscription_ == 0)
+        localeSubscription_ = MessageProvider::OnLocaleChanged().Add([this] { OnLocaleChanged(); });
     if (auto* field = nicknameField.Get()) {
         field->SetText(kelvo::platform::Preferences::Current().GetString(PreferenceKeys::UserNickname,
-                                                                           PreferenceKeys::DefaultUserNickname));
+                                                                         PreferenceKeys::DefaultUserNickname));
         nicknameListener_ = field->onEndEdit.AddListener([this](const std::string& text) { OnNicknameChanged(text); });
     }
     if (auto* version = versionText.Get()) version->SetText("v" + kelvo::platform::BuildInfo::Version());
@@ -249,8 +251,8 @@ std::string MainMenuController::FeedbackUrl() const {
 }
 
 std::string MainMenuController::DeleteAccountUrl() const {
-    return BaseAddress() +
-           (LocalizationManager::CurrentLocale() == "en" ? "en/pages/delete-account.html" : "pages/delete-account.html");
+    return BaseAddress() + (LocalizationManager::CurrentLocale() == "en" ? "en/pages/delete-account.html"
+                                                                         : "pages/delete-account.html");
 }
 
 void MainMenuController::OpenPage(const std::string& logPrefix, const std::string& url) {
@@ -368,7 +370,8 @@ void MainMenuController::RebuildMoreParent() {
 
 void MainMenuController::RefreshLegalCanvasContent() {
     SetLabel(licenseCloseButtonLabel.Get(), MessageKey::Legal_CloseButton);
-    if (auto* accept = acceptTermsLabel.Get()) accept->SetText(MessageProvider::GetShapedTemplate(MessageKey::Legal_AcceptTerms));
+    if (auto* accept = acceptTermsLabel.Get())
+        accept->SetText(MessageProvider::GetShapedTemplate(MessageKey::Legal_AcceptTerms));
     if (auto* terms = licenseText.Get()) {
         if (LocalizationManager::CurrentLocale() != "en" && licenseTextAssetFrench) {
             terms->SetText(*licenseTextAssetFrench);

@@ -14,9 +14,9 @@
 #include "app/sounds/sound_manager.h"
 #include "app/ui/clickable_text_helper.h"
 #include "platform/accounts/account_service_client_locator.h"
+#include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
-#include "platform/core/errors.h"
 #include "platform/core/parse.h"
 #include "platform/host/frame_clock.h"
 #include "platform/prefs/preferences.h"
@@ -438,7 +438,8 @@ Task<void> NavigationController::PostAuthContinue() {
         Log::Warning(Format("[Navigation] Version check failed: {0}", failure));
         AuthRuntime::SetState(std::nullopt);
         if (auto* banner = connectionStatusManager.Get()) {
-            banner->UpdateText(Owner::MainMenu, MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", failure));
+            banner->UpdateText(Owner::MainMenu,
+                               MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", failure));
             banner->SetProcessing(Owner::MainMenu, false);
         }
         co_return;
@@ -459,8 +460,8 @@ Task<void> NavigationController::PostAuthContinue() {
 // --- The update screen -------------------------------------------------------------------------------------------
 
 void NavigationController::ShowUpdateRequiredScreen(const VersionCheckResult&) {
-    for (GameObject* canvas : {mainMenuCanvas.Get(), lobbyCanvas.Get(), matchMakingCanvas.Get(), gameCanvas.Get(),
-                               signInCanvas.Get()}) {
+    for (GameObject* canvas :
+         {mainMenuCanvas.Get(), lobbyCanvas.Get(), matchMakingCanvas.Get(), gameCanvas.Get(), signInCanvas.Get()}) {
         SetActive(canvas, false);
     }
     UpdateTitleItemVisibility();
@@ -473,8 +474,8 @@ void NavigationController::ShowUpdateRequiredScreen(const VersionCheckResult&) {
     updateLinkTarget_ = MessageProvider::CurrentLocale() == "en" ? base + "en/index.html" : base;
 
     std::string text = MessageFormatter::Format(MessageKey::Version_UpdateRequiredMessage, std::vector<MessageToken>{});
-    const std::string linkStart = "<link=\"" + updateLinkTarget_ + "\"><u><color=" +
-                                  std::string(KelvoColorPalette::Hex::Link) + ">";
+    const std::string linkStart =
+        "<link=\"" + updateLinkTarget_ + "\"><u><color=" + std::string(KelvoColorPalette::Hex::Link) + ">";
     text = Replace(text, "{LinkStart}", linkStart);
     text = Replace(text, "{LinkEnd}", "</color></u></link>");
     banner->Show(Owner::MainMenu, text);

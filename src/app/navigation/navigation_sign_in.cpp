@@ -180,7 +180,8 @@ void NavigationController::OnPrimaryAuthAction() {
                      Message(isCreateAccountMode ? MessageKey::Auth_CreatingAccount : MessageKey::Auth_SigningIn));
         banner->SetProcessing(Owner::MainMenu, true);
     }
-    primaryAction_ = RunPrimaryAuthAction(isCreateAccountMode, std::move(email), std::move(password), std::move(nickname));
+    primaryAction_ =
+        RunPrimaryAuthAction(isCreateAccountMode, std::move(email), std::move(password), std::move(nickname));
 }
 
 Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::string email, std::string password,
@@ -197,19 +198,22 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
             if (displayNameCheck) {
                 check = displayNameCheck(nickname);
             } else {
-                check = kelvo_game_logic::Infrastructure::Logging::AzureApiClient::CheckDisplayNameAvailableAsync(nickname);
+                check =
+                    kelvo_game_logic::Infrastructure::Logging::AzureApiClient::CheckDisplayNameAvailableAsync(nickname);
             }
             const bool available = co_await check;
             if (!self) co_return;
             if (!available) {
-                if (auto* b = banner()) b->UpdateText(Owner::MainMenu, Message(MessageKey::AuthError_NicknameAlreadyTaken));
+                if (auto* b = banner())
+                    b->UpdateText(Owner::MainMenu, Message(MessageKey::AuthError_NicknameAlreadyTaken));
             } else {
                 if (auto* b = banner()) b->UpdateText(Owner::MainMenu, Message(MessageKey::Auth_CreatingAccount));
                 AuthState answer = co_await service->RegisterWithEmailAsync(email, password, nickname);
                 if (!self) co_return;
                 auto& prefs = kelvo::platform::Preferences::Current();
-                prefs.SetString(PreferenceKeys::UserNickname,
-                                kelvo::platform::IsNullOrWhiteSpace(answer.DisplayName) ? nickname : answer.DisplayName);
+                prefs.SetString(PreferenceKeys::UserNickname, kelvo::platform::IsNullOrWhiteSpace(answer.DisplayName)
+                                                                  ? nickname
+                                                                  : answer.DisplayName);
                 prefs.Save();
                 if (auto* b = banner()) b->Show(Owner::MainMenu, Message(MessageKey::Auth_AccountCreatedVerifyEmail));
                 isCreateAccountMode = false;
@@ -256,7 +260,8 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
                 b->UpdateText(Owner::MainMenu, Message(createMode ? MessageKey::AuthError_EmailAlreadyRegistered
                                                                   : MessageKey::AuthError_PleaseTryAgain));
             } else {
-                b->UpdateText(Owner::MainMenu, MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", e.what()));
+                b->UpdateText(Owner::MainMenu,
+                              MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", e.what()));
             }
         }
         if (e.HttpCode == 429) nextAuthAllowedTime = Now() + TooManyRequestsBackOffSeconds;
@@ -267,7 +272,8 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
     } catch (const std::exception& e) {
         if (!self) co_return;
         if (auto* b = banner()) {
-            b->UpdateText(Owner::MainMenu, MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", e.what()));
+            b->UpdateText(Owner::MainMenu,
+                          MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", e.what()));
         }
     }
     if (!self) co_return;

@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 
@@ -109,7 +109,8 @@ int KelvoApp::Run(const KelvoOptions& options) {
     // The preference file comes first: nothing may read the player's settings before it is installed.
     kelvo::platform::Preferences::SetCurrent(
         std::make_shared<kelvo::platform::FilePreferenceStore>(folders.preferences / "preferences.json"));
-    const kelvo_ui::AppConfiguration configuration = kelvo_ui::AppConfiguration::Load(folders.preferences / "settings.json");
+    const kelvo_ui::AppConfiguration configuration =
+        kelvo_ui::AppConfiguration::Load(folders.preferences / "settings.json");
 
     // Headless runs step a virtual clock and run the bots' work in the frame that asks for it, so a match
     // goes as fast as the machine allows and the same options play the same match.

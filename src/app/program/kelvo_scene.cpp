@@ -89,7 +89,9 @@ ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name
     return button;
 }
 
-ui::Text* ButtonLabel(ui::Button* button) { return button->GetGameObject()->FindChild("Label")->GetComponent<ui::Text>(); }
+ui::Text* ButtonLabel(ui::Button* button) {
+    return button->GetGameObject()->FindChild("Label")->GetComponent<ui::Text>();
+}
 
 ui::InputField* MakeField(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size) {
     GameObject* o = Box(scene, parent, name, {0.5f, 0.5f}, position, size);

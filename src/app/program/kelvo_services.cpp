@@ -29,7 +29,8 @@ std::unique_ptr<KelvoServices> KelvoServices::Connect(const kelvo_ui::AppConfigu
     if (!services->accountsAddress_.empty()) {
         kelvo::platform::accounts::AccountServiceClientLocator::SetCurrent(
             std::make_shared<kelvo::platform::accounts::AccountServiceClient>(
-                kelvo::platform::accounts::AccountServiceClientSettings{services->accountsAddress_, configuration.TitleId},
+                kelvo::platform::accounts::AccountServiceClientSettings{services->accountsAddress_,
+                                                                        configuration.TitleId},
                 services->http_));
     }
     if (backend) AzureApiClient::SetApiBaseUrl(*backend);

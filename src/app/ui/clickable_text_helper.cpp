@@ -42,14 +42,11 @@ void ClickableTextHelper::ChooseCamera() {
         return;
     }
     switch (root->renderMode) {
-        case ui::RenderMode::ScreenSpaceOverlay:
-            return;
+        case ui::RenderMode::ScreenSpaceOverlay: return;
         case ui::RenderMode::ScreenSpaceCamera:
             mainCamera = root->worldCamera ? root->worldCamera.Get() : host::Camera::Main();
             return;
-        case ui::RenderMode::WorldSpace:
-            mainCamera = host::Camera::Main();
-            return;
+        case ui::RenderMode::WorldSpace: mainCamera = host::Camera::Main(); return;
     }
 }
 

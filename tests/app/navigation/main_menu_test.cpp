@@ -96,8 +96,9 @@ TEST_F(MainMenuTest, LogOffForgetsTheAccountAndTheDeviceAndShowsTheSignInScreenA
 }
 
 TEST_F(MainMenuTest, WebPagesFollowTheChosenLocale) {
-    assets.Write("Localization/fr.json",
-                 R"({"locale": "fr", "messages": [{"key": "Feedback_Url", "value": "{WebsiteBaseUrl}pages/feedback.html"}]})");
+    assets.Write(
+        "Localization/fr.json",
+        R"({"locale": "fr", "messages": [{"key": "Feedback_Url", "value": "{WebsiteBaseUrl}pages/feedback.html"}]})");
     MakeMenu();
     struct Case {
         const char* locale;

@@ -43,10 +43,12 @@ TEST_F(NavigationTest, TheSilentSignInAndTheVersionGateDecideWhereTheFirstFlowEn
         bool stateKept;
     };
     const auto fail = [](auto& source) {
-        source.TrySetException(Auth::PlayFabAuthException(503, std::string("ServiceUnavailable"), "down", std::nullopt));
+        source.TrySetException(
+            Auth::PlayFabAuthException(503, std::string("ServiceUnavailable"), "down", std::nullopt));
     };
     const Case cases[] = {
-        {"unverified", [](ScriptedAuthService& s, auto) { s.silents.front().TrySetResult(Account(false)); }, End::SignIn, false},
+        {"unverified", [](ScriptedAuthService& s, auto) { s.silents.front().TrySetResult(Account(false)); },
+         End::SignIn, false},
         {"silent fails", [&](ScriptedAuthService& s, auto) { fail(s.silents.front()); }, End::SignIn, false},
         {"compatible",
          [](ScriptedAuthService& s, std::function<void()> frame) {
@@ -59,7 +61,8 @@ TEST_F(NavigationTest, TheSilentSignInAndTheVersionGateDecideWhereTheFirstFlowEn
          [](ScriptedAuthService& s, std::function<void()> frame) {
              s.silents.front().TrySetResult(Account());
              frame();
-             s.versions.front().TrySetResult(VersionCheckResult::UpdateRequired(99, std::nullopt, std::nullopt, std::nullopt));
+             s.versions.front().TrySetResult(
+                 VersionCheckResult::UpdateRequired(99, std::nullopt, std::nullopt, std::nullopt));
          },
          End::Update, true},
         // An unchecked build must not pass: a failed check forgets the account for this run.
@@ -112,19 +115,54 @@ TEST_F(NavigationTest, TheBackButtonActsOnTheStateOfTheMoment) {
         const char* line;
     };
     const Case cases[] = {
-        {NavigationState::Lobby, true, true, false, {"DisconnectIntentionally"}, NavigationState::MainMenu,
+        {NavigationState::Lobby,
+         true,
+         true,
+         false,
+         {"DisconnectIntentionally"},
+         NavigationState::MainMenu,
          "[Navigation] → ReturnToMainMenu"},
-        {NavigationState::MatchMaking, true, true, true, {"QuitGameAndLeaveRoom"}, NavigationState::MatchMaking,
+        {NavigationState::MatchMaking,
+         true,
+         true,
+         true,
+         {"QuitGameAndLeaveRoom"},
+         NavigationState::MatchMaking,
          "[Navigation] → LeaveRoomAndReturnToLobby"},
-        {NavigationState::MatchMaking, false, false, false, {}, NavigationState::MainMenu,
+        {NavigationState::MatchMaking,
+         false,
+         false,
+         false,
+         {},
+         NavigationState::MainMenu,
          "[Navigation] Cannot leave room - not connected. Returning to main menu instead."},
-        {NavigationState::LocalGame, false, false, false, {}, NavigationState::MainMenu,
+        {NavigationState::LocalGame,
+         false,
+         false,
+         false,
+         {},
+         NavigationState::MainMenu,
          "[Navigation] → EndLocalGameAndReturnToMenu"},
-        {NavigationState::OnlineGame, true, true, false, {"QuitGameAndLeaveRoom"}, NavigationState::OnlineGame,
+        {NavigationState::OnlineGame,
+         true,
+         true,
+         false,
+         {"QuitGameAndLeaveRoom"},
+         NavigationState::OnlineGame,
          "[Navigation] → EndOnlineGameAndReturnToLobby"},
-        {NavigationState::OnlineGame, false, false, false, {}, NavigationState::MainMenu,
+        {NavigationState::OnlineGame,
+         false,
+         false,
+         false,
+         {},
+         NavigationState::MainMenu,
          "[Navigation] Cannot end online game properly - not connected. Returning to main menu."},
-        {static_cast<NavigationState>(9), false, false, false, {}, static_cast<NavigationState>(9),
+        {static_cast<NavigationState>(9),
+         false,
+         false,
+         false,
+         {},
+         static_cast<NavigationState>(9),
          "[Navigation] Unknown state: 9"},
     };
     AuthRuntime::SetState(Account());
@@ -195,8 +233,10 @@ TEST_F(NavigationTest, TitleItemsFollowTheStateTheSignInScreenAndTheGameCanvas) 
         bool signIn, game;
         bool title, engraving;
     };
-    for (Case c : {Case{NavigationState::MainMenu, false, false, true, true}, Case{NavigationState::Lobby, false, false, false, true},
-                   Case{NavigationState::Lobby, true, false, true, true}, Case{NavigationState::LocalGame, false, true, false, false}}) {
+    for (Case c : {Case{NavigationState::MainMenu, false, false, true, true},
+                   Case{NavigationState::Lobby, false, false, false, true},
+                   Case{NavigationState::Lobby, true, false, true, true},
+                   Case{NavigationState::LocalGame, false, true, false, false}}) {
         SCOPED_TRACE(static_cast<int>(c.state));
         signInCanvas->SetActive(c.signIn);
         navigation->SetState(c.state);
@@ -218,7 +258,8 @@ TEST_F(NavigationTest, TheUpdateLinkFollowsTheCatalogueLocaleAndOpensOnlyItsOwnP
     for (Case c : {Case{"en", "https://kelvo.example/en/index.html"}, Case{"fr", "https://kelvo.example/"}}) {
         SCOPED_TRACE(c.locale);
         MessageProvider::CurrentLocale(c.locale);
-        navigation->ShowUpdateRequiredScreen(VersionCheckResult::UpdateRequired(9, std::nullopt, std::nullopt, std::nullopt));
+        navigation->ShowUpdateRequiredScreen(
+            VersionCheckResult::UpdateRequired(9, std::nullopt, std::nullopt, std::nullopt));
         EXPECT_EQ(c.target, navigation->UpdateLinkTarget());
         std::string expected = MessageProvider::GetTemplate(MessageKey::Version_UpdateRequiredMessage);
         expected.replace(expected.find("{LinkStart}"), 11,
@@ -244,7 +285,8 @@ TEST_F(NavigationTest, AfterAFailedLocaleFileTheUpdateLinkReadsTheCatalogueLocal
     AuthRuntime::SetState(Account());
     MakeNavigation();
     Frame();
-    navigation->ShowUpdateRequiredScreen(VersionCheckResult::UpdateRequired(9, std::nullopt, std::nullopt, std::nullopt));
+    navigation->ShowUpdateRequiredScreen(
+        VersionCheckResult::UpdateRequired(9, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ("https://kelvo.example/en/index.html", navigation->UpdateLinkTarget());
 }
 

@@ -40,13 +40,13 @@ TEST_F(SignInFormTest, InputChecksInOrderFirstFailureWins) {
         {false, "a@b.c", "123456", "", std::nullopt},                            // 5
         {false, "  a@b.c  ", "123456", "", std::nullopt},                        // trimmed
         {false, "abcdef", "123456", "", MessageKey::AuthValidation_InvalidEmail},
-        {false, "   ", "1", "", MessageKey::AuthValidation_InvalidEmail},         // the first failure wins
+        {false, "   ", "1", "", MessageKey::AuthValidation_InvalidEmail},  // the first failure wins
         {false, "a@b.c", "12345", "", MessageKey::AuthValidation_PasswordTooShort},
-        {false, "a@b.c", "      ", "", std::nullopt},                             // the password is not trimmed
-        {false, "a@b.c", "123456", "x", std::nullopt},                            // sign-in ignores the nickname
+        {false, "a@b.c", "      ", "", std::nullopt},   // the password is not trimmed
+        {false, "a@b.c", "123456", "x", std::nullopt},  // sign-in ignores the nickname
         {true, "a@b.c", "123456", " ab ", MessageKey::AuthValidation_NicknameTooShort},
         {true, "a@b.c", "123456", "abc", std::nullopt},
-        {true, "a@b.c", "123456", "abcdefghijklmnop", std::nullopt},                                  // 16
+        {true, "a@b.c", "123456", "abcdefghijklmnop", std::nullopt},                                 // 16
         {true, "a@b.c", "123456", "abcdefghijklmnopq", MessageKey::AuthValidation_NicknameTooLong},  // 17
     };
     // The field takes at most 16 characters; the check stands behind it for a field without a limit.
@@ -71,7 +71,9 @@ TEST_F(SignInFormTest, InputChecksInOrderFirstFailureWins) {
 
 TEST_F(SignInFormTest, ModesSwapLabelsTheNicknameFieldAndTheBannerText) {
     StartOnSignInScreen();
-    const auto label = [](ui::Button* b) { return b->GetGameObject()->FindChild("Label")->GetComponent<ui::Text>()->GetText(); };
+    const auto label = [](ui::Button* b) {
+        return b->GetGameObject()->FindChild("Label")->GetComponent<ui::Text>()->GetText();
+    };
     EXPECT_EQ(Message(MessageKey::Button_SignIn), label(primary));
     EXPECT_EQ(Message(MessageKey::Button_CreateAccount), label(toggle));
     EXPECT_FALSE(nickname->GetGameObject()->ActiveSelf());
@@ -110,7 +112,8 @@ TEST_F(SignInFormTest, CreatingAnAccountChecksTheNameRegistersAndReturnsToSignIn
     EXPECT_FALSE(navigation->isCreateAccountMode);
     EXPECT_FALSE(AuthRuntime::State());
     EXPECT_EQ("  Ann ", kelvo::platform::Preferences::Current().GetString(PreferenceKeys::UserNickname));
-    EXPECT_FLOAT_EQ(static_cast<float>(kelvo::platform::host::FrameClock::Current().Time()), navigation->nextAuthAllowedTime);
+    EXPECT_FLOAT_EQ(static_cast<float>(kelvo::platform::host::FrameClock::Current().Time()),
+                    navigation->nextAuthAllowedTime);
     EXPECT_FALSE(banner->IsProcessing());
     EXPECT_TRUE(primary->Interactable());
 
@@ -178,16 +181,16 @@ TEST_F(SignInFormTest, FailuresBecomeBannerTextsAndActOnTheForm) {
     const Case cases[] = {
         {"not a service error", false, false, [](auto& s) { s.TrySetException(std::runtime_error("socket closed")); },
          "Error: socket closed", false, false, nullptr},
-        {"429", false, false, service_error(429, "", "slow down"), Message(MessageKey::AuthError_TooManyRequests), false,
-         true, nullptr},
+        {"429", false, false, service_error(429, "", "slow down"), Message(MessageKey::AuthError_TooManyRequests),
+         false, true, nullptr},
         {"name taken", true, false, service_error(400, "NameNotAvailable", "x"),
          Message(MessageKey::AuthError_NicknameAlreadyTaken), true, false, nullptr},
         {"bad password", false, false, service_error(400, "InvalidEmailOrPassword", "x"),
          Message(MessageKey::AuthError_InvalidCredentials), false, false, nullptr},
         {"401 with the panel", false, true, service_error(401, "", "x"), Message(MessageKey::Auth_SigningIn), false,
          false, "reset_password"},
-        {"409 creating", true, false, service_error(409, "", "x"), Message(MessageKey::AuthError_EmailAlreadyRegistered),
-         false, false, nullptr},
+        {"409 creating", true, false, service_error(409, "", "x"),
+         Message(MessageKey::AuthError_EmailAlreadyRegistered), false, false, nullptr},
         {"address taken signing in", false, false, service_error(400, "EmailAddressNotAvailable", "x"),
          Message(MessageKey::AuthError_PleaseTryAgain), false, false, nullptr},
         {"other", false, false, service_error(500, "InternalError", "the service is down"),

@@ -106,7 +106,9 @@ struct AppRun {
 
     std::string BannerText() const { return scene->Banner()->connectionStatusText->GetText(); }
     bool BannerShown() const { return scene->Banner()->IsVisible(); }
-    bool OnSignInScreen() const { return scene->SignInCanvas()->ActiveSelf() && !scene->MainMenuCanvas()->ActiveSelf(); }
+    bool OnSignInScreen() const {
+        return scene->SignInCanvas()->ActiveSelf() && !scene->MainMenuCanvas()->ActiveSelf();
+    }
     bool OnMainMenu() const {
         return scene->MainMenuCanvas()->ActiveSelf() && !scene->SignInCanvas()->ActiveSelf() &&
                scene->Navigation()->currentState == NavigationState::MainMenu;

@@ -14,9 +14,9 @@ namespace kelvo_app {
 namespace {
 
 TEST(KelvoOptionsTest, EachOptionIsRead) {
-    const auto parsed = ParseKelvoOptions({"--headless", "--profile", "/tmp/p", "--local-game", "--autoplay",
-                                           "--seconds", "90", "--screenshot", "t.png", "--size", "1600x900",
-                                           "--sign-up", "a@b.org:pass:word:Ann"});
+    const auto parsed =
+        ParseKelvoOptions({"--headless", "--profile", "/tmp/p", "--local-game", "--autoplay", "--seconds", "90",
+                           "--screenshot", "t.png", "--size", "1600x900", "--sign-up", "a@b.org:pass:word:Ann"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const KelvoOptions& o = *parsed.options;
     EXPECT_TRUE(o.headless && o.localGame && o.autoplay && !o.help);
@@ -30,7 +30,8 @@ TEST(KelvoOptionsTest, EachOptionIsRead) {
     EXPECT_EQ("pass:word", o.signUp->password);
     EXPECT_EQ("Ann", o.signUp->nickname);
     EXPECT_TRUE(ParseKelvoOptions({"--help"}).options->help);
-    for (const char* name : {"--headless", "--profile", "--local-game", "--autoplay", "--seconds", "--screenshot", "--sign-up"}) {
+    for (const char* name :
+         {"--headless", "--profile", "--local-game", "--autoplay", "--seconds", "--screenshot", "--sign-up"}) {
         EXPECT_NE(KelvoOptions::HelpText().find(name), std::string::npos) << name;
     }
 }

@@ -5,12 +5,12 @@
 
 #include "app/ui/clickable_text_helper.h"
 #include "platform/host/camera.h"
+#include "platform/host/engine_host.h"
 #include "platform/host/rect_transform.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
-#include "platform/host/engine_host.h"
 
 namespace {
 
