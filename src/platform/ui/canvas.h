@@ -2,12 +2,21 @@
 // nested canvas that overrides the drawing order of its subtree (a played card above the others).
 #pragma once
 
+#include "platform/host/camera.h"
 #include "platform/host/component.h"
+#include "platform/host/ref.h"
 
 namespace kelvo::platform::ui {
 
+// How a root canvas is placed: over the screen, in front of a camera, or in the world.
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+
 class Canvas final : public host::Cloneable<Canvas> {
 public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    // The camera of a camera-space canvas (none: the main camera).
+    host::Ref<host::Camera> worldCamera;
+
     int SortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
     // A nested canvas draws with its own order only when it overrides sorting; a root canvas always does.
