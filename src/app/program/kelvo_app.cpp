@@ -1,11 +1,17 @@
 // The kelvo program's run.
 #include "app/program/kelvo_app.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 
+#include "app/auth/auth_runtime.h"
+#include "app/program/kelvo_services.h"
+#include "app/settings/app_configuration.h"
+#include "app/shell/message_queue_banner.h"
 #include "app/sounds/sound_manager.h"
 #include "bot_front/kelvo_bot.h"
 #include "match/bot_front_locator.h"
@@ -29,7 +35,6 @@
 #include "platform/window/pacing_clock.h"
 #include "platform/window/window_frame_loop.h"
 #include "platform/window/window_render_stage.h"
-#include "table/scene/table_scene.h"
 
 namespace kelvo_app {
 
@@ -78,40 +83,15 @@ KelvoFolders KelvoFolders::For(const KelvoOptions& options) {
     return {UserFolder("XDG_CONFIG_HOME", ".config"), data, data / "logs"};
 }
 
-// --- The stand-in navigation ---------------------------------------------------------------------------------
+// --- A local game from the menu ----------------------------------------------------------------------------------
 
-void LocalTableNavigation::OnGameStarted(kelvo_ui::GameMode mode) {
-    Log::Info(Format("[Navigation] Game started: {0}", kelvo_ui::ToString(mode)));
-}
-
-void LocalTableNavigation::EndLocalGameAndReturnToMenu() {
-    // Called from inside the table's own result routine: the clean-up waits for the next frame.
-    Log::Info("[Navigation] Local game ended - a new match follows");
-    restartPending_ = true;
-}
-
-void LocalTableNavigation::StartLocalGame() {
-    if (!table) return;
-    table->StartGame(kelvo_ui::GameMode::Local);
-    ++gamesStarted_;
+void KelvoApp::StartLocalGame(KelvoScene& scene, bool autoplay) {
+    scene.Menu()->OnPlayLocal();
+    kelvo_ui::GameManager* table = scene.Table();
     if (autoplay && table->botToggle) {
-        // Set again for each match: the toggle's change is what hands the local seat to a bot.
+        // The toggle's change is what hands the local seat to a bot.
         table->botToggle->SetIsOnWithoutNotify(false);
         table->botToggle->SetIsOn(true);
-    }
-}
-
-void LocalTableNavigation::Update() {
-    auto* events = kelvo::platform::ui::EventSystem::Current();
-    if (events && events->GetKeyDown(kelvo::platform::ui::Key::Escape)) {
-        Log::Info("[Navigation] Back button: quitting");
-        kelvo::platform::services::ApplicationServices::Quit();
-        return;
-    }
-    if (restartPending_ && table) {
-        restartPending_ = false;
-        table->CleanupCurrentSession();
-        StartLocalGame();
     }
 }
 
@@ -126,8 +106,10 @@ int KelvoApp::Run(const KelvoOptions& options) {
     LogFile logFile(folders.logs / "kelvo.log");
     Log::Info(Format("[Kelvo] Starting (headless={0}, preferences={1}, data={2})", options.headless,
                      folders.preferences.string(), folders.data.string()));
+    // The preference file comes first: nothing may read the player's settings before it is installed.
     kelvo::platform::Preferences::SetCurrent(
         std::make_shared<kelvo::platform::FilePreferenceStore>(folders.preferences / "preferences.json"));
+    const kelvo_ui::AppConfiguration configuration = kelvo_ui::AppConfiguration::Load(folders.preferences / "settings.json");
 
     // Headless runs step a virtual clock and run the bots' work in the frame that asks for it, so a match
     // goes as fast as the machine allows and the same options play the same match.
@@ -148,6 +130,19 @@ int KelvoApp::Run(const KelvoOptions& options) {
         kelvo::platform::ui::UiSystem ui(host);
         host.Application().SetScreenSize(options.width, options.height);
         kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
+        kelvo::platform::services::ApplicationServices::SetTargetFrameRate(kelvo_ui::GameManager::ACTIVE_FRAME_RATE);
+
+        std::unique_ptr<KelvoServices> services;
+        try {
+            auto inProcess = kelvo::server::embedded::EmbeddedServices::LocalOptions();
+            inProcess.DataFolder = folders.data / "local-server";
+            services = KelvoServices::Connect(configuration, std::move(inProcess));
+        } catch (const std::exception& e) {
+            std::cerr << "kelvo: cannot start the services: " << e.what() << "\n";
+            return 1;
+        }
+        kelvo_ui::MessageQueueBanner::Install();
+
         std::unique_ptr<kelvo::platform::window::DesktopWindow> desktop;
         std::unique_ptr<kelvo::platform::window::WindowRenderStage> windowDraw;
         std::unique_ptr<kelvo::platform::audio::MixerAudioSink> speakers;
@@ -168,27 +163,41 @@ int KelvoApp::Run(const KelvoOptions& options) {
             kelvo::platform::audio::AudioOutput::SetCurrent(speakers.get());
         }
         kelvo_ui::SoundManager::RuntimeInitialize(host.MainScene());
-        kelvo_ui::TableScene::TableSceneBuilder scene(host.MainScene());
-        auto* navigation = host.MainScene().CreateObject("Navigation")->AddComponent<LocalTableNavigation>();
-        navigation->table = scene.Table();
-        navigation->autoplay = options.autoplay;
-        scene.Table()->navigationController = navigation;
+        KelvoSceneSettings sceneSettings;
+        sceneSettings.websiteBaseAddress = configuration.WebsiteBaseAddress;
+        sceneSettings.accountFront = {configuration.RoomsApplicationId, configuration.RecoveryTemplateId};
+        KelvoScene scene(host.MainScene(), sceneSettings);
 
         const double frame = 1.0 / kelvo_ui::GameManager::ACTIVE_FRAME_RATE;
         auto sceneTime = [&host] { return host.Clock().Time(); };
         auto timeUp = [&] { return options.seconds && sceneTime() >= *options.seconds; };
+        // A local match entered at once (for tests and pictures of the table): once the first flow has
+        // answered, the sign-in screen it may have shown is put aside for the match.
+        auto enterLocalGame = [&](const std::function<void()>& runFrame) {
+            for (int i = 0; i < 600 && scene.Navigation()->AccountRequestPending(); ++i) runFrame();
+            scene.Navigation()->HideSignInCanvas();
+            scene.Banner()->Hide(kelvo_ui::ConnectionStatusManager::Owner::MainMenu, true);
+            StartLocalGame(scene, options.autoplay);
+        };
 
         if (options.headless) {
-            host.Tick(frame);  // the scene starts
-            if (options.localGame) navigation->StartLocalGame();
-            kelvo::platform::render::SoftwareSurface surface(options.width, options.height);
-            kelvo::platform::render::SurfaceRenderStage draw(surface);
-            const double limit = options.seconds.value_or(60);
-            while (!host.Application().IsQuitting() && sceneTime() + frame < limit) {
+            // A frame of scene time; while the app waits for its services the frame waits (bounded) for the
+            // answer, so a run does not race through its scene time before the services reply.
+            auto step = [&] {
                 virtualRunner.RunPending();
                 virtualRunner.Advance(kelvo::platform::TimeSpan::FromSeconds(frame));
                 host.Tick(frame);
-            }
+                if (scene.Navigation()->AccountRequestPending()) {
+                    virtualRunner.RunPending();
+                    kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(200));
+                }
+            };
+            host.Tick(frame);  // the scene starts
+            if (options.localGame) enterLocalGame(step);
+            kelvo::platform::render::SoftwareSurface surface(options.width, options.height);
+            kelvo::platform::render::SurfaceRenderStage draw(surface);
+            const double limit = options.seconds.value_or(60);
+            while (!host.Application().IsQuitting() && sceneTime() + frame < limit) step();
             // The last frame is drawn.
             if (options.screenshot) host.AddStage(kelvo::platform::host::EngineHost::Stage::Draw, &draw);
             host.Tick(frame);
@@ -205,7 +214,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
             kelvo::platform::window::SteadyPacingClock clock;
             kelvo::platform::window::WindowFrameLoop loop(host, *desktop, clock);
             loop.RunFrame();  // the scene starts
-            navigation->StartLocalGame();
+            if (options.localGame) enterLocalGame([&] { loop.RunFrame(); });
             bool captured = false;
             while (true) {
                 if (timeUp() && !captured) {
@@ -225,6 +234,8 @@ int KelvoApp::Run(const KelvoOptions& options) {
         }
         if (!host.Application().IsQuitting()) host.Shutdown();
         kelvo::platform::audio::AudioOutput::SetCurrent(nullptr);
+        host.MainScene().DestroyAll();
+        kelvo_ui::Auth::AuthRuntime::Reset();
     }
     kelvo::platform::TaskPool::SetCurrent(nullptr);
     kelvo::platform::Clock::SetCurrent(nullptr);

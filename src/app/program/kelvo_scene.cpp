@@ -1,0 +1,347 @@
+// The app's scene: every screen built in code on a 1280 x 720 reference and wired to the navigation and
+// the main menu.
+#include "app/program/kelvo_scene.h"
+
+#include "app/shell/engraving_rotator.h"
+#include "app/shell/screen_orientation_controller.h"
+#include "platform/host/color.h"
+#include "platform/host/rect_transform.h"
+#include "platform/resources/resources.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+#include "table/scene/table_scene.h"
+
+namespace kelvo_app {
+
+namespace host = kelvo::platform::host;
+namespace ui = kelvo::platform::ui;
+using host::Color;
+using host::GameObject;
+using host::Scene;
+using host::Vector2;
+
+namespace {
+
+const Color kFelt = Color::FromRgba32(0x1E, 0x6B, 0x3A);
+const Color kFeltDark = Color::FromRgba32(0x14, 0x4A, 0x28);
+const Color kGold = Color::FromRgba32(0xF2, 0xC1, 0x4E);
+const Color kLight = Color::FromRgba32(0xF4, 0xF1, 0xE8);
+const Color kInk = Color::FromRgba32(0x20, 0x20, 0x20);
+const Color kPanel = Color::FromRgba32(0x10, 0x3F, 0x22, 235);
+const Color kQuiet = Color::FromRgba32(0xD9, 0xE4, 0xDC);
+const Color kPlaceholder = Color::FromRgba32(0x90, 0x90, 0x90);
+
+GameObject* MakeCanvas(Scene& scene, const std::string& name, int order) {
+    GameObject* o = scene.CreateObject(name);
+    o->AddComponent<ui::Canvas>()->SetSortingOrder(order);
+    auto* scaler = o->AddComponent<ui::CanvasScaler>();
+    scaler->uiScaleMode = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {KelvoScene::ReferenceWidth, KelvoScene::ReferenceHeight};
+    scaler->matchWidthOrHeight = 1;
+    return o;
+}
+
+GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
+                Vector2 size) {
+    GameObject* o = scene.CreateObject(name, parent);
+    o->Transform().SetAnchors(anchor, anchor);
+    o->Transform().SetSizeDelta(size);
+    o->Transform().SetAnchoredPosition(position);
+    return o;
+}
+
+void Stretch(GameObject* o, float insetX = 0, float insetY = 0) {
+    o->Transform().SetAnchors({0, 0}, {1, 1});
+    o->Transform().SetSizeDelta({-2 * insetX, -2 * insetY});
+    o->Transform().SetAnchoredPosition({0, 0});
+}
+
+ui::Image* Fill(GameObject* o, Color color, bool raycast = false) {
+    auto* image = o->AddComponent<ui::Image>();
+    image->SetColor(color);
+    image->SetRaycastTarget(raycast);
+    return image;
+}
+
+ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const std::string& text, float size,
+                Color color, ui::HorizontalAlignment align = ui::HorizontalAlignment::Center, float insetX = 8) {
+    GameObject* o = scene.CreateObject(name, parent);
+    Stretch(o, insetX, 0);
+    auto* t = o->AddComponent<ui::Text>();
+    t->SetText(text);
+    t->SetFontSize(size);
+    t->SetColor(color);
+    t->SetAlignment(align, ui::VerticalAlignment::Middle);
+    t->SetWordWrapping(false);
+    t->SetRaycastTarget(false);
+    return t;
+}
+
+ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size,
+                       Color color = kGold, Color textColor = kInk, float textSize = 26) {
+    GameObject* o = Box(scene, parent, name, {0.5f, 0.5f}, position, size);
+    auto* button = o->AddComponent<ui::Button>();
+    button->targetGraphic = Fill(o, color, true);
+    Label(scene, o, "Label", "", textSize, textColor);
+    return button;
+}
+
+ui::Text* ButtonLabel(ui::Button* button) { return button->GetGameObject()->FindChild("Label")->GetComponent<ui::Text>(); }
+
+ui::InputField* MakeField(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size) {
+    GameObject* o = Box(scene, parent, name, {0.5f, 0.5f}, position, size);
+    auto* field = o->AddComponent<ui::InputField>();
+    field->targetGraphic = Fill(o, Color::White(), true);
+    field->textComponent = Label(scene, o, "Text", "", 22, kInk, ui::HorizontalAlignment::Left, 14);
+    field->placeholder = Label(scene, o, "Placeholder", "", 22, kPlaceholder, ui::HorizontalAlignment::Left, 14);
+    field->textComponent->SetRichText(false);
+    return field;
+}
+
+// The eye button's mark: open while the password shows in clear.
+class PasswordEyeMark final : public host::Component {
+public:
+    host::Ref<ui::InputField> field;
+    host::Ref<ui::Text> mark;
+
+protected:
+    void Update() override {
+        if (!field || !mark) return;
+        const bool hidden = field->GetContentType() == ui::InputField::ContentType::Password;
+        const char* text = hidden ? "\xE2\x97\x8E" : "\xE2\x97\x89";  // ◎ hidden, ◉ shown
+        if (mark->GetText() != text) mark->SetText(text);
+    }
+};
+
+// On the desktop, Escape is the back button.
+class EscapeIsBack final : public host::Component {
+public:
+    host::Ref<ui::Button> button;
+
+protected:
+    void Update() override {
+        auto* events = ui::EventSystem::Current();
+        if (button && events && events->GetKeyDown(ui::Key::Escape) && button->IsActiveAndEnabled()) {
+            button->onClick.Invoke();
+        }
+    }
+};
+
+}  // namespace
+
+Vector2 KelvoScene::ScreenCentre(const GameObject& object) {
+    return kelvo_ui::TableScene::TableSceneBuilder::ScreenCentre(object);
+}
+
+KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
+    ui::EventSystem::For(scene);
+
+    // The engraving behind the menus: the felt with a gold frame.
+    engravingCanvas_ = MakeCanvas(scene, "MenuEngravingCanvas", -10);
+    GameObject* felt = scene.CreateObject("Felt", engravingCanvas_);
+    Stretch(felt);
+    Fill(felt, kFeltDark);
+    GameObject* frame = scene.CreateObject("Frame", engravingCanvas_);
+    Stretch(frame, 24, 24);
+    Fill(frame, kGold);
+    GameObject* inner = scene.CreateObject("Inner", frame);
+    Stretch(inner, 3, 3);
+    Fill(inner, kFelt);
+
+    // The title items above the menus.
+    titleCanvas_ = MakeCanvas(scene, "TitleItemCanvas", 5);
+    GameObject* title = Box(scene, titleCanvas_, "Title", {0.5f, 1}, {0, -70}, {600, 80});
+    ui::Text* titleText = Label(scene, title, "Text", "Kelvo", 64, kGold);
+    titleText->SetBold(true);
+
+    // The main menu.
+    mainMenuCanvas_ = MakeCanvas(scene, "MainMenuCanvas", 10);
+    GameObject* column = Box(scene, mainMenuCanvas_, "Column", {0.5f, 0.5f}, {0, 0}, {440, 720});
+    ui::InputField* menuNickname = MakeField(scene, column, "Nickname", {0, 210}, {420, 48});
+    menuNickname->SetCharacterLimit(kelvo_ui::NavigationController::NicknameCharacterLimit);
+    quickGame_ = MakeButton(scene, column, "QuickGame", {0, 150}, {420, 54});
+    ui::Button* multiplayer = MakeButton(scene, column, "Multiplayer", {0, 92}, {420, 54});
+    ui::Button* settingsButton = MakeButton(scene, column, "Settings", {0, 36}, {420, 50}, kQuiet);
+    logOut_ = MakeButton(scene, column, "LogOut", {-106, -20}, {208, 44}, kQuiet, kInk, 22);
+    ui::Button* menuLanguage = MakeButton(scene, column, "Language", {106, -20}, {208, 44}, kPanel, kLight, 22);
+    more_ = MakeButton(scene, column, "MoreToggle", {0, -72}, {420, 40}, kPanel, kLight, 22);
+    // The More panel unfolds downwards from under its toggle.
+    GameObject* morePanel = scene.CreateObject("MorePanel", column);
+    morePanel->Transform().SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    morePanel->Transform().SetPivot({0.5f, 1});
+    morePanel->Transform().SetSizeDelta({420, 164});
+    morePanel->Transform().SetAnchoredPosition({0, -96});
+    ui::Button* rules = MakeButton(scene, morePanel, "GameRules", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    ui::Button* feedback = MakeButton(scene, morePanel, "Feedback", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    ui::Button* legal = MakeButton(scene, morePanel, "Legal", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    ui::Button* deleteAccount = MakeButton(scene, morePanel, "DeleteAccount", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    float y = -4;
+    for (ui::Button* b : {rules, feedback, legal, deleteAccount}) {
+        b->Transform()->SetAnchors({0.5f, 1}, {0.5f, 1});
+        b->Transform()->SetPivot({0.5f, 1});
+        b->Transform()->SetAnchoredPosition({0, y});
+        y -= 40;
+    }
+    GameObject* version = Box(scene, mainMenuCanvas_, "Version", {1, 1}, {-110, -44}, {160, 30});
+    ui::Text* versionText = Label(scene, version, "Text", "", 18, kQuiet, ui::HorizontalAlignment::Right);
+
+    // The sign-in screen.
+    signInCanvas_ = MakeCanvas(scene, "SignInCanvas", 10);
+    GameObject* form = Box(scene, signInCanvas_, "Form", {0.5f, 0.5f}, {0, 0}, {440, 720});
+    ui::Button* signInLanguage = MakeButton(scene, form, "Language", {140, 215}, {140, 40}, kPanel, kLight, 20);
+    signUpNickname_ = MakeField(scene, form, "Nickname", {0, 160}, {420, 48});
+    email_ = MakeField(scene, form, "Email", {0, 100}, {420, 48});
+    password_ = MakeField(scene, form, "Password", {-28, 40}, {364, 48});
+    ui::Button* eye = MakeButton(scene, form, "PasswordToggle", {184, 40}, {52, 48}, Color::White(), kInk, 26);
+    auto* eyeMark = eye->GetGameObject()->AddComponent<PasswordEyeMark>();
+    eyeMark->field = password_;
+    eyeMark->mark = ButtonLabel(eye);
+    GameObject* eyeIcon = Box(scene, eye->GetGameObject(), "Icon", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* eyeImage = eyeIcon->AddComponent<ui::Image>();
+    eyeImage->SetRaycastTarget(false);
+    primary_ = MakeButton(scene, form, "Primary", {0, -30}, {420, 56});
+    modeToggle_ = MakeButton(scene, form, "ModeToggle", {0, -96}, {420, 48}, kPanel, kLight, 22);
+    signInCanvas_->SetActive(false);
+
+    // The legal overlay.
+    licenseCanvas_ = MakeCanvas(scene, "LicenseCanvas", 60);
+    GameObject* shade = scene.CreateObject("Shade", licenseCanvas_);
+    Stretch(shade);
+    Fill(shade, Color::FromRgba32(0, 0, 0, 200), true);
+    GameObject* sheet = Box(scene, licenseCanvas_, "Sheet", {0.5f, 0.5f}, {0, 0}, {900, 600});
+    Fill(sheet, kLight);
+    GameObject* termsBox = Box(scene, sheet, "Terms", {0.5f, 1}, {0, -250}, {840, 460});
+    auto* terms = termsBox->AddComponent<ui::Text>();
+    terms->SetFontSize(19);
+    terms->SetColor(kInk);
+    terms->SetRichText(false);
+    terms->SetRaycastTarget(false);
+    GameObject* acceptRow = Box(scene, sheet, "Accept", {0.5f, 0}, {-120, 50}, {560, 40});
+    ui::Text* acceptLabel = Label(scene, acceptRow, "Label", "", 18, kInk, ui::HorizontalAlignment::Left);
+    ui::Button* close = MakeButton(scene, sheet, "Close", {0, 0}, {200, 48});
+    close->Transform()->SetAnchors({1, 0}, {1, 0});
+    close->Transform()->SetAnchoredPosition({-130, 50});
+    licenseCanvas_->SetActive(false);
+
+    // The status banner, a strip along the bottom, over everything.
+    GameObject* bannerCanvas = MakeCanvas(scene, "ConnectionStatusCanvas", 100);
+    GameObject* strip = Box(scene, bannerCanvas, "Strip", {0.5f, 0}, {0, 40}, {1180, 68});
+    Fill(strip, Color(0, 0, 0, 0.78f));
+    ui::Text* statusText = Label(scene, strip, "StatusText", "", 24, kLight, ui::HorizontalAlignment::Center, 0);
+    statusText->Transform()->SetOffsetMin({90, 4});
+    statusText->Transform()->SetOffsetMax({-20, -4});
+    statusText->SetWordWrapping(true);
+    statusText->SetRaycastTarget(true);
+    // The menu's own errors, just above the strip.
+    GameObject* errorLine = Box(scene, bannerCanvas, "ErrorLine", {0.5f, 0}, {0, 96}, {1180, 40});
+    ui::Text* errorText = Label(scene, errorLine, "ErrorText", "", 22, kGold);
+    errorText->SetBold(true);
+    errorText->GetGameObject()->SetActive(false);
+    GameObject* spinner = Box(scene, strip, "Spinner", {0, 0.5f}, {48, 0}, {44, 44});
+    Fill(spinner, kGold);
+    Fill(Box(scene, spinner, "Notch", {0.5f, 1}, {0, -8}, {8, 18}), kInk);
+    spinner->AddComponent<kelvo_ui::EngravingRotator>()->rotationSpeed = 120;
+    bannerCanvas->SetActive(false);
+    banner_ = scene.CreateObject("ConnectionStatusManager")->AddComponent<kelvo_ui::ConnectionStatusManager>();
+    banner_->connectionStatusCanvas = bannerCanvas;
+    banner_->connectionStatusText = statusText;
+
+    // The table: its canvas hidden until a game starts.
+    kelvo_ui::TableScene::TableSceneBuilder tableScene(scene);
+    table_ = tableScene.Table();
+    gameCanvas_ = tableScene.Canvas();
+    gameCanvas_->SetActive(false);
+
+    // The back button, top left, in every state.
+    GameObject* backCanvas = MakeCanvas(scene, "BackButtonCanvas", 50);
+    back_ = MakeButton(scene, backCanvas, "BackButton", {0, 0}, {64, 48}, kPanel, kLight, 28);
+    back_->Transform()->SetAnchors({0, 1}, {0, 1});
+    back_->Transform()->SetAnchoredPosition({60, -44});
+    ButtonLabel(back_)->SetText("\xE2\x97\x80");  // ◀
+    backCanvas->AddComponent<EscapeIsBack>()->button = back_;
+
+    // The controllers, woken once everything they point at exists.
+    GameObject* navigationObject = scene.CreateObject("Navigation");
+    navigationObject->SetActive(false);
+    auto* orientation = navigationObject->AddComponent<kelvo_ui::ScreenOrientationController>();
+    // The menu starts first: its own showing of the menu comes before the first flow may cover it with
+    // the sign-in screen.
+    menu_ = navigationObject->AddComponent<kelvo_ui::MainMenuController>();
+    navigation_ = navigationObject->AddComponent<kelvo_ui::NavigationController>();
+
+    kelvo_ui::NavigationController& n = *navigation_;
+    n.gameManager = table_;
+    n.connectionStatusManager = banner_;
+    n.screenOrientationController = orientation;
+    n.mainMenuController = menu_;
+    n.mainMenuCanvas = mainMenuCanvas_;
+    n.gameCanvas = gameCanvas_;
+    n.titleItemCanvas = titleCanvas_;
+    n.menuEngravingCanvas = engravingCanvas_;
+    n.signInCanvas = signInCanvas_;
+    n.backButton = back_;
+    n.emailField = email_;
+    n.passwordField = password_;
+    n.nicknameField = signUpNickname_;
+    n.signInEmailButton = primary_;
+    n.signUpEmailButton = modeToggle_;
+    n.passwordToggleButton = eye;
+    n.signInLanguageToggleButton = signInLanguage;
+    n.primaryActionButtonLabel = ButtonLabel(primary_);
+    n.toggleButtonLabel = ButtonLabel(modeToggle_);
+    n.signInLanguageButtonLabel = ButtonLabel(signInLanguage);
+    n.passwordToggleIcon = eyeImage;
+    n.websiteBaseAddress = settings.websiteBaseAddress;
+    n.accountFront = settings.accountFront;
+    n.displayNameCheck = settings.displayNameCheck;
+    table_->navigationController = navigation_;
+
+    kelvo_ui::MainMenuController& m = *menu_;
+    m.gameManager = table_;
+    m.navigationController = navigation_;
+    m.playLocalButton = quickGame_;
+    m.playOnlineButton = multiplayer;
+    m.logOffButton = logOut_;
+    m.settingsButton = settingsButton;
+    m.languageToggleButton = menuLanguage;
+    m.tutorialButton = rules;
+    m.feedbackButton = feedback;
+    m.moreToggleButton = more_;
+    m.deleteAccountButton = deleteAccount;
+    m.licenseCloseButton = close;
+    m.mainMenuCanvas = mainMenuCanvas_;
+    m.connectionStatusCanvas = bannerCanvas;
+    m.morePanel = morePanel;
+    m.licenseCanvas = licenseCanvas_;
+    m.titleObject = titleCanvas_;
+    m.backButton = back_->GetGameObject();
+    m.nicknameField = menuNickname;
+    m.versionText = versionText;
+    m.errorMessageText = errorText;
+    m.settingsButtonLabel = ButtonLabel(settingsButton);
+    m.languageButtonLabel = ButtonLabel(menuLanguage);
+    m.soloButtonLabel = ButtonLabel(quickGame_);
+    m.multiplayerButtonLabel = ButtonLabel(multiplayer);
+    m.logOutButtonLabel = ButtonLabel(logOut_);
+    m.legalButtonLabel = ButtonLabel(legal);
+    m.tutorialButtonLabel = ButtonLabel(rules);
+    m.feedbackButtonLabel = ButtonLabel(feedback);
+    m.moreToggleButtonLabel = ButtonLabel(more_);
+    m.deleteAccountButtonLabel = ButtonLabel(deleteAccount);
+    m.licenseText = terms;
+    m.licenseCloseButtonLabel = ButtonLabel(close);
+    m.acceptTermsLabel = acceptLabel;
+    m.licenseTextAssetEnglish = kelvo::platform::Resources::LoadText("Legal/terms_en");
+    m.licenseTextAssetFrench = kelvo::platform::Resources::LoadText("Legal/terms_fr");
+    m.websiteBaseAddress = settings.websiteBaseAddress;
+    m.accountFront = settings.accountFront;
+    // The legal button has no handler of the menu's own: the scene opens the overlay with it.
+    legal->onClick.AddListener([menu = menu_] { menu->ShowLicenseOverlay(); });
+
+    navigationObject->SetActive(true);
+}
+
+}  // namespace kelvo_app

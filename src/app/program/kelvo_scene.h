@@ -1,0 +1,86 @@
+// The app's scene built in code: the menu engraving and title items, the main menu with its More panel,
+// the sign-in screen with its form, the legal overlay, the status banner with its spinner, the table's
+// canvas and controller, and the back button, with the navigation and the main menu wired to them. The
+// program and the tests build the same scene through it; the lobby's canvases are added to it later.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/navigation/main_menu_controller.h"
+#include "app/navigation/navigation_controller.h"
+#include "app/shell/connection_status_manager.h"
+#include "platform/host/game_object.h"
+#include "platform/host/scene.h"
+#include "platform/host/vector2.h"
+#include "platform/tasks/task.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/input_field.h"
+#include "table/game_manager.h"
+
+namespace kelvo_app {
+
+struct KelvoSceneSettings {
+    std::string websiteBaseAddress;
+    kelvo_ui::AccountFrontSettings accountFront;
+    // The display-name check (none: the backend client's).
+    std::function<kelvo::platform::Task<bool>(const std::string&)> displayNameCheck;
+};
+
+class KelvoScene {
+public:
+    // Menus are laid out on this reference, scaled to the window's height.
+    static constexpr float ReferenceWidth = 1280;
+    static constexpr float ReferenceHeight = 720;
+
+    KelvoScene(kelvo::platform::host::Scene& scene, const KelvoSceneSettings& settings);
+
+    kelvo_ui::NavigationController* Navigation() const { return navigation_; }
+    kelvo_ui::MainMenuController* Menu() const { return menu_; }
+    kelvo_ui::ConnectionStatusManager* Banner() const { return banner_; }
+    kelvo_ui::GameManager* Table() const { return table_; }
+
+    kelvo::platform::host::GameObject* MainMenuCanvas() const { return mainMenuCanvas_; }
+    kelvo::platform::host::GameObject* SignInCanvas() const { return signInCanvas_; }
+    kelvo::platform::host::GameObject* GameCanvas() const { return gameCanvas_; }
+    kelvo::platform::host::GameObject* LicenseCanvas() const { return licenseCanvas_; }
+    kelvo::platform::host::GameObject* TitleCanvas() const { return titleCanvas_; }
+    kelvo::platform::host::GameObject* EngravingCanvas() const { return engravingCanvas_; }
+
+    kelvo::platform::ui::InputField* EmailField() const { return email_; }
+    kelvo::platform::ui::InputField* PasswordField() const { return password_; }
+    kelvo::platform::ui::InputField* SignUpNicknameField() const { return signUpNickname_; }
+    kelvo::platform::ui::Button* PrimaryButton() const { return primary_; }
+    kelvo::platform::ui::Button* ModeToggleButton() const { return modeToggle_; }
+    kelvo::platform::ui::Button* QuickGameButton() const { return quickGame_; }
+    kelvo::platform::ui::Button* LogOutButton() const { return logOut_; }
+    kelvo::platform::ui::Button* MoreButton() const { return more_; }
+    kelvo::platform::ui::Button* BackButton() const { return back_; }
+
+    // The screen point at the centre of an object's drawn rectangle.
+    static kelvo::platform::host::Vector2 ScreenCentre(const kelvo::platform::host::GameObject& object);
+
+private:
+    kelvo_ui::NavigationController* navigation_ = nullptr;
+    kelvo_ui::MainMenuController* menu_ = nullptr;
+    kelvo_ui::ConnectionStatusManager* banner_ = nullptr;
+    kelvo_ui::GameManager* table_ = nullptr;
+    kelvo::platform::host::GameObject* mainMenuCanvas_ = nullptr;
+    kelvo::platform::host::GameObject* signInCanvas_ = nullptr;
+    kelvo::platform::host::GameObject* gameCanvas_ = nullptr;
+    kelvo::platform::host::GameObject* licenseCanvas_ = nullptr;
+    kelvo::platform::host::GameObject* titleCanvas_ = nullptr;
+    kelvo::platform::host::GameObject* engravingCanvas_ = nullptr;
+    kelvo::platform::ui::InputField* email_ = nullptr;
+    kelvo::platform::ui::InputField* password_ = nullptr;
+    kelvo::platform::ui::InputField* signUpNickname_ = nullptr;
+    kelvo::platform::ui::Button* primary_ = nullptr;
+    kelvo::platform::ui::Button* modeToggle_ = nullptr;
+    kelvo::platform::ui::Button* quickGame_ = nullptr;
+    kelvo::platform::ui::Button* logOut_ = nullptr;
+    kelvo::platform::ui::Button* more_ = nullptr;
+    kelvo::platform::ui::Button* back_ = nullptr;
+};
+
+}  // namespace kelvo_app

@@ -1,0 +1,44 @@
+// Connecting the app to its services.
+#include "app/program/kelvo_services.h"
+
+#include "platform/accounts/account_service_client.h"
+#include "platform/accounts/account_service_client_locator.h"
+#include "platform/core/log.h"
+#include "telemetry/azure_api_client.h"
+
+namespace kelvo_app {
+
+using kelvo::platform::Log;
+using kelvo_game_logic::Infrastructure::Logging::AzureApiClient;
+
+std::unique_ptr<KelvoServices> KelvoServices::Connect(const kelvo_ui::AppConfiguration& configuration,
+                                                      kelvo::server::embedded::EmbeddedServicesOptions inProcess) {
+    std::unique_ptr<KelvoServices> services(new KelvoServices());
+    kelvo::platform::HttpClientOptions httpOptions;
+    httpOptions.CaFile = configuration.CaFile;
+    services->http_ = std::make_shared<kelvo::platform::HttpClient>(httpOptions);
+    std::optional<std::string> backend = configuration.API_BASE_URL;
+    if (configuration.UsesInProcessServices()) {
+        services->inProcess_ = kelvo::server::embedded::EmbeddedServices::Start(std::move(inProcess));
+        services->accountsAddress_ = services->inProcess_->AccountsAddress();
+        backend = services->inProcess_->BackendAddress();
+        Log::Info("[Kelvo] In-process services at " + services->inProcess_->BaseAddress());
+    } else if (configuration.AccountServiceAddress) {
+        services->accountsAddress_ = *configuration.AccountServiceAddress;
+    }
+    if (!services->accountsAddress_.empty()) {
+        kelvo::platform::accounts::AccountServiceClientLocator::SetCurrent(
+            std::make_shared<kelvo::platform::accounts::AccountServiceClient>(
+                kelvo::platform::accounts::AccountServiceClientSettings{services->accountsAddress_, configuration.TitleId},
+                services->http_));
+    }
+    if (backend) AzureApiClient::SetApiBaseUrl(*backend);
+    return services;
+}
+
+KelvoServices::~KelvoServices() {
+    kelvo::platform::accounts::AccountServiceClientLocator::SetCurrent(nullptr);
+    if (inProcess_) inProcess_->Stop();
+}
+
+}  // namespace kelvo_app

@@ -1,0 +1,36 @@
+// The services the app talks to and its clients of them: with no service address in the settings, our
+// services started in-process on 127.0.0.1; the account client and the backend address installed for the
+// rest of the app, and taken away again when it goes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/settings/app_configuration.h"
+#include "platform/http/http_client.h"
+#include "server/embedded/embedded_services.h"
+
+namespace kelvo_app {
+
+class KelvoServices {
+public:
+    // Starts the in-process services with these options when the settings name no service; throws
+    // std::exception when they cannot start.
+    static std::unique_ptr<KelvoServices> Connect(const kelvo_ui::AppConfiguration& configuration,
+                                                  kelvo::server::embedded::EmbeddedServicesOptions inProcess);
+    ~KelvoServices();
+    KelvoServices(const KelvoServices&) = delete;
+    KelvoServices& operator=(const KelvoServices&) = delete;
+
+    // The in-process services, or none.
+    kelvo::server::embedded::EmbeddedServices* InProcess() const { return inProcess_.get(); }
+    const std::string& AccountsAddress() const { return accountsAddress_; }
+
+private:
+    KelvoServices() = default;
+    std::unique_ptr<kelvo::server::embedded::EmbeddedServices> inProcess_;
+    std::shared_ptr<kelvo::platform::HttpClient> http_;
+    std::string accountsAddress_;
+};
+
+}  // namespace kelvo_app
