@@ -123,7 +123,14 @@ void MainMenuController::ShowMainMenu() {
     if (auto* navigation = navigationController.Get()) navigation->SetState(NavigationState::MainMenu);
 }
 
-void MainMenuController::OnAuthStateChanged() { Log::Info("[MainMenu] OnAuthStateChanged - refreshing UI state"); }
+void MainMenuController::OnAuthStateChanged() {
+    Log::Info("[MainMenu] OnAuthStateChanged - refreshing UI state");
+    // A sign-in may have brought the account's name: the field shows what is stored now.
+    if (auto* field = nicknameField.Get(); field && !field->IsFocused()) {
+        field->SetTextWithoutNotify(kelvo::platform::Preferences::Current().GetString(
+            PreferenceKeys::UserNickname, PreferenceKeys::DefaultUserNickname));
+    }
+}
 
 void MainMenuController::ReturnToMainMenu() {
     Log::Info("[MainMenu] Returning to main menu...");

@@ -180,6 +180,24 @@ int KelvoApp::Run(const KelvoOptions& options) {
             StartLocalGame(scene, options.autoplay);
         };
 
+        // The account of --sign-up, created and signed in through the form when the sign-in screen shows.
+        auto signUp = [&](const std::function<void()>& runFrame) {
+            auto settle = [&] {
+                runFrame();
+                for (int i = 0; i < 600 && scene.Navigation()->AccountRequestPending(); ++i) runFrame();
+            };
+            settle();
+            if (!scene.SignInCanvas()->ActiveSelf()) return;
+            if (!scene.Navigation()->isCreateAccountMode) scene.ModeToggleButton()->onClick.Invoke();
+            scene.SignUpNicknameField()->SetText(options.signUp->nickname);
+            scene.EmailField()->SetText(options.signUp->email);
+            scene.PasswordField()->SetText(options.signUp->password);
+            scene.PrimaryButton()->onClick.Invoke();
+            settle();
+            scene.PrimaryButton()->onClick.Invoke();
+            settle();
+        };
+
         if (options.headless) {
             // A frame of scene time; while the app waits for its services the frame waits (bounded) for the
             // answer, so a run does not race through its scene time before the services reply.
@@ -193,6 +211,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
                 }
             };
             host.Tick(frame);  // the scene starts
+            if (options.signUp) signUp(step);
             if (options.localGame) enterLocalGame(step);
             kelvo::platform::render::SoftwareSurface surface(options.width, options.height);
             kelvo::platform::render::SurfaceRenderStage draw(surface);
@@ -214,6 +233,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
             kelvo::platform::window::SteadyPacingClock clock;
             kelvo::platform::window::WindowFrameLoop loop(host, *desktop, clock);
             loop.RunFrame();  // the scene starts
+            if (options.signUp) signUp([&] { loop.RunFrame(); });
             if (options.localGame) enterLocalGame([&] { loop.RunFrame(); });
             bool captured = false;
             while (true) {

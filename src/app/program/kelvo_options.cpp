@@ -16,6 +16,9 @@ std::string KelvoOptions::HelpText() {
            "  --profile DIR      keep the preferences, data and logs under DIR (DIR/preferences, DIR/data,\n"
            "                     DIR/logs) instead of the user's own folders\n"
            "  --local-game       enter a local match against three bots at once\n"
+           "  --sign-up EMAIL:PASSWORD:NICKNAME\n"
+           "                     on the sign-in screen, create that account and sign in with it (through\n"
+           "                     the form, as a user would)\n"
            "  --autoplay         turn on the autoplay toggle: the bots play your seat too\n"
            "  --seconds N        stop after N seconds of scene time\n"
            "  --screenshot FILE  write the last frame as a PNG\n"
@@ -47,6 +50,16 @@ KelvoOptionsResult ParseKelvoOptions(const std::vector<std::string>& arguments) 
             auto file = value();
             if (!file || file->empty()) return fail("--screenshot needs a file name");
             options.screenshot = *file;
+        } else if (arg == "--sign-up") {
+            auto text = value();
+            const size_t first = text ? text->find(':') : std::string::npos;
+            const size_t last = text ? text->rfind(':') : std::string::npos;
+            if (first == std::string::npos || last == first || first == 0 || last + 1 >= text->size() ||
+                last == first + 1) {
+                return fail("--sign-up needs EMAIL:PASSWORD:NICKNAME");
+            }
+            options.signUp = KelvoOptions::SignUp{text->substr(0, first), text->substr(first + 1, last - first - 1),
+                                                  text->substr(last + 1)};
         } else if (arg == "--seconds") {
             auto text = value();
             if (!text) return fail("--seconds needs a number of seconds");

@@ -15,6 +15,11 @@ struct KelvoOptions {
     // The preference, data and log folders under this folder instead of the user's own.
     std::optional<std::string> profile;
     bool localGame = false;
+    // An account created and signed in through the sign-in form once the app reaches it.
+    struct SignUp {
+        std::string email, password, nickname;
+    };
+    std::optional<SignUp> signUp;
     // The local seat's autoplay toggle on: the bots play every seat.
     bool autoplay = false;
     // Stop after this many seconds of scene time.

@@ -118,6 +118,37 @@ protected:
     }
 };
 
+// The menu's error line sits where the banner's text does and covers it; the banner's next text of its
+// own ends it, so an old error never stays beside a newer message.
+class MenuErrorLine final : public host::Component {
+public:
+    host::Ref<ui::Text> error;
+    host::Ref<ui::Text> status;
+
+protected:
+    void Update() override {
+        if (!error || !status) return;
+        host::GameObject* line = error->GetGameObject();
+        if (line->ActiveSelf()) {
+            if (!armed_) {
+                armed_ = true;
+                seen_ = status->GetText();
+            } else if (status->GetText() != seen_) {
+                line->SetActive(false);
+                armed_ = false;
+            }
+        } else {
+            armed_ = false;
+        }
+        const bool showStatus = !line->ActiveSelf();
+        if (status->Enabled() != showStatus) status->SetEnabled(showStatus);
+    }
+
+private:
+    bool armed_ = false;
+    std::string seen_;
+};
+
 // On the desktop, Escape is the back button.
 class EscapeIsBack final : public host::Component {
 public:
@@ -192,7 +223,9 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     // The sign-in screen.
     signInCanvas_ = MakeCanvas(scene, "SignInCanvas", 10);
     GameObject* form = Box(scene, signInCanvas_, "Form", {0.5f, 0.5f}, {0, 0}, {440, 720});
-    ui::Button* signInLanguage = MakeButton(scene, form, "Language", {140, 215}, {140, 40}, kPanel, kLight, 20);
+    ui::Button* signInLanguage = MakeButton(scene, signInCanvas_, "Language", {0, 0}, {140, 40}, kPanel, kLight, 20);
+    signInLanguage->Transform()->SetAnchors({1, 1}, {1, 1});
+    signInLanguage->Transform()->SetAnchoredPosition({-110, -44});
     signUpNickname_ = MakeField(scene, form, "Nickname", {0, 160}, {420, 48});
     email_ = MakeField(scene, form, "Email", {0, 100}, {420, 48});
     password_ = MakeField(scene, form, "Password", {-28, 40}, {364, 48});
@@ -237,8 +270,16 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     terms->SetColor(kInk);
     terms->SetRichText(false);
     terms->SetRaycastTarget(false);
-    GameObject* acceptRow = Box(scene, sheet, "Accept", {0.5f, 0}, {-120, 50}, {560, 40});
+    GameObject* acceptRow = Box(scene, sheet, "Accept", {0.5f, 0}, {-120, 50}, {600, 40});
+    GameObject* box = Box(scene, acceptRow, "Toggle", {0, 0.5f}, {16, 0}, {28, 28});
+    auto* acceptToggle = box->AddComponent<ui::Toggle>();
+    acceptToggle->targetGraphic = Fill(box, kInk, true);
+    GameObject* boxInside = Box(scene, box, "Inside", {0.5f, 0.5f}, {0, 0}, {22, 22});
+    Fill(boxInside, Color::White());
+    GameObject* check = Box(scene, box, "Check", {0.5f, 0.5f}, {0, 0}, {14, 14});
+    acceptToggle->graphic = Fill(check, kFelt);
     ui::Text* acceptLabel = Label(scene, acceptRow, "Label", "", 18, kInk, ui::HorizontalAlignment::Left);
+    acceptLabel->Transform()->SetOffsetMin({44, 0});
     ui::Button* close = MakeButton(scene, sheet, "Close", {0, 0}, {200, 48});
     close->Transform()->SetAnchors({1, 0}, {1, 0});
     close->Transform()->SetAnchoredPosition({-130, 50});
@@ -247,20 +288,26 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     // The status banner, a strip along the bottom, over everything.
     GameObject* bannerCanvas = MakeCanvas(scene, "ConnectionStatusCanvas", 100);
     GameObject* strip = Box(scene, bannerCanvas, "Strip", {0.5f, 0}, {0, 40}, {1180, 68});
-    Fill(strip, Color(0, 0, 0, 0.78f));
+    Fill(strip, Color(0, 0, 0, 0.9f));
     ui::Text* statusText = Label(scene, strip, "StatusText", "", 24, kLight, ui::HorizontalAlignment::Center, 0);
     statusText->Transform()->SetOffsetMin({90, 4});
     statusText->Transform()->SetOffsetMax({-20, -4});
     statusText->SetWordWrapping(true);
     statusText->SetRaycastTarget(true);
-    // The menu's own errors, just above the strip.
-    GameObject* errorLine = Box(scene, bannerCanvas, "ErrorLine", {0.5f, 0}, {0, 96}, {1180, 40});
-    ui::Text* errorText = Label(scene, errorLine, "ErrorText", "", 22, kGold);
+    // The menu's own errors, in the strip in place of the banner's text.
+    ui::Text* errorText = Label(scene, strip, "ErrorText", "", 24, kGold, ui::HorizontalAlignment::Center, 0);
+    errorText->Transform()->SetOffsetMin({90, 4});
+    errorText->Transform()->SetOffsetMax({-20, -4});
     errorText->SetBold(true);
     errorText->GetGameObject()->SetActive(false);
-    GameObject* spinner = Box(scene, strip, "Spinner", {0, 0.5f}, {48, 0}, {44, 44});
+    auto* errorLine = bannerCanvas->AddComponent<MenuErrorLine>();
+    errorLine->error = errorText;
+    errorLine->status = statusText;
+    // The spinner: a gold dial with one hand, turning while the banner is busy.
+    GameObject* spinner = Box(scene, strip, "Spinner", {0, 0.5f}, {48, 0}, {40, 40});
     Fill(spinner, kGold);
-    Fill(Box(scene, spinner, "Notch", {0.5f, 1}, {0, -8}, {8, 18}), kInk);
+    Fill(Box(scene, spinner, "Face", {0.5f, 0.5f}, {0, 0}, {32, 32}), kInk);
+    Fill(Box(scene, spinner, "Hand", {0.5f, 0.5f}, {0, 7}, {5, 14}), kGold);
     spinner->AddComponent<kelvo_ui::EngravingRotator>()->rotationSpeed = 120;
     bannerCanvas->SetActive(false);
     banner_ = scene.CreateObject("ConnectionStatusManager")->AddComponent<kelvo_ui::ConnectionStatusManager>();
@@ -354,6 +401,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     m.licenseText = terms;
     m.licenseCloseButtonLabel = ButtonLabel(close);
     m.acceptTermsLabel = acceptLabel;
+    m.acceptTermsToggle = acceptToggle;
+    acceptToggle->onValueChanged.AddListener([menu = menu_](bool on) { menu->OnAcceptTermsToggleChanged(on); });
     m.licenseTextAssetEnglish = kelvo::platform::Resources::LoadText("Legal/terms_en");
     m.licenseTextAssetFrench = kelvo::platform::Resources::LoadText("Legal/terms_fr");
     m.websiteBaseAddress = settings.websiteBaseAddress;

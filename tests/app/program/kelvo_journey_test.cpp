@@ -187,6 +187,7 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     EXPECT_EQ("Ann", AuthRuntime::State()->DisplayName);
     EXPECT_TRUE(first.OnMainMenu());
     EXPECT_FALSE(first.BannerShown());
+    EXPECT_EQ("Ann", first.scene->Menu()->nicknameField->GetText());
 
     // Quick Game starts a local match against three bots; the back button returns to the menu.
     first.Tap(first.scene->QuickGameButton());

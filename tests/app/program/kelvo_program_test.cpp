@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_options.h"
@@ -13,7 +15,8 @@ namespace {
 
 TEST(KelvoOptionsTest, EachOptionIsRead) {
     const auto parsed = ParseKelvoOptions({"--headless", "--profile", "/tmp/p", "--local-game", "--autoplay",
-                                           "--seconds", "90", "--screenshot", "t.png", "--size", "1600x900"});
+                                           "--seconds", "90", "--screenshot", "t.png", "--size", "1600x900",
+                                           "--sign-up", "a@b.org:pass:word:Ann"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const KelvoOptions& o = *parsed.options;
     EXPECT_TRUE(o.headless && o.localGame && o.autoplay && !o.help);
@@ -22,8 +25,12 @@ TEST(KelvoOptionsTest, EachOptionIsRead) {
     EXPECT_EQ(o.screenshot, "t.png");
     EXPECT_EQ(o.width, 1600);
     EXPECT_EQ(o.height, 900);
+    ASSERT_TRUE(o.signUp);
+    EXPECT_EQ("a@b.org", o.signUp->email);
+    EXPECT_EQ("pass:word", o.signUp->password);
+    EXPECT_EQ("Ann", o.signUp->nickname);
     EXPECT_TRUE(ParseKelvoOptions({"--help"}).options->help);
-    for (const char* name : {"--headless", "--profile", "--local-game", "--autoplay", "--seconds", "--screenshot"}) {
+    for (const char* name : {"--headless", "--profile", "--local-game", "--autoplay", "--seconds", "--screenshot", "--sign-up"}) {
         EXPECT_NE(KelvoOptions::HelpText().find(name), std::string::npos) << name;
     }
 }
@@ -37,6 +44,8 @@ TEST(KelvoOptionsTest, BadOptionsAreRefusedWithAClearMessage) {
         {{"--profile"}, "--profile needs a folder"},
         {{"--screenshot"}, "--screenshot needs a file name"},
         {{"--size", "big"}, "--size needs WIDTHxHEIGHT between 320x240 and 7680x4320"},
+        {{"--sign-up", "a@b.org:Ann"}, "--sign-up needs EMAIL:PASSWORD:NICKNAME"},
+        {{"--sign-up", "a@b.org::Ann"}, "--sign-up needs EMAIL:PASSWORD:NICKNAME"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto parsed = ParseKelvoOptions(arguments);
@@ -63,6 +72,31 @@ TEST(KelvoProgramTest, AHeadlessRunPlaysUnderItsProfileAndLeavesThePicture) {
     EXPECT_TRUE(std::filesystem::exists(profile / "logs" / "kelvo.log"));
     EXPECT_TRUE(std::filesystem::is_directory(profile / "data"));
     EXPECT_TRUE(std::filesystem::exists(profile / "preferences" / "preferences.json"));
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
+TEST(KelvoProgramTest, AFreshProfileStartsOnTheSignInScreenAndSignUpReachesTheMenu) {
+    kelvo::platform::ProcessState::ResetAll(7);
+    const std::filesystem::path profile = std::filesystem::path(::testing::TempDir()) / "kelvo-fresh";
+    std::filesystem::remove_all(profile);
+    const auto readLog = [&] {
+        std::ifstream in(profile / "logs" / "kelvo.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    KelvoOptions options;
+    options.headless = true;
+    options.profile = profile.string();
+    options.seconds = 1;
+    options.screenshot = (profile / "sign-in.png").string();
+    EXPECT_EQ(KelvoApp::Run(options), 0);
+    EXPECT_TRUE(std::filesystem::exists(profile / "sign-in.png"));
+    EXPECT_NE(std::string::npos, readLog().find("[Navigation] Initialized. Current state: MainMenu"));
+    EXPECT_EQ(std::string::npos, readLog().find("[MainMenu] OnAuthStateChanged"));  // never reached the menu
+    kelvo::platform::ProcessState::ResetAll(7);
+
+    options.signUp = KelvoOptions::SignUp{"ann@example.org", "secret1", "Ann"};
+    EXPECT_EQ(KelvoApp::Run(options), 0);
+    EXPECT_NE(std::string::npos, readLog().find("[MainMenu] OnAuthStateChanged - refreshing UI state"));
     kelvo::platform::ProcessState::ResetAll(7);
 }
 
