@@ -2,8 +2,10 @@
 // the main menu.
 #include "app/program/kelvo_scene.h"
 
+#include "app/logo/animated_logo.h"
 #include "app/shell/engraving_rotator.h"
 #include "app/shell/screen_orientation_controller.h"
+#include "app/sign_in/tab_navigation.h"
 #include "platform/host/color.h"
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
@@ -188,11 +190,10 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     Stretch(inner, 3, 3);
     Fill(inner, kFelt);
 
-    // The title items above the menus.
+    // The title items above the menus: the animated logo in the style the scene chose.
     titleCanvas_ = MakeCanvas(scene, "TitleItemCanvas", 5);
-    GameObject* title = Box(scene, titleCanvas_, "Title", {0.5f, 1}, {0, -70}, {600, 80});
-    ui::Text* titleText = Label(scene, title, "Text", "Kelvo", 64, kGold);
-    titleText->SetBold(true);
+    GameObject* title = Box(scene, titleCanvas_, "Title", {0.5f, 1}, {0, -66}, {560, 120});
+    logo_ = kelvo_ui::AnimatedLogo::Build(scene, title, {560, 120}, settings.logoStyle).controller;
 
     // The main menu.
     mainMenuCanvas_ = MakeCanvas(scene, "MainMenuCanvas", 10);
@@ -243,6 +244,23 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     eyeImage->SetRaycastTarget(false);
     primary_ = MakeButton(scene, form, "Primary", {0, -30}, {420, 56});
     modeToggle_ = MakeButton(scene, form, "ModeToggle", {0, -96}, {420, 48}, kPanel, kLight, 22);
+    // The form's keyboard order; the nickname only counts while it shows.
+    auto* tab = form->AddComponent<kelvo_ui::UI::TabNavigation>();
+    for (ui::Selectable* control : std::initializer_list<ui::Selectable*>{email_, password_, signUpNickname_, primary_}) {
+        tab->tabOrder.emplace_back(control);
+    }
+    // The sign-in panel: the action link under the form's buttons, over the form's own fields. The form's
+    // buttons are the screen's only account buttons, so the panel has none of its own here.
+    GameObject* panelObject = Box(scene, form, "SignInPanel", {0.5f, 0.5f}, {0, -150}, {420, 40});
+    panelObject->SetActive(false);
+    signInPanel_ = panelObject->AddComponent<kelvo_ui::UI::Auth::SignInController>();
+    ui::Text* actionLink = Label(scene, panelObject, "ActionLink", "", 22, kLight);
+    actionLink->SetRaycastTarget(true);
+    signInPanel_->actionLinkText = actionLink;
+    signInPanel_->emailField = email_;
+    signInPanel_->passwordField = password_;
+    signInPanel_->nicknameField = signUpNickname_;
+    panelObject->SetActive(true);
     signInCanvas_->SetActive(false);
 
     // The legal overlay.
@@ -300,6 +318,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     banner_ = scene.CreateObject("ConnectionStatusManager")->AddComponent<kelvo_ui::ConnectionStatusManager>();
     banner_->connectionStatusCanvas = bannerCanvas;
     banner_->connectionStatusText = statusText;
+    signInPanel_->connectionStatusManager = banner_;
 
     // The table: its canvas hidden until a game starts.
     kelvo_ui::TableScene::TableSceneBuilder tableScene(scene);
@@ -347,6 +366,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     n.toggleButtonLabel = ButtonLabel(modeToggle_);
     n.signInLanguageButtonLabel = ButtonLabel(signInLanguage);
     n.passwordToggleIcon = eyeImage;
+    n.signInController = signInPanel_;
     n.websiteBaseAddress = settings.websiteBaseAddress;
     n.accountFront = settings.accountFront;
     n.displayNameCheck = settings.displayNameCheck;

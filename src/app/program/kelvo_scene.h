@@ -1,5 +1,5 @@
-// The app's scene built in code: the menu engraving and title items, the main menu with its More panel,
-// the sign-in screen with its form, the legal overlay, the status banner with its spinner, the table's
+// The app's scene built in code: the menu engraving and title items (the animated logo), the main menu
+// with its More panel, the sign-in screen with its form, its action link and its Tab order, the legal overlay, the status banner with its spinner, the table's
 // canvas and controller, and the back button, with the navigation and the main menu wired to them. The
 // program and the tests build the same scene through it; the lobby's canvases are added to it later.
 #pragma once
@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "app/logo/logo_animation_controller.h"
 #include "app/navigation/main_menu_controller.h"
 #include "app/navigation/navigation_controller.h"
 #include "app/shell/connection_status_manager.h"
+#include "app/sign_in/sign_in_controller.h"
 #include "platform/host/game_object.h"
 #include "platform/host/scene.h"
 #include "platform/host/vector2.h"
@@ -26,6 +28,8 @@ struct KelvoSceneSettings {
     kelvo_ui::AccountFrontSettings accountFront;
     // The display-name check (none: the backend client's).
     std::function<kelvo::platform::Task<bool>(const std::string&)> displayNameCheck;
+    // The style of the title's animated logo: the text logo turning between its French and Arabic forms.
+    kelvo_ui::LogoAnimationType logoStyle = kelvo_ui::LogoAnimationType::CardFlipShuffle;
 };
 
 class KelvoScene {
@@ -40,6 +44,8 @@ public:
     kelvo_ui::MainMenuController* Menu() const { return menu_; }
     kelvo_ui::ConnectionStatusManager* Banner() const { return banner_; }
     kelvo_ui::GameManager* Table() const { return table_; }
+    kelvo_ui::UI::Auth::SignInController* SignInPanel() const { return signInPanel_; }
+    kelvo_ui::LogoAnimationController* Logo() const { return logo_; }
 
     kelvo::platform::host::GameObject* MainMenuCanvas() const { return mainMenuCanvas_; }
     kelvo::platform::host::GameObject* SignInCanvas() const { return signInCanvas_; }
@@ -66,6 +72,8 @@ private:
     kelvo_ui::MainMenuController* menu_ = nullptr;
     kelvo_ui::ConnectionStatusManager* banner_ = nullptr;
     kelvo_ui::GameManager* table_ = nullptr;
+    kelvo_ui::UI::Auth::SignInController* signInPanel_ = nullptr;
+    kelvo_ui::LogoAnimationController* logo_ = nullptr;
     kelvo::platform::host::GameObject* mainMenuCanvas_ = nullptr;
     kelvo::platform::host::GameObject* signInCanvas_ = nullptr;
     kelvo::platform::host::GameObject* gameCanvas_ = nullptr;

@@ -231,18 +231,34 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
         h = static_cast<int>(std::lround(std::hypot(q.corners[0].x - q.corners[1].x, q.corners[0].y - q.corners[1].y)));
     }
     SDL_Texture* scaled = w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h) : nullptr;
-    if (scaled) {
-        DrawQuad(renderer_, q, scaled, colors, 0, 0, 1, 1);
-    } else {
-        DrawQuad(renderer_, q, texture, colors, u0, v0, u1, v1);
-    }
+    auto drawSprite = [&](const Quad& quad, const SDL_Color* quadColors) {
+        if (scaled) {
+            DrawQuad(renderer_, quad, scaled, quadColors, 0, 0, 1, 1);
+        } else {
+            DrawQuad(renderer_, quad, texture, quadColors, u0, v0, u1, v1);
+        }
+    };
 
     auto material = image.GetMaterial();
-    if (material->ShaderName() != ui::Material::LogoReliefShader) return;
-    // Our relief look: a warm glow that grows with the extrusion and a light that brightens the side
-    // the light angle points to, both added over the sprite's own pixels.
-    float extrusion = std::clamp(material->GetFloat("_Extrusion"), -1.0f, 1.0f);
-    float angle = material->GetFloat("_LightAngle") * std::numbers::pi_v<float> / 180.0f;
+    const bool relief = material->ShaderName() == ui::Material::LogoReliefShader;
+    float extrusion = relief ? std::clamp(material->GetFloat("_Extrusion"), -1.0f, 1.0f) : 0.0f;
+    float angle = relief ? material->GetFloat("_LightAngle") * std::numbers::pi_v<float> / 180.0f : 0.0f;
+    host::Vector2 light{std::cos(angle), std::sin(angle)};
+    if (relief) {
+        // The relief's side: a dark copy of the sprite set off away from the light, by up to 4% of the
+        // smaller side at full extrusion (towards the light when the extrusion is negative: sunk in).
+        float depth = 0.04f * std::min(local.width, local.height) * extrusion;
+        if (std::fabs(depth) >= 0.25f) {
+            host::Rect side{local.x - light.x * depth, local.y - light.y * depth, local.width, local.height};
+            SDL_Color dark = ToSdl({0.16f, 0.1f, 0.02f, 0.6f * color.a});
+            SDL_Color darkColors[4] = {dark, dark, dark, dark};
+            drawSprite(ToPixels(*t, side, outputHeight_), darkColors);
+        }
+    }
+    drawSprite(q, colors);
+    if (!relief) return;
+    // Over the sprite's own pixels: a warm glow that grows with the extrusion and a light that brightens
+    // the side the light angle points to.
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_ADD);
     float grow = 0.012f * (extrusion + 1);
     host::Vector2 centre = local.Center();
@@ -252,7 +268,6 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     SDL_Color g = ToSdl(glow);
     SDL_Color glowColors[4] = {g, g, g, g};
     DrawQuad(renderer_, ToPixels(*t, glowRect, outputHeight_), texture, glowColors, u0, v0, u1, v1);
-    host::Vector2 light{std::cos(angle), std::sin(angle)};
     const host::Vector2 corner[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     SDL_Color lit[4];
     for (int i = 0; i < 4; ++i) {

@@ -13,7 +13,8 @@ class Material {
 public:
     // The plain look; images without a material of their own draw with it.
     static constexpr std::string_view DefaultShader = "UI/Default";
-    // Our relief look for the logo: "_Extrusion" (-1..1) drives a glow, "_LightAngle" (degrees) a light sweep.
+    // Our relief look for the logo: "_Extrusion" (-1..1) sets a dark side off away from the light and drives
+    // a glow; "_LightAngle" (degrees, 0 from the right, 90 from above) places the light.
     static constexpr std::string_view LogoReliefShader = "Kelvo/LogoRelief";
 
     explicit Material(std::string shaderName = std::string(DefaultShader), std::string name = "Material");

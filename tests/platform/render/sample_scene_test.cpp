@@ -260,6 +260,36 @@ TEST_F(SampleSceneTest, TheLogoMaterialsLightAndReliefChangeWhatIsDrawn) {
 
 namespace {
 
+TEST_F(SampleSceneTest, TheLogoReliefSetsADarkSideOffAwayFromTheLightByTheExtrusion) {
+    for (GameObject* child : canvas_->Children()) child->SetActive(child->Name() == "Felt");
+    GameObject* logo = scene_.CreateObject("Relief", canvas_);
+    logo->Transform().SetSizeDelta({200, 200});
+    logo->Transform().SetAnchoredPosition({0, 200});
+    auto* image = logo->AddComponent<Image>();
+    image->SetSprite(std::make_shared<Sprite>(Texture::Solid("Square", 8, 8, 0xF0E0C0FFu)));
+    auto material = std::make_shared<Material>(std::string(Material::LogoReliefShader));
+    image->SetMaterial(material);
+    host_.AddStage(EngineHost::Stage::Draw, &draw_);
+    // The square spans x 540..740 around y 560 (probes count from the bottom); the side is 8 pixels deep at
+    // full extrusion, the glow 4.8.
+    struct Case {
+        float extrusion;
+        float lightAngle;
+        bool darkLeft, darkRight;
+    };
+    for (const Case& k : {Case{1, 0, true, false}, Case{-1, 0, false, true}, Case{0, 0, false, false}, Case{1, 180, false, true}}) {
+        material->SetFloat("_Extrusion", k.extrusion);
+        material->SetFloat("_LightAngle", k.lightAngle);
+        host_.Tick(1.0 / 30);
+        EXPECT_EQ(k.darkLeft, !Near(Probe(533, 560), 0x1E, 0x6B, 0x3A)) << k.extrusion << " " << k.lightAngle;
+        EXPECT_EQ(k.darkRight, !Near(Probe(747, 560), 0x1E, 0x6B, 0x3A)) << k.extrusion << " " << k.lightAngle;
+    }
+}
+
+}  // namespace
+
+namespace {
+
 TEST_F(SampleSceneTest, RightToLeftTextIsDrawnFromTheRightEdge) {
     played_->SetActive(false);
     GameObject* o = scene_.CreateObject("Arabic", canvas_);
