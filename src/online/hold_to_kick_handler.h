@@ -5,6 +5,7 @@
 // decide themselves when a hold starts.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,10 @@ public:
 
     kelvo::platform::host::Ref<kelvo::platform::ui::Text> textLabel;
     std::optional<Assignment> currentAssignment;
+
+    // A copy (of a row template) keeps the label and the pointer setting, not the context or a hold.
+    std::unique_ptr<kelvo::platform::host::Component> Clone() const override;
+    void RemapReferences(const kelvo::platform::host::ReferenceRemap& remap) override { remap.Remap(textLabel); }
     bool isMasterClient = false;
     int localActorNumber = -1;
 

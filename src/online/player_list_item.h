@@ -88,7 +88,7 @@ public:
     void RemapReferences(const kelvo::platform::host::ReferenceRemap& remap) override;
 
 protected:
-    void Awake() override;
+    void Start() override;
     void OnDisable() override;
 
 private:

@@ -62,7 +62,9 @@ private:
 
     std::string roomName_;
     bool isPersistent_ = false;
-    float templateHeight_ = -1;  // the row's height before the new-table row enlarges it
+    // The row's height, and its layout height, before the new-table row enlarges them.
+    float templateHeight_ = -1;
+    float templatePreferredHeight_ = -2;
 };
 
 }  // namespace kelvo_ui

@@ -97,7 +97,7 @@ public:
     static int RoundSliderValue(float value);
 
 protected:
-    void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
 private:
