@@ -293,6 +293,7 @@ TEST_F(OnlineLobbyTest, AKickedPlayerReconnectsAndSeesTheKickMessageOnce) {
 }
 
 TEST_F(OnlineLobbyTest, APlayerWhoJoinsWhileADealIsPlayedIsKeptAsPending) {
+    UseServer();
     LobbyClient& ana = AddClient("acct-1", "Ana");
     LobbyClient& ben = AddClient("acct-2", "Ben");
     LobbyClient& cy = AddClient("acct-3", "Cy");
@@ -302,20 +303,30 @@ TEST_F(OnlineLobbyTest, APlayerWhoJoinsWhileADealIsPlayedIsKeptAsPending) {
     PressRow(ben, "Alpha");
     ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat && StartInteractable(ana); }));
     As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
-    ASSERT_TRUE(RunUntil([&] { return ana.OnTable() && ben.OnTable(); }));
     As(ana, [&] { ana.table->CurrentSession()->BotChange(true); });
-    As(ben, [&] { ben.table->CurrentSession()->BotChange(true); });
-    Frames(30);  // the deal is under way and the master writes its state on every move
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        Decide(ben);
+    }
+    ASSERT_TRUE(ana.OnTable() && ben.OnTable());
+    ASSERT_TRUE(FindRow(cy, RowKind::Named, "Alpha") != nullptr);
 
-    ASSERT_TRUE(RunUntil([&] { return FindRow(cy, RowKind::Named, "Alpha") != nullptr; }));
+    // Cy's join reaches the server first; the master then writes its state before it has heard of Cy, so
+    // Cy's first snapshot names it nowhere.
     PressRow(cy, "Alpha");
-    Frames(150);  // 15 s: well past the grace, with many snapshots
+    ASSERT_TRUE(dynamic_cast<kelvo::platform::NetworkRoomsClient&>(*cy.rooms).Flush(std::chrono::seconds(10)));
+    As(ana, [&] { ana.lobby->networkKelvo()->SendGameDataInternal("AMove"); });
+    for (int i = 0; i < 150; ++i) {  // 15 s: past the grace, with the deal going on
+        Frame();
+        Decide(ben);
+    }
+    EXPECT_GT(CountContaining("Snapshot does not name actor 3 yet"), 0) << "the stale snapshot was skipped";
     EXPECT_TRUE(cy.rooms->InRoom());
     EXPECT_FALSE(cy.lobby->WasKickedFromRoom());
     EXPECT_TRUE(cy.OnRoomPage()) << "the pending view";
-    EXPECT_EQ(Seats(cy).find("+Cy") != std::string::npos, true) << Seats(cy);
-    EXPECT_GT(CountContaining("Snapshot does not name actor"), 0)
-        << "the stale snapshots before the master saw Cy were skipped";
+    EXPECT_TRUE(cy.BannerShows("Waiting for current deal to end...")) << cy.BannerText();
+    EXPECT_NE(Seats(cy).find("+Cy"), std::string::npos) << Seats(cy);
+    EXPECT_FALSE(StartInteractable(cy));
 }
 
 TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace) {
@@ -333,7 +344,8 @@ TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace)
         EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(4));
     });
     ASSERT_TRUE(RunUntil([&] { return FindRow(cy, RowKind::Named, "Alpha") != nullptr; }));
-    PressRow(cy, "Alpha");
+    // Its row shows no free seat and does nothing; the lobby's join is asked for directly.
+    As(cy, [&] { cy.lobby->JoinRoom("Alpha"); });
     ASSERT_TRUE(RunUntil([&] { return JoinStateOf(cy) == JoinState::AwaitingAssignment; }));
     const double joined = Read(cy, [] { return host::FrameClock::Current().Time(); });
     ASSERT_TRUE(RunUntil([&] { return !cy.rooms->InRoom(); }, 200));
