@@ -45,7 +45,7 @@ TEST(ProcessStateListTest, NamesEveryContextInResetOrder) {
                                         "AccountServiceClientLocator", "MainThreadDispatcher", "Preferences",
                                         "Resources", "RoomsClientLocator",
                                         "GameData",
-                                        "LocalizationManager", "MessageProvider", "PlayerSettings",
+                                        "LocalizationManager", "MessageProvider", "PlayerSettings", "SoundManager",
                                         "GameState",
                                         "MCTSRolloutSimulator", "MCTSTraceHelper",
                                         "BotFrontLocator", "GameManagerLocator", "MatchMakingLocator",
