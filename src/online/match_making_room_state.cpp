@@ -121,6 +121,12 @@ void MatchMaking::OnMasterClientSwitched(const kelvo::platform::RoomPlayer& newM
 // --- Room properties ------------------------------------------------------------------------------------------------
 
 void MatchMaking::OnRoomPropertiesUpdate(const kelvo::platform::RoomTable& changed) {
+    // This client has already given the room up (its controller went as it started leaving): what the
+    // room still reports, its own last writes included, is no longer followed.
+    if (!networkKelvo_) {
+        Log("Room properties changed without a match controller - ignored");
+        return;
+    }
     const int actor = LocalActor();
     const auto data = changed.find("GameData");
     // Only a write that carries the snapshot says anything about the seats: a pause flag alone is checked
@@ -128,7 +134,7 @@ void MatchMaking::OnRoomPropertiesUpdate(const kelvo::platform::RoomTable& chang
     if (data != changed.end()) {
         const std::string text = data->second.AsText() ? *data->second.AsText() : std::string();
         const bool pending = actor > 0 && GameData::IsActorPendingInSerializedData(text, actor);
-        const bool master = networkKelvo_ && networkKelvo_->IsMasterPlayer();
+        const bool master = networkKelvo_->IsMasterPlayer();
         if (!master) {
             if (pending) {
                 GameData::DeserializeAssignmentsOnly(text);
