@@ -12,6 +12,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/layout_group.h"
+#include "table/game_manager.h"
 
 namespace kelvo_ui {
 
@@ -233,6 +234,11 @@ LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& optio
     built.startButton->onClick.AddListener([matchMaking] { matchMaking->OnStartGameButtonClicked(); });
     built.newGameButton->SetInteractable(false);
     built.matchMaking = matchMaking;
+    if (options.table) {
+        options.table->matchMaking = matchMaking;
+        options.table->MatchMakingCanvas = root;
+        matchMaking->SetGameManager(options.table);
+    }
 
     root->SetActive(false);
     return built;

@@ -16,6 +16,7 @@
 
 namespace kelvo_ui {
 
+class GameManager;
 class MatchMaking;
 class RoomSettingsController;
 
@@ -28,6 +29,9 @@ struct LobbySceneOptions {
     ILobbyNavigation* navigation = nullptr;
     // Without a panel the new-table row creates at once with the defaults.
     bool withSettingsPanel = true;
+    // The table controller of the scene, or none: when given, the lobby and the table are wired to each
+    // other (the table's lobby, the lobby's table, the canvas the table hides and shows).
+    GameManager* table = nullptr;
 };
 
 // What was built, for the program's wiring and for tests.

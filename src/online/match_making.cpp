@@ -62,7 +62,10 @@ MatchMaking* MatchMaking::Instance() { return dynamic_cast<MatchMaking*>(TableMa
 MatchMaking::MatchMaking() = default;
 
 GameManager* MatchMaking::gameManager() { return gameManager_.Get(); }
-void MatchMaking::SetGameManager(GameManager* gameManager) { gameManager_ = gameManager; }
+void MatchMaking::SetGameManager(GameManager* gameManager) {
+    gameManager_ = gameManager;
+    hadGameManager_ = gameManager != nullptr;
+}
 
 MatchMaking::~MatchMaking() {
     // The host delivers OnDestroy first; this only guards a component that never got it.
@@ -193,6 +196,12 @@ void MatchMaking::OnDestroy() {
         queue->OnQueueEmpty.Remove(queueEmptySubscription);
     }
     queueEmptySubscription = 0;
+    // The controller writes its last checkpoint through its table's scene object: with the table gone
+    // first, disposing it would reach a destroyed object, so it is let go without its clean-up.
+    if (networkKelvo_ && hadGameManager_ && !gameManager_) {
+        Log::Warning("[MatchMaking] The table went before the lobby - its match controller is dropped without clean-up");
+        (void)networkKelvo_.release();
+    }
     CleanupForAppExit(false);
     DisposeNetworkInstance();
     // Whatever the clean-up did, this object hears nothing more.
@@ -410,7 +419,7 @@ Routine MatchMaking::LobbyUITimeoutCheck() {
     if (inRoom || GameCanvasShowing() || (lobbyShown && client && client->InLobby())) {
         Log("[LobbyUITimeout] Lobby check passed");
     } else {
-        Log::Error(Format("[MatchMaking] [LobbyUITimeout] LOBBY UI ISSUE DETECTED after {0}s! State={1}, "
+        Log::Error(Format("[LobbyUITimeout] LOBBY UI ISSUE DETECTED after {0}s! State={1}, "
                           "LobbyCanvas={2}, RoomCanvas={3}, MatchMakingCanvas={4}, isConnecting={5}, "
                           "isNetworkSession={6}",
                           LOBBY_UI_TIMEOUT, ClientStateText(), LobbyCanvas && LobbyCanvas->ActiveInHierarchy(),
@@ -515,7 +524,7 @@ void MatchMaking::OnDisconnected(RoomsDisconnectCause cause) {
         SetUserMessageWithProcessing(MessageFormatter::Format(MessageKey::Connection_ReturningToLobby, {}));
         StartClient();
     } else {
-        Log::Error(Format("[MatchMaking] [CRITICAL] Unexpected disconnect! Cause: {0}", kelvo::platform::ToString(cause)));
+        Log::Error(Format("[CRITICAL] Unexpected disconnect! Cause: {0}", kelvo::platform::ToString(cause)));
         const std::string message = MessageFormatter::Format(DisconnectMessageKey(cause), {});
         if (!navigationController) {
             Log("Cannot navigate to main menu - NavigationController is null");

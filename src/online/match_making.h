@@ -244,6 +244,7 @@ private:
     std::unique_ptr<kelvo_game_logic::NetworkKelvo> networkKelvo_;
     // A scene reference: it reads as missing once the table's object is gone.
     kelvo::platform::host::Ref<GameManager> gameManager_;
+    bool hadGameManager_ = false;
     bool isNetworkSession = false;
     bool isIntentionalDisconnect = false;
     bool isIntentionalLeaveRoom = false;

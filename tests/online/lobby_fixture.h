@@ -180,6 +180,9 @@ protected:
         for (auto& client : clients) {
             if (!client->scene) continue;
             client->scene->EnterContext();
+            // The lobby goes before the table, as the app's quit clean-up lets it.
+            if (client->lobby) client->scene->Destroy(client->lobby->GetGameObject());
+            client->scene->ProcessDestroys();
             client->scene->DestroyAll();
             client->scene->LeaveContext();
         }
@@ -235,19 +238,17 @@ protected:
         client.gameCanvas = scene.CreateObject("GameCanvas");
         client.gameCanvas->SetActive(false);
 
+        client.table = scene.CreateObject("GameManager")->AddComponent<GameManager>();
+        client.table->GameCanvas = client.gameCanvas;
         LobbySceneOptions options;
         options.roomsClient = client.rooms.get();
         options.applicationId = kApplicationId;
         options.banner = client.banner;
         options.navigation = &client.navigation;
         options.withSettingsPanel = withPanel;
+        options.table = client.table;
         client.lobbyScene = LobbySceneBuilder::Build(scene, options);
         client.lobby = client.lobbyScene.matchMaking;
-        client.table = scene.CreateObject("GameManager")->AddComponent<GameManager>();
-        client.table->GameCanvas = client.gameCanvas;
-        client.table->MatchMakingCanvas = client.lobbyScene.matchMakingCanvas;
-        client.table->matchMaking = client.lobby;
-        client.lobby->SetGameManager(client.table);
         TableMatchMakingLocator::SetInstance(client.lobby);
         LobbyClient::Deactivate();
         return client;
