@@ -515,6 +515,7 @@ void MatchMaking::OnDisconnected(RoomsDisconnectCause cause) {
     StopLobbyCheck();
     currentJoinState = JoinState::None;
     unnamedWhileAwaiting = false;
+    createdRoomAwaitingGameId = false;
     GameData::Reset(true);
     DisposeNetworkInstance();
     if (isIntentionalDisconnect) {

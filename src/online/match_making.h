@@ -229,6 +229,7 @@ private:
     bool StartButtonAllowed(bool localPending) const;
     void SetStartInteractable(bool interactable);
     void CloseAndHideRoomIfLastHuman();
+    void WriteGameIdIfCreator();
     void DetectKickAndLeave();
     std::vector<PendingPlayer> CollectPendingPlayers() const;
     void EnqueueMessage(MessageKey key, float seconds, const std::vector<std::pair<std::string, std::string>>& tokens = {});
@@ -270,6 +271,8 @@ private:
     int queueEmptySubscription = 0;
     kelvo::platform::host::Ref<MessageQueueService> subscribedQueue;
     bool registeredAsCallbackTarget = false;
+    // This client created the room it is joining; its "game_id" is written once the room is there.
+    bool createdRoomAwaitingGameId = false;
 };
 
 std::string ToString(MatchMaking::JoinState state);

@@ -138,22 +138,30 @@ void MatchMaking::OnCreateRoomWithName(const std::string& roomName, int timerSec
 }
 
 void MatchMaking::OnCreatedRoom() {
-    auto* client = Client();
-    kelvo::platform::IJoinedRoom* room = client ? client->CurrentRoom() : nullptr;
-    if (IsMaster() && room && !room->CustomProperties().count("game_id")) {
-        try {
-            const std::string gameId = kelvo::platform::Guid::NewGuid().ToString("N");
-            if (!room->SetCustomProperties({{"game_id", RoomValue(gameId)}})) throw std::runtime_error("refused");
-            Log("[Room Created] game_id = " + gameId);
-        } catch (const std::exception& e) {
-            Log(std::string("[Room Created] Failed to set room properties: ") + e.what());
-        }
-    }
+    // Our client reports the creation before the joined room exists: the game id then waits for it.
+    createdRoomAwaitingGameId = true;
+    WriteGameIdIfCreator();
     CreateNetworkInstanceIfMissing();
     ShowRoomNameText();
 }
 
+void MatchMaking::WriteGameIdIfCreator() {
+    auto* client = Client();
+    kelvo::platform::IJoinedRoom* room = client ? client->CurrentRoom() : nullptr;
+    if (!createdRoomAwaitingGameId || !room) return;
+    createdRoomAwaitingGameId = false;
+    if (!IsMaster() || room->CustomProperties().count("game_id")) return;
+    try {
+        const std::string gameId = kelvo::platform::Guid::NewGuid().ToString("N");
+        if (!room->SetCustomProperties({{"game_id", RoomValue(gameId)}})) throw std::runtime_error("refused by the client");
+        Log("[Room Created] game_id = " + gameId);
+    } catch (const std::exception& e) {
+        Log(std::string("[Room Created] Failed to set room properties: ") + e.what());
+    }
+}
+
 void MatchMaking::OnCreateRoomFailed(int code, const std::string& message) {
+    createdRoomAwaitingGameId = false;
     Log(Format("Room creation failed: {0} (code {1})", message, code));
     RoomSettingsController* panel = roomSettingsController.Get();
     if (IsNameTakenFailure(code, message)) {
@@ -218,6 +226,7 @@ void MatchMaking::OnJoinedRoom() {
     auto* client = Client();
     kelvo::platform::IJoinedRoom* room = client ? client->CurrentRoom() : nullptr;
     Log(Format("Joined room '{0}'", room ? room->Name() : std::string()));
+    WriteGameIdIfCreator();
     StopLobbyCheck();
     roomJoinedTime = Now();
     unnamedWhileAwaiting = false;

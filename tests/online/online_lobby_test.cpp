@@ -141,6 +141,21 @@ TEST_F(OnlineLobbyTest, FourClientsMeetInTheLobbyTakeTheirSeatsAndPlayAWholeMatc
     CreateFromPanel(ana, "Ana's table");
     ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage(); }));
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
+    // What the room was made with: the panel's timer and limit, the saved bot level, the lobby keys in
+    // their order, and one game id from the creating master.
+    kelvo::platform::IJoinedRoom& room = *ana.rooms->CurrentRoom();
+    ASSERT_TRUE(RunUntil([&] { return room.CustomProperties().count("game_id") > 0; }));
+    EXPECT_EQ(room.MaxPlayers(), 4);
+    EXPECT_TRUE(room.IsOpen() && room.IsVisible());
+    EXPECT_EQ(room.PropertiesListedInLobby(),
+              (std::vector<std::string>{"EmptySeats", "GameData", "OccupiedSeats", "TurnTimerSeconds"}));
+    EXPECT_EQ(room.CustomProperties().at("TurnTimerSeconds"), RoomValue(60));
+    EXPECT_EQ(room.CustomProperties().at("ScoreLimit"), RoomValue(400));
+    EXPECT_EQ(room.CustomProperties().at("BotPerformanceLevel"), RoomValue(0));
+    const std::string gameId = *room.CustomProperties().at("game_id").AsText();
+    EXPECT_EQ(gameId.size(), 32u);
+    EXPECT_EQ(gameId.find_first_not_of("0123456789abcdef"), std::string::npos) << gameId;
+    EXPECT_EQ(JoinStateOf(ana), JoinState::None) << "the first player's join state is left as it was";
     EXPECT_FALSE(StartInteractable(ana)) << "one human only";
     EXPECT_EQ(ana.navigation.Count("OnEnteredRoom"), 1);
 
@@ -166,6 +181,8 @@ TEST_F(OnlineLobbyTest, FourClientsMeetInTheLobbyTakeTheirSeatsAndPlayAWholeMatc
     EXPECT_EQ(CountLines("[MatchMaking] Late join: waiting for a seat"), 3);
     Frames(3);
     for (LobbyClient* player : {&ana, &ben, &cy, &dan}) EXPECT_EQ(Seats(*player), "1:Ana 2:Ben 3:Cy 4:Dan");
+    EXPECT_EQ(*ben.rooms->CurrentRoom()->CustomProperties().at("game_id").AsText(), gameId);
+    EXPECT_EQ(CountLines("[MatchMaking] Applied bot performance: Level 0 (35x350)"), 4) << "at every join";
 
     // The master's bots play every seat at a small budget.
     As(ana, [&] { kelvo_ai::KelvoBot::ApplyPerformanceSettings(2, 20); });
@@ -213,6 +230,10 @@ TEST_F(OnlineLobbyTest, TwoClientsPressingAPersistentRowAtOnceMakeOneRoomWithTwo
     EXPECT_EQ(ben.rooms->CurrentRoom()->Name(), "Dravok");
     EXPECT_EQ(ana.rooms->CurrentRoom()->PlayerCount(), 2);
     EXPECT_EQ(Seats(ben), "1:Ana 2:Ben 3:bot 4:bot");
+    EXPECT_EQ(JoinStateOf(ben), JoinState::AssignedToSeat);
+    const auto& properties = ana.rooms->CurrentRoom()->CustomProperties();
+    EXPECT_EQ(properties.at("ScoreLimit"), RoomValue(600));
+    EXPECT_EQ(properties.at("BotPerformanceLevel"), RoomValue(0));
     // A persistent room needs one human only, and it offers a 60 s timer.
     EXPECT_TRUE(StartInteractable(ana));
     EXPECT_EQ(Read(ben, [&] { return ben.lobby->GetTurnTimerSeconds(); }), 60);
