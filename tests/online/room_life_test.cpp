@@ -2,6 +2,7 @@
 // disconnecting on purpose from it, the master sent to the background, the pause text held back while a
 // queued message shows, and a client whose page lags behind the match brought back to the table.
 #include "lobby_fixture.h"
+#include "online/player_list_item.h"
 
 namespace kelvo_ui::testing {
 namespace {
@@ -10,6 +11,17 @@ using JoinState = MatchMaking::JoinState;
 
 class RoomLifeTest : public LobbyTest {
 protected:
+    std::string Seats(LobbyClient& player) {
+        return Read(player, [] {
+            std::string text;
+            for (const auto& seat : GameData::PlayerAssignments()) {
+                if (!text.empty()) text += " ";
+                text += std::to_string(seat.LogicalPlayerId) + ":" + (seat.ActorNumber ? seat.Nickname.value_or("?") : "bot");
+            }
+            return text;
+        });
+    }
+
     // Ana in the persistent room "Nelpi" (one human may start there), Ben in the lobby or seated too.
     void OpenRoom(LobbyClient& ana, LobbyClient* ben) {
         StartOnline(ana);
@@ -92,6 +104,36 @@ TEST_F(RoomLifeTest, AClientOnTheRoomPageWhileTheMatchRunsIsBroughtToTheTable) {
     Frames(2);
     EXPECT_TRUE(ben.OnTable());
     EXPECT_EQ(ben.navigation.Count("OnOnlineGameStarted"), 2);
+}
+
+TEST_F(RoomLifeTest, AProbationTimerIsTheMastersAndEndsByCancelOrByExpiringTheSeat) {
+    LobbyClient& ana = AddClient("acct-1", "Ana");
+    LobbyClient& ben = AddClient("acct-2", "Ben");
+    OpenRoom(ana, &ben);
+    const int benActor = ben.rooms->LocalPlayer()->ActorNumber;
+    As(ben, [&] { ben.lobby->StartProbationTimer(2); });
+    EXPECT_FALSE(ben.lobby->HasProbationTimer(2)) << "only the master times probations";
+
+    As(ana, [&] {
+        EXPECT_EQ(ana.lobby->networkKelvo()->StartProbationForPlayer(benActor), 2);
+        ana.lobby->StartProbationTimer(2);
+    });
+    EXPECT_TRUE(ana.lobby->HasProbationTimer(2));
+    As(ana, [&] { ana.lobby->CancelProbationTimer(2); });
+    EXPECT_FALSE(ana.lobby->HasProbationTimer(2));
+    EXPECT_EQ(CountLines("[MatchMaking] [Probation] Timer cancelled for seat 2"), 1);
+
+    As(ana, [&] { ana.lobby->StartProbationTimer(2); });
+    Frames(20);
+    // The seat row counts down once a second from the probation's start.
+    const auto rows = ana.lobbyScene.playersInRoomList->GetComponentsInChildren<PlayerListItem>();
+    ASSERT_EQ(rows.size(), 4u);
+    const std::string shown = rows[1]->playerNameText->GetText();
+    EXPECT_TRUE(shown == "Ben (58)" || shown == "Ben (59)") << shown << " after 2 s on both clocks";
+    Frames(600);
+    EXPECT_FALSE(ana.lobby->HasProbationTimer(2));
+    EXPECT_EQ(CountLines("[MatchMaking] [Probation] Timer expired for seat 2"), 1);
+    EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
 }
 
 }  // namespace
