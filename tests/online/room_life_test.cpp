@@ -136,5 +136,30 @@ TEST_F(RoomLifeTest, AProbationTimerIsTheMastersAndEndsByCancelOrByExpiringTheSe
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
 }
 
+TEST_F(RoomLifeTest, StartingANewMatchMergesThePendingPlayersAndAnnouncesThemInSeatOrder) {
+    LobbyClient& ana = AddClient("acct-1", "Ana");
+    OpenRoom(ana, nullptr);
+    As(ana, [&] {
+        auto& seats = GameData::PlayerAssignments();
+        for (auto& seat : seats) {
+            if (seat.LogicalPlayerId == 4) {
+                seat.PendingActorNumber = 8;
+                seat.PendingNickname = "Dan";
+            } else if (seat.LogicalPlayerId == 3) {
+                seat.PendingActorNumber = 7;
+                seat.PendingNickname = "Cy";
+            }
+        }
+    });
+    log.Clear();
+    As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
+    std::vector<std::string> announced;
+    for (const std::string& line : log.Messages()) {
+        if (line.rfind("[MessageQueue] Enqueued: Pending_PlayerAdded", 0) == 0) announced.push_back(line.substr(line.find("text: ")));
+    }
+    EXPECT_EQ(announced, (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
+    EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:Cy 4:Dan");
+}
+
 }  // namespace
 }  // namespace kelvo_ui::testing
