@@ -10,6 +10,7 @@
 #include "app/shell/i_lobby_navigation.h"
 #include "platform/host/game_object.h"
 #include "platform/host/scene.h"
+#include "platform/accounts/account_service_defaults.h"
 #include "platform/rooms/i_rooms_service_client.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text.h"
@@ -23,7 +24,8 @@ class RoomSettingsController;
 struct LobbySceneOptions {
     // None: the installed client (RoomsClientLocator) at the moment the lobby needs it.
     kelvo::platform::IRoomsServiceClient* roomsClient = nullptr;
-    std::string applicationId = "kelvo";
+    // The application id the account service issues rooms tokens for (the app's configuration).
+    std::string applicationId = kelvo::platform::accounts::DefaultRoomsApplicationId;
     // The app's status banner, or none.
     ConnectionStatusManager* banner = nullptr;
     ILobbyNavigation* navigation = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/host/ref.h"
 #include "platform/host/routine.h"
 #include "platform/rooms/i_rooms_callbacks.h"
+#include "platform/accounts/account_service_defaults.h"
 #include "platform/rooms/i_rooms_service_client.h"
 #include "platform/rooms/room_info.h"
 #include "platform/ui/controls.h"
@@ -74,7 +75,7 @@ public:
     // The rooms-service client; none: the installed one (RoomsClientLocator), when it is a full client.
     kelvo::platform::IRoomsServiceClient* roomsClient = nullptr;
     // The rooms service's application id, for Connect.
-    std::string applicationId = "kelvo";
+    std::string applicationId = kelvo::platform::accounts::DefaultRoomsApplicationId;
     ILobbyNavigation* navigationController = nullptr;
     kelvo::platform::host::Ref<kelvo::platform::host::GameObject> MatchMakingCanvas, LobbyCanvas, RoomCanvas;
     kelvo::platform::host::Ref<kelvo::platform::host::GameObject> RoomsList, RoomListItemButton;
