@@ -235,3 +235,33 @@ TEST_F(SeatTapTest, WithoutALobbyObjectTapsDoNothing) {
 
 }  // namespace
 }  // namespace kelvo_ui::testing
+
+namespace kelvo_ui::testing {
+namespace {
+
+// The room page makes its rows from a hidden template: a copy's references point into the copy, it gets a
+// kick control of its own, and the template stays as it was.
+TEST_F(PlayerListItemTest, RowsMadeFromATemplateAreWiredToTheirOwnParts) {
+    PlayerListItem* templ = MakeSeatRow();
+    templ->GetGameObject()->SetActive(false);
+    templ->playerNameText->SetText("template");
+    host::GameObject* list = scene.CreateObject("PlayersInRoomList", canvas);
+
+    for (int seat : {2, 3}) {
+        host::GameObject* copy = scene.Instantiate(*templ->GetGameObject(), list);
+        copy->SetActive(true);
+        auto* row = copy->GetComponent<PlayerListItem>();
+        ASSERT_NE(row, nullptr);
+        row->Setup(seat == 2 ? Human(2, 2, "Ben") : Bot(3), false, true);
+        EXPECT_TRUE(row->playerNameText->GetGameObject()->IsChildOf(copy));
+        EXPECT_TRUE(row->actionIcon->GetGameObject()->IsChildOf(copy));
+        EXPECT_EQ(row->KickHandler()->GetGameObject(), copy);
+        EXPECT_EQ(row->KickHandler()->textLabel.Get(), row->playerNameText.Get());
+        EXPECT_EQ(BackgroundOf(*row)->GetMaterial(), defaultMaterial);
+    }
+    EXPECT_EQ(templ->playerNameText->GetText(), "template");
+    EXPECT_EQ(list->ChildCount(), 2);
+}
+
+}  // namespace
+}  // namespace kelvo_ui::testing

@@ -182,3 +182,26 @@ TEST_F(RoomListItemTest, WithoutALobbyObjectClicksLogAnError) {
 
 }  // namespace
 }  // namespace kelvo_ui::testing
+
+namespace kelvo_ui::testing {
+namespace {
+
+TEST_F(RoomListItemTest, RowsMadeFromATemplateAreWiredToTheirOwnParts) {
+    RoomListItem* templ = MakeRoomRow();
+    templ->GetGameObject()->SetActive(false);
+    host::GameObject* list = scene.CreateObject("RoomsList", canvas);
+    host::GameObject* copy = scene.Instantiate(*templ->GetGameObject(), list);
+    copy->SetActive(true);
+    auto* row = copy->GetComponent<RoomListItem>();
+    ASSERT_NE(row, nullptr);
+    row->Setup(Listed("Copy"), 1, false);
+    EXPECT_EQ(row->roomNameText->GetText(), "Copy");
+    EXPECT_TRUE(row->roomNameText->GetGameObject()->IsChildOf(copy));
+    EXPECT_EQ(row->mainButton->GetGameObject(), copy);
+    EXPECT_EQ(templ->roomNameText->GetText(), "");
+    Click(*row);
+    EXPECT_EQ(stand->calls, std::vector<std::string>{"JoinRoom Copy"});
+}
+
+}  // namespace
+}  // namespace kelvo_ui::testing

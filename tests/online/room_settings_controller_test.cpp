@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages/message_provider.h"
 #include "app/settings/player_settings.h"
 #include "online/room_settings_controller.h"
 #include "platform/core/log.h"
@@ -267,6 +268,27 @@ TEST_F(RoomSettingsControllerTest, ATakenNameOrARefusedNewTableNameReopensThePan
     EXPECT_TRUE(Open(*panel));
     EXPECT_EQ(Error(*panel), "This room name is not available. Please choose a different one.");
     EXPECT_FALSE(panel->createRoomButton->Interactable());
+}
+
+TEST_F(RoomSettingsControllerTest, AChangeOfLanguageRelabelsAndReselectsTheSavedBotLevel) {
+    Save(600, 1, 60);
+    RoomSettingsController* panel = MakePanel();
+    panel->Show("Ana", lobbyPage);
+    EXPECT_EQ(panel->timerLabel->GetText(), "Timer");
+    EXPECT_EQ(panel->scoreLimitLabel->GetText(), "Goal");
+    EXPECT_EQ(panel->botPerformanceLabel->GetText(), "Bots");
+    panel->botPerformanceDropdown->SetValue(2);
+    panel->timerLabel->SetText("stale");
+
+    const size_t handlers = MessageProvider::OnLocaleChanged().Count();
+    MessageProvider::OnLocaleChanged().Raise();
+    EXPECT_EQ(panel->timerLabel->GetText(), "Timer");
+    EXPECT_EQ(panel->botPerformanceDropdown->Value(), 1);
+
+    scene.Destroy(panel->GetGameObject());
+    scene.ProcessDestroys();
+    EXPECT_EQ(MessageProvider::OnLocaleChanged().Count(), handlers - 1);
+    MessageProvider::OnLocaleChanged().Raise();
 }
 
 TEST_F(RoomSettingsControllerTest, TheSliderLabelFollowsTheSlider) {
