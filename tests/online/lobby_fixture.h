@@ -47,6 +47,7 @@
 #include "platform/ui/text.h"
 #include "server/rooms/rooms_server.h"
 #include "table/game_manager.h"
+#include "table/scene/table_scene.h"
 #include "table/table_match_making_locator.h"
 #include "telemetry/game_log_exporter.h"
 
@@ -88,6 +89,8 @@ struct LobbyClient {
     kelvo::platform::ui::Text* bannerText = nullptr;
     LobbyScene lobbyScene;
     MatchMaking* lobby = nullptr;
+    // The app's table screen, when the client has it in place of a bare table controller.
+    std::unique_ptr<TableScene::TableSceneBuilder> tableScene;
 
     // This client's process-wide state becomes the current one (the scene's hooks do the same while the
     // host ticks it).
@@ -204,7 +207,8 @@ protected:
     }
 
     // A signed-in app client with its scene and lobby; the lobby starts with the scene's first frame.
-    LobbyClient& AddClient(const std::string& accountId, const std::string& nickname, bool withPanel = true) {
+    LobbyClient& AddClient(const std::string& accountId, const std::string& nickname, bool withPanel = true,
+                           bool withTableScreen = false) {
         verifier->Allow(accountId, "token-" + accountId);
         clients.push_back(std::make_unique<LobbyClient>());
         LobbyClient& client = *clients.back();
@@ -235,11 +239,17 @@ protected:
         client.banner->connectionStatusCanvas = bannerCanvas;
         client.banner->connectionStatusText = client.bannerText;
         bannerCanvas->SetActive(false);
-        client.gameCanvas = scene.CreateObject("GameCanvas");
-        client.gameCanvas->SetActive(false);
+        if (withTableScreen) {
+            client.tableScene = std::make_unique<TableScene::TableSceneBuilder>(scene);
+            client.table = client.tableScene->Table();
+            client.gameCanvas = client.tableScene->Canvas();
+        } else {
+            client.gameCanvas = scene.CreateObject("GameCanvas");
+            client.gameCanvas->SetActive(false);
+            client.table = scene.CreateObject("GameManager")->AddComponent<GameManager>();
+            client.table->GameCanvas = client.gameCanvas;
+        }
 
-        client.table = scene.CreateObject("GameManager")->AddComponent<GameManager>();
-        client.table->GameCanvas = client.gameCanvas;
         LobbySceneOptions options;
         options.roomsClient = client.rooms.get();
         options.applicationId = kApplicationId;

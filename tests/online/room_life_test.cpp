@@ -161,5 +161,25 @@ TEST_F(RoomLifeTest, StartingANewMatchMergesThePendingPlayersAndAnnouncesThemInS
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:Cy 4:Dan");
 }
 
+TEST_F(RoomLifeTest, BesideTheTableScreenTheLobbyHandsOverToTheTableAndBack) {
+    LobbyClient& ana = AddClient("acct-1", "Ana", true, true);
+    StartOnline(ana);
+    ASSERT_TRUE(RunUntil([&] { return InLobby(ana); }));
+    EXPECT_FALSE(ana.Showing(ana.gameCanvas));
+    As(ana, [&] { ana.lobby->JoinOrCreatePersistentRoom("Dravok"); });
+    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage(); }));
+    EXPECT_FALSE(ana.Showing(ana.gameCanvas));
+    As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
+    ASSERT_TRUE(RunUntil([&] { return ana.OnTable(); }));
+    EXPECT_TRUE(ana.table->HasGameplayEventFeed());
+    EXPECT_EQ(ana.navigation.Count("OnOnlineGameStarted"), 1);
+    Frames(30);
+    EXPECT_TRUE(ana.OnTable()) << "the match runs on the table screen";
+
+    As(ana, [&] { ana.lobby->QuitGameAndLeaveRoom(); });
+    ASSERT_TRUE(RunUntil([&] { return InLobby(ana); }));
+    EXPECT_FALSE(ana.Showing(ana.gameCanvas));
+}
+
 }  // namespace
 }  // namespace kelvo_ui::testing
