@@ -182,6 +182,7 @@ TEST_F(OnlineLobbyTest, FourClientsMeetInTheLobbyTakeTheirSeatsAndPlayAWholeMatc
     Frames(3);
     for (LobbyClient* player : {&ana, &ben, &cy, &dan}) EXPECT_EQ(Seats(*player), "1:Ana 2:Ben 3:Cy 4:Dan");
     EXPECT_EQ(*ben.rooms->CurrentRoom()->CustomProperties().at("game_id").AsText(), gameId);
+    EXPECT_TRUE(RunUntil([&] { return !ana.rooms->CurrentRoom()->IsOpen(); })) << "no unlocked bot seat is left";
     EXPECT_EQ(CountLines("[MatchMaking] Applied bot performance: Level 0 (35x350)"), 4) << "at every join";
 
     // The master's bots play every seat at a small budget.
@@ -374,6 +375,13 @@ TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace)
     EXPECT_GE(left - joined, MatchMaking::AWAITING_SEAT_GRACE - 0.5);
     ASSERT_TRUE(RunUntil([&] { return cy.BannerShows("Ana has kicked you out of Alpha"); }));
     EXPECT_TRUE(InLobby(cy));
+    // The master's refresh closed the room with no unlocked bot seat and opens it again for one.
+    EXPECT_FALSE(ana.rooms->CurrentRoom()->IsOpen());
+    As(ana, [&] {
+        EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(4));
+        ana.lobby->RefreshRoomUI("Unlocked");
+    });
+    EXPECT_TRUE(RunUntil([&] { return ana.rooms->CurrentRoom()->IsOpen(); }));
 }
 
 }  // namespace
