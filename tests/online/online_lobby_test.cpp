@@ -95,6 +95,11 @@ protected:
     }
     std::map<LobbyClient*, int64_t> lastSeen, lastActed;
 
+    std::string StartLabel(LobbyClient& player) {
+        auto* label = player.lobbyScene.startButton->GetGameObject()->GetComponentInChildren<kelvo::platform::ui::Text>(true);
+        return label ? label->GetText() : std::string();
+    }
+
     bool StartInteractable(LobbyClient& player) {
         auto* start = player.lobbyScene.startButton;
         return start && start->Interactable();
@@ -156,6 +161,9 @@ TEST_F(OnlineLobbyTest, FourClientsMeetInTheLobbyTakeTheirSeatsAndPlayAWholeMatc
     EXPECT_EQ(gameId.size(), 32u);
     EXPECT_EQ(gameId.find_first_not_of("0123456789abcdef"), std::string::npos) << gameId;
     EXPECT_EQ(JoinStateOf(ana), JoinState::None) << "the first player's join state is left as it was";
+    EXPECT_EQ(StartLabel(ana), "Start Game");
+    EXPECT_FALSE(ana.lobbyScene.newGameButton->Interactable()) << "no match has been played";
+    EXPECT_EQ(ana.lobby->ProbationTimerCount(), 0u);
     EXPECT_FALSE(StartInteractable(ana)) << "one human only";
     EXPECT_EQ(ana.navigation.Count("OnEnteredRoom"), 1);
 
@@ -191,6 +199,7 @@ TEST_F(OnlineLobbyTest, FourClientsMeetInTheLobbyTakeTheirSeatsAndPlayAWholeMatc
     // The master's own seat plays on autoplay; the others play scripted moves through their sessions.
     As(ana, [&] { ana.table->CurrentSession()->BotChange(true); });
     ASSERT_TRUE(RunUntil([&] { return ana.OnTable() && ben.OnTable() && cy.OnTable() && dan.OnTable(); }));
+    EXPECT_EQ(StartLabel(ana), "Resume Game");
 
     int lastDeal = Read(ana, [] { return GameData::CurrentDealNumber(); });
     int dealsCompared = 0;
@@ -212,6 +221,7 @@ TEST_F(OnlineLobbyTest, FourClientsMeetInTheLobbyTakeTheirSeatsAndPlayAWholeMatc
     ASSERT_TRUE(ended) << "the match reached its end";
     EXPECT_GE(dealsCompared, 2);
     ASSERT_TRUE(RunUntil([&] { return ben.OnRoomPage() && cy.OnRoomPage() && dan.OnRoomPage(); }));
+    EXPECT_EQ(StartLabel(ana), "Start Game") << "a new match after the end";
     const auto totals = Read(ana, [] { return GameData::GetMatchTotals(); });
     (void)totals;
     EXPECT_EQ(Read(ben, [] { return GameData::Serialize(); }), Read(ana, [] { return GameData::Serialize(); }));
