@@ -30,7 +30,8 @@ const Color kButton = Color::FromRgba32(0xF2, 0xC1, 0x4E);
 const Color kInk = Color::FromRgba32(0x20, 0x20, 0x20);
 const Color kLight = Color::FromRgba32(0xF4, 0xF1, 0xE8);
 
-GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size) {
+GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
+                Vector2 size) {
     GameObject* o = scene.CreateObject(name, parent);
     auto& t = o->Transform();
     t.SetAnchors(anchor, anchor);
@@ -126,17 +127,18 @@ RoomSettingsController* SettingsPanel(Scene& scene, GameObject* parent) {
     GameObject* panel = Box(scene, parent, "RoomSettingsPanel", {0.5f, 0.5f}, {0, 0}, {900, 760});
     Fill(panel, kBackdrop, true);
     auto* settings = panel->AddComponent<RoomSettingsController>();
-    settings->settingsTitleLabel = Label(scene, Box(scene, panel, "Title", {0.5f, 1}, {0, -50}, {800, 70}), "Text", "", 36, kLight);
-    settings->roomNameLabel = Label(scene, Box(scene, panel, "NameLabel", {0.5f, 0.5f}, {-250, 240}, {300, 54}), "Text", "", 26,
-                                    kLight, ui::HorizontalAlignment::Left);
+    settings->settingsTitleLabel =
+        Label(scene, Box(scene, panel, "Title", {0.5f, 1}, {0, -50}, {800, 70}), "Text", "", 36, kLight);
+    settings->roomNameLabel = Label(scene, Box(scene, panel, "NameLabel", {0.5f, 0.5f}, {-250, 240}, {300, 54}), "Text",
+                                    "", 26, kLight, ui::HorizontalAlignment::Left);
     GameObject* input = Box(scene, panel, "RoomName", {0.5f, 0.5f}, {130, 240}, {460, 54});
     auto* inputImage = Fill(input, kRow, true);
     auto* field = input->AddComponent<ui::InputField>();
     field->targetGraphic = inputImage;
     field->textComponent = Label(scene, input, "Text", "", 24, kInk, ui::HorizontalAlignment::Left);
     settings->roomNameInput = field;
-    settings->timerLabel = Label(scene, Box(scene, panel, "TimerLabel", {0.5f, 0.5f}, {-250, 140}, {300, 54}), "Text", "", 26,
-                                 kLight, ui::HorizontalAlignment::Left);
+    settings->timerLabel = Label(scene, Box(scene, panel, "TimerLabel", {0.5f, 0.5f}, {-250, 140}, {300, 54}), "Text",
+                                 "", 26, kLight, ui::HorizontalAlignment::Left);
     GameObject* sliderBox = Box(scene, panel, "Timer", {0.5f, 0.5f}, {130, 140}, {460, 30});
     auto* sliderImage = Fill(sliderBox, kRow, true);
     auto* slider = sliderBox->AddComponent<ui::Slider>();
@@ -146,14 +148,15 @@ RoomSettingsController* SettingsPanel(Scene& scene, GameObject* parent) {
     slider->SetWholeNumbers(true);
     slider->SetValueWithoutNotify(60);
     settings->timerDurationSlider = slider;
-    auto* sliderDisplay = Box(scene, panel, "TimerValue", {0.5f, 0.5f}, {130, 100}, {460, 40})->AddComponent<SliderValueDisplay>();
+    auto* sliderDisplay =
+        Box(scene, panel, "TimerValue", {0.5f, 0.5f}, {130, 100}, {460, 40})->AddComponent<SliderValueDisplay>();
     sliderDisplay->slider = slider;
     sliderDisplay->valueLabel = Label(scene, sliderDisplay->GetGameObject(), "Text", "", 22, kLight);
-    settings->scoreLimitLabel = Label(scene, Box(scene, panel, "ScoreLabel", {0.5f, 0.5f}, {-250, 20}, {300, 54}), "Text", "", 26,
-                                      kLight, ui::HorizontalAlignment::Left);
+    settings->scoreLimitLabel = Label(scene, Box(scene, panel, "ScoreLabel", {0.5f, 0.5f}, {-250, 20}, {300, 54}),
+                                      "Text", "", 26, kLight, ui::HorizontalAlignment::Left);
     settings->scoreLimitDropdown = MakeDropdown(scene, panel, "ScoreLimit", {130, 20});
-    settings->botPerformanceLabel = Label(scene, Box(scene, panel, "BotsLabel", {0.5f, 0.5f}, {-250, -80}, {300, 54}), "Text",
-                                          "", 26, kLight, ui::HorizontalAlignment::Left);
+    settings->botPerformanceLabel = Label(scene, Box(scene, panel, "BotsLabel", {0.5f, 0.5f}, {-250, -80}, {300, 54}),
+                                          "Text", "", 26, kLight, ui::HorizontalAlignment::Left);
     settings->botPerformanceDropdown = MakeDropdown(scene, panel, "BotPerformance", {130, -80});
     GameObject* error = Box(scene, panel, "Error", {0.5f, 0.5f}, {0, -170}, {800, 50});
     settings->errorText = Label(scene, error, "Text", "", 24, Color::FromRgba32(0xF2, 0x6B, 0x5B));
@@ -206,8 +209,10 @@ LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& optio
     built.masterRoomControls = controls;
     ui::Text* startLabel = nullptr;
     ui::Text* newGameLabel = nullptr;
-    built.startButton = MakeButton(scene, controls, "StartGameButton", "Start Game", {0.5f, 0.5f}, {-230, 0}, {400, 80}, &startLabel);
-    built.newGameButton = MakeButton(scene, controls, "NewGameButton", "New Game", {0.5f, 0.5f}, {230, 0}, {400, 80}, &newGameLabel);
+    built.startButton =
+        MakeButton(scene, controls, "StartGameButton", "Start Game", {0.5f, 0.5f}, {-230, 0}, {400, 80}, &startLabel);
+    built.newGameButton =
+        MakeButton(scene, controls, "NewGameButton", "New Game", {0.5f, 0.5f}, {230, 0}, {400, 80}, &newGameLabel);
     room->SetActive(false);
 
     if (options.withSettingsPanel) built.settingsPanel = SettingsPanel(scene, root);

@@ -8,9 +8,9 @@
 
 #include "app/shell/connection_status_manager.h"
 #include "app/shell/i_lobby_navigation.h"
+#include "platform/accounts/account_service_defaults.h"
 #include "platform/host/game_object.h"
 #include "platform/host/scene.h"
-#include "platform/accounts/account_service_defaults.h"
 #include "platform/rooms/i_rooms_service_client.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text.h"

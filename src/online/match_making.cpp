@@ -31,6 +31,7 @@
 namespace kelvo_ui {
 
 using kelvo::platform::Format;
+using kelvo::platform::Log;
 using kelvo::platform::RoomsDisconnectCause;
 using kelvo::platform::host::GameObject;
 using kelvo::platform::host::Routine;
@@ -38,14 +39,13 @@ using kelvo::platform::host::WaitForSeconds;
 using kelvo_game_logic::GameData;
 using kelvo_game_logic::KickReason;
 using kelvo_game_logic::NetworkKelvo;
-using kelvo::platform::Log;
 
 namespace {
 std::string Escaped(const std::string& text) { return kelvo::platform::ui::RichText::Escape(text); }
 }  // namespace
 
 const std::array<std::string, 2> MatchMaking::PersistentRoomNames{std::string(LobbyRules::PersistentRoomNames[0]),
-                                                                   std::string(LobbyRules::PersistentRoomNames[1])};
+                                                                  std::string(LobbyRules::PersistentRoomNames[1])};
 
 std::string ToString(MatchMaking::JoinState state) {
     switch (state) {
@@ -199,7 +199,8 @@ void MatchMaking::OnDestroy() {
     // The controller writes its last checkpoint through its table's scene object: with the table gone
     // first, disposing it would reach a destroyed object, so it is let go without its clean-up.
     if (networkKelvo_ && hadGameManager_ && !gameManager_) {
-        Log::Warning("[MatchMaking] The table went before the lobby - its match controller is dropped without clean-up");
+        Log::Warning(
+            "[MatchMaking] The table went before the lobby - its match controller is dropped without clean-up");
         (void)networkKelvo_.release();
     }
     CleanupForAppExit(false);
@@ -268,15 +269,16 @@ void MatchMaking::StartClient() {
     }
     isConnecting = true;
     connectionStartTime = Now();
-    if (!client->Connect(applicationId)) Log::Warning("[MatchMaking] The client refused to connect in state " + ClientStateText());
+    if (!client->Connect(applicationId))
+        Log::Warning("[MatchMaking] The client refused to connect in state " + ClientStateText());
     StopLobbyCheck();
     lobbyCheck = StartRoutine(LobbyUITimeoutCheck());
 }
 
 void MatchMaking::Update() {
     if (isConnecting && Now() - connectionStartTime > CONNECTION_TIMEOUT) {
-        Log::Error(Format("[MatchMaking] Connection timed out after {0}s (state {1})", CONNECTION_TIMEOUT,
-                          ClientStateText()));
+        Log::Error(
+            Format("[MatchMaking] Connection timed out after {0}s (state {1})", CONNECTION_TIMEOUT, ClientStateText()));
         isConnecting = false;
         ReturnToMainMenuWithMessage(MessageFormatter::Format(MessageKey::Connection_Timeout, {}));
     }
@@ -305,9 +307,10 @@ void MatchMaking::OnConnected() {
     const bool stateMissing = !state.has_value();
     const bool nameEmpty = !state || state->DisplayName.empty();
     if (playerMissing || stateMissing || nameEmpty) {
-        Log::Warning(Format("[MatchMaking.OnConnected] Cannot set nickname! LocalPlayer null={0}, AuthState null={1}, "
-                            "DisplayName empty={2}",
-                            playerMissing, stateMissing, nameEmpty));
+        Log::Warning(
+            Format("[MatchMaking.OnConnected] Cannot set nickname! LocalPlayer null={0}, AuthState null={1}, "
+                   "DisplayName empty={2}",
+                   playerMissing, stateMissing, nameEmpty));
         return;
     }
     client->SetNickName(state->DisplayName);
@@ -337,7 +340,8 @@ void MatchMaking::OnPlayerPropertiesUpdate(const kelvo::platform::RoomPlayer& pl
 // --- Lobby ---------------------------------------------------------------------------------------------------------
 
 std::string MatchMaking::BuildKickMessage() const {
-    const std::string room = Escaped(kickedFromRoomName && !kickedFromRoomName->empty() ? *kickedFromRoomName : "the room");
+    const std::string room =
+        Escaped(kickedFromRoomName && !kickedFromRoomName->empty() ? *kickedFromRoomName : "the room");
     if (kickReason == KickReason::TurnTimeout) {
         return MessageFormatter::Format(MessageKey::Kick_ForTimeout, {{"RoomName", room}});
     }
@@ -414,18 +418,18 @@ Routine MatchMaking::LobbyUITimeoutCheck() {
     co_await WaitForSeconds{LOBBY_UI_TIMEOUT};
     auto* client = Client();
     const bool inRoom = client && client->InRoom();
-    const bool lobbyShown = LobbyCanvas && LobbyCanvas->ActiveInHierarchy() && MatchMakingCanvas &&
-                            MatchMakingCanvas->ActiveInHierarchy();
+    const bool lobbyShown =
+        LobbyCanvas && LobbyCanvas->ActiveInHierarchy() && MatchMakingCanvas && MatchMakingCanvas->ActiveInHierarchy();
     if (inRoom || GameCanvasShowing() || (lobbyShown && client && client->InLobby())) {
         Log("[LobbyUITimeout] Lobby check passed");
     } else {
-        Log::Error(Format("[LobbyUITimeout] LOBBY UI ISSUE DETECTED after {0}s! State={1}, "
-                          "LobbyCanvas={2}, RoomCanvas={3}, MatchMakingCanvas={4}, isConnecting={5}, "
-                          "isNetworkSession={6}",
-                          LOBBY_UI_TIMEOUT, ClientStateText(), LobbyCanvas && LobbyCanvas->ActiveInHierarchy(),
-                          RoomCanvas && RoomCanvas->ActiveInHierarchy(),
-                          MatchMakingCanvas && MatchMakingCanvas->ActiveInHierarchy(), isConnecting,
-                          isNetworkSession));
+        Log::Error(
+            Format("[LobbyUITimeout] LOBBY UI ISSUE DETECTED after {0}s! State={1}, "
+                   "LobbyCanvas={2}, RoomCanvas={3}, MatchMakingCanvas={4}, isConnecting={5}, "
+                   "isNetworkSession={6}",
+                   LOBBY_UI_TIMEOUT, ClientStateText(), LobbyCanvas && LobbyCanvas->ActiveInHierarchy(),
+                   RoomCanvas && RoomCanvas->ActiveInHierarchy(),
+                   MatchMakingCanvas && MatchMakingCanvas->ActiveInHierarchy(), isConnecting, isNetworkSession));
         if (client && client->IsConnected()) {
             ShowLobby();
         } else {
@@ -467,7 +471,8 @@ void MatchMaking::UpdateRoomListUI() {
         switch (entry.kind) {
             case LobbyRow::Kind::PersistentListed: item->Setup(*cached, entry.availableSeats, true); break;
             case LobbyRow::Kind::PersistentOffered:
-                item->SetupAsPersistentRoom(entry.name, [this](const std::string& name) { JoinOrCreatePersistentRoom(name); });
+                item->SetupAsPersistentRoom(entry.name,
+                                            [this](const std::string& name) { JoinOrCreatePersistentRoom(name); });
                 break;
             case LobbyRow::Kind::NewTable: item->SetupAsNewGame(); break;
             case LobbyRow::Kind::Room: item->Setup(*cached, entry.availableSeats, false); break;

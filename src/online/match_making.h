@@ -18,17 +18,17 @@
 #include "app/shell/i_lobby_navigation.h"
 #include "app/shell/i_navigation_match_making.h"
 #include "game_model/kick_reason.h"
+#include "online/i_room_rows_lobby.h"
+#include "platform/accounts/account_service_defaults.h"
 #include "platform/host/component.h"
 #include "platform/host/game_object.h"
 #include "platform/host/ref.h"
 #include "platform/host/routine.h"
 #include "platform/rooms/i_rooms_callbacks.h"
-#include "platform/accounts/account_service_defaults.h"
 #include "platform/rooms/i_rooms_service_client.h"
 #include "platform/rooms/room_info.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text.h"
-#include "online/i_room_rows_lobby.h"
 #include "table/i_table_match_making.h"
 
 namespace kelvo_game_logic {
@@ -233,7 +233,8 @@ private:
     void WriteGameIdIfCreator();
     void DetectKickAndLeave();
     std::vector<PendingPlayer> CollectPendingPlayers() const;
-    void EnqueueMessage(MessageKey key, float seconds, const std::vector<std::pair<std::string, std::string>>& tokens = {});
+    void EnqueueMessage(MessageKey key, float seconds,
+                        const std::vector<std::pair<std::string, std::string>>& tokens = {});
     void ClearQueuedMessages(MessageKey key);
     std::optional<std::string> CurrentMasterNickname() const;
 

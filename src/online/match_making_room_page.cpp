@@ -34,7 +34,8 @@ namespace {
 bool LocalPending(int actor) {
     if (actor <= 0) return false;
     const auto& seats = GameData::PlayerAssignments();
-    return std::any_of(seats.begin(), seats.end(), [actor](const PlayerAssignment& s) { return s.PendingActorNumber == actor; });
+    return std::any_of(seats.begin(), seats.end(),
+                       [actor](const PlayerAssignment& s) { return s.PendingActorNumber == actor; });
 }
 
 }  // namespace
@@ -110,12 +111,14 @@ void MatchMaking::UpdatePlayerListUI() {
                 PlayerListItem* item = row->GetComponent<PlayerListItem>();
                 if (!item) continue;
                 const auto& seats = GameData::PlayerAssignments();
-                const auto record = std::find_if(seats.begin(), seats.end(),
-                                                 [seat](const PlayerAssignment& s) { return s.LogicalPlayerId == seat; });
+                const auto record = std::find_if(seats.begin(), seats.end(), [seat](const PlayerAssignment& s) {
+                    return s.LogicalPlayerId == seat;
+                });
                 if (record != seats.end()) {
                     item->Setup(*record, actor > 0 && record->ActorNumber == actor, master, pending);
                 } else {
-                    Log::Warning(Format("[UpdatePlayerListUI] No assignment for seat {0} - this shouldn't happen", seat));
+                    Log::Warning(
+                        Format("[UpdatePlayerListUI] No assignment for seat {0} - this shouldn't happen", seat));
                     item->SetupEmpty(seat);
                 }
             }
@@ -212,7 +215,9 @@ void MatchMaking::HandlePauseStateUpdate(bool isPaused) {
     }
 }
 
-std::string MatchMaking::ComputeAssignmentsHash() { return RoomPageRules::ComputeAssignmentsHash(GameData::PlayerAssignments()); }
+std::string MatchMaking::ComputeAssignmentsHash() {
+    return RoomPageRules::ComputeAssignmentsHash(GameData::PlayerAssignments());
+}
 
 // --- Probation ------------------------------------------------------------------------------------------------------
 
@@ -222,7 +227,8 @@ Routine MatchMaking::ProbationCountdownDisplay() {
         GameObject* parent = PlayersInRoomList.Get();
         if (!parent || !parent->ActiveInHierarchy()) continue;
         const auto& seats = GameData::PlayerAssignments();
-        if (std::none_of(seats.begin(), seats.end(), [](const PlayerAssignment& s) { return s.HasActiveProbation(); })) {
+        if (std::none_of(seats.begin(), seats.end(),
+                         [](const PlayerAssignment& s) { return s.HasActiveProbation(); })) {
             continue;
         }
         for (GameObject* row : parent->Children()) {
@@ -256,8 +262,8 @@ Routine MatchMaking::ProbationTimer(int seat) {
     Log(Format("[Probation] Timer started for seat {0} (60 seconds)", seat));
     co_await WaitForSeconds{static_cast<double>(PlayerAssignment::ProbationWindowSeconds)};
     const auto& seats = GameData::PlayerAssignments();
-    const auto record =
-        std::find_if(seats.begin(), seats.end(), [seat](const PlayerAssignment& s) { return s.LogicalPlayerId == seat; });
+    const auto record = std::find_if(seats.begin(), seats.end(),
+                                     [seat](const PlayerAssignment& s) { return s.LogicalPlayerId == seat; });
     if (record != seats.end() && record->HasActiveProbation() && networkKelvo_) {
         Log(Format("[Probation] Timer expired for seat {0}", seat));
         networkKelvo_->ExpireProbation(seat);

@@ -32,20 +32,19 @@ namespace {
 
 const PlayerAssignment* SeatOfActor(int actor) {
     const auto& seats = GameData::PlayerAssignments();
-    const auto found = std::find_if(seats.begin(), seats.end(), [actor](const PlayerAssignment& s) { return s.ActorNumber == actor; });
+    const auto found =
+        std::find_if(seats.begin(), seats.end(), [actor](const PlayerAssignment& s) { return s.ActorNumber == actor; });
     return found == seats.end() ? nullptr : &*found;
 }
 
 const PlayerAssignment* PendingSeatOfActor(int actor) {
     const auto& seats = GameData::PlayerAssignments();
-    const auto found =
-        std::find_if(seats.begin(), seats.end(), [actor](const PlayerAssignment& s) { return s.PendingActorNumber == actor; });
+    const auto found = std::find_if(seats.begin(), seats.end(),
+                                    [actor](const PlayerAssignment& s) { return s.PendingActorNumber == actor; });
     return found == seats.end() ? nullptr : &*found;
 }
 
-void SetLocalSeat(int seat) {
-    kelvo_game_logic::BotFrontLocator::Current().SetMyLogicalPlayerId(seat);
-}
+void SetLocalSeat(int seat) { kelvo_game_logic::BotFrontLocator::Current().SetMyLogicalPlayerId(seat); }
 
 }  // namespace
 
@@ -56,7 +55,8 @@ void MatchMaking::SetKickedState(const std::string& masterNickname, const std::s
     kickedByNickname = masterNickname;
     kickedFromRoomName = roomName;
     kickReason = reason;
-    Log(Format("[Kick] Kicked from '{0}' by {1} (reason {2})", roomName, masterNickname, kelvo_game_logic::ToString(reason)));
+    Log(Format("[Kick] Kicked from '{0}' by {1} (reason {2})", roomName, masterNickname,
+               kelvo_game_logic::ToString(reason)));
 }
 
 void MatchMaking::DetectKickAndLeave() {
@@ -246,7 +246,8 @@ void MatchMaking::ShowCanvasForLateJoiner() {
     }
 }
 
-// --- Leaving ----------------------------------------------------------------------------------------------------------
+// --- Leaving
+// ----------------------------------------------------------------------------------------------------------
 
 void MatchMaking::QuitGameAndLeaveRoom() {
     Log("QuitGameAndLeaveRoom");
@@ -299,8 +300,8 @@ int MatchMaking::GetHumanPlayerCount() const {
         int count = 0;
         std::string source;
         if (!seats.empty()) {
-            count = static_cast<int>(std::count_if(seats.begin(), seats.end(),
-                                                   [](const PlayerAssignment& s) { return s.ActorNumber.has_value(); }));
+            count = static_cast<int>(std::count_if(
+                seats.begin(), seats.end(), [](const PlayerAssignment& s) { return s.ActorNumber.has_value(); }));
             source = "seats";
         } else if (auto* client = Client(); client && client->CurrentRoom()) {
             count = client->CurrentRoom()->PlayerCount();

@@ -109,7 +109,8 @@ void MatchMaking::CreateRoomWithDefaults() {
     RoomSettingsController* panel = roomSettingsController.Get();
     // The nickname is held to the panel's rules: a name the lobby would never list (a persistent name in
     // another case, too short, too long) must not become a room nobody can see or join.
-    const std::optional<std::string> error = panel ? panel->GetValidationError(name) : RoomNameRules::GetValidationError(name);
+    const std::optional<std::string> error =
+        panel ? panel->GetValidationError(name) : RoomNameRules::GetValidationError(name);
     if (error) {
         Log(Format("Cannot create a room named '{0}': {1}", name, *error));
         if (panel) {
@@ -131,7 +132,8 @@ void MatchMaking::OnCreateRoomWithName(const std::string& roomName, int timerSec
     }
     RoomSettingsController* panel = roomSettingsController.Get();
     const int scoreLimit = panel ? panel->GetScoreLimit() : PlayerSettings::Default().ScoreLimit;
-    const RoomOptions options = BuildRoomOptions(timerSeconds, scoreLimit, PlayerSettings::Default().BotPerformanceLevel);
+    const RoomOptions options =
+        BuildRoomOptions(timerSeconds, scoreLimit, PlayerSettings::Default().BotPerformanceLevel);
     Log(Format("Creating room '{0}' (timer {1}s, score limit {2})", roomName, timerSeconds, scoreLimit));
     SetUserMessageWithProcessing(MessageFormatter::Format(MessageKey::Connection_JoiningRoom, {}));
     if (!client->CreateRoom(roomName, options)) Log::Warning("[MatchMaking] The client refused the creation");
@@ -153,7 +155,8 @@ void MatchMaking::WriteGameIdIfCreator() {
     if (!IsMaster() || room->CustomProperties().count("game_id")) return;
     try {
         const std::string gameId = kelvo::platform::Guid::NewGuid().ToString("N");
-        if (!room->SetCustomProperties({{"game_id", RoomValue(gameId)}})) throw std::runtime_error("refused by the client");
+        if (!room->SetCustomProperties({{"game_id", RoomValue(gameId)}}))
+            throw std::runtime_error("refused by the client");
         Log("[Room Created] game_id = " + gameId);
     } catch (const std::exception& e) {
         Log(std::string("[Room Created] Failed to set room properties: ") + e.what());
@@ -257,7 +260,8 @@ void MatchMaking::OnJoinedRoom() {
                 const AddPlayerResult result = networkKelvo_->AddPlayer(actor);
                 if (result == AddPlayerResult::Reclaimed) {
                     const auto nickname = client->NickName();
-                    if (auto* seat = RoomSeatingLogic::GetProbationSeatForNickname(GameData::PlayerAssignments(), nickname)) {
+                    if (auto* seat =
+                            RoomSeatingLogic::GetProbationSeatForNickname(GameData::PlayerAssignments(), nickname)) {
                         const int logicalId = seat->LogicalPlayerId;
                         CancelProbationTimer(logicalId);
                         networkKelvo_->CancelProbation(logicalId);
@@ -270,8 +274,8 @@ void MatchMaking::OnJoinedRoom() {
                 const auto& seats = GameData::PlayerAssignments();
                 const auto own = std::find_if(seats.begin(), seats.end(),
                                               [actor](const auto& seat) { return seat.ActorNumber == actor; });
-                const auto pending = std::find_if(seats.begin(), seats.end(),
-                                                  [actor](const auto& seat) { return seat.PendingActorNumber == actor; });
+                const auto pending = std::find_if(
+                    seats.begin(), seats.end(), [actor](const auto& seat) { return seat.PendingActorNumber == actor; });
                 if (own != seats.end()) {
                     kelvo_game_logic::BotFrontLocator::Current().SetMyLogicalPlayerId(own->LogicalPlayerId);
                     currentJoinState = JoinState::AssignedToSeat;
@@ -350,7 +354,8 @@ void MatchMaking::OnStartGameButtonClicked() {
         Log::Warning("[MatchMaking] Start pressed without a match controller");
         return;
     }
-    if (GameData::GamePhase().value_or(0) <= 0 && RoomSeatingLogic::CountPendingPlayers(GameData::PlayerAssignments()) > 0) {
+    if (GameData::GamePhase().value_or(0) <= 0 &&
+        RoomSeatingLogic::CountPendingPlayers(GameData::PlayerAssignments()) > 0) {
         const auto pending = CollectPendingPlayers();
         networkKelvo_->MergePendingPlayersIntoActive();
         NotifyPendingPlayersMerged(pending);

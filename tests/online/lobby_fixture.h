@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -344,9 +344,7 @@ protected:
                                               [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
 
-    bool InLobby(LobbyClient& client) {
-        return client.rooms->InLobby() && client.OnLobbyPage();
-    }
+    bool InLobby(LobbyClient& client) { return client.rooms->InLobby() && client.OnLobbyPage(); }
 
     std::vector<std::string> RowNames(LobbyClient& client) {
         std::vector<std::string> names;

@@ -127,10 +127,12 @@ TEST_F(MatchMakingTest, AnUnexpectedDisconnectResetsTheMatchAndKeepsTheRoomCache
 
     // Ben's connection goes first, so no later update of the lobby reaches his cache.
     As(ben, [&] {
-        dynamic_cast<kelvo::platform::InProcessRoomsClient&>(*ben.rooms).SimulateConnectionLoss(RoomsDisconnectCause::ServerTimeout);
+        dynamic_cast<kelvo::platform::InProcessRoomsClient&>(*ben.rooms)
+            .SimulateConnectionLoss(RoomsDisconnectCause::ServerTimeout);
     });
     As(ana, [&] {
-        dynamic_cast<kelvo::platform::InProcessRoomsClient&>(*ana.rooms).SimulateConnectionLoss(RoomsDisconnectCause::ClientTimeout);
+        dynamic_cast<kelvo::platform::InProcessRoomsClient&>(*ana.rooms)
+            .SimulateConnectionLoss(RoomsDisconnectCause::ClientTimeout);
     });
     Frames(2);
     EXPECT_TRUE(ana.BannerShows("Connection timed out. Please check your internet connection and try again."));

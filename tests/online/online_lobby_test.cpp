@@ -23,9 +23,8 @@ protected:
     // Every given client signed in and on its lobby page.
     void SignIn(std::initializer_list<LobbyClient*> players) {
         for (LobbyClient* player : players) StartOnline(*player);
-        ASSERT_TRUE(RunUntil([&] {
-            return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); });
-        }));
+        ASSERT_TRUE(RunUntil(
+            [&] { return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); }); }));
     }
 
     // The room created from the settings panel of the lobby's new-table row.
@@ -96,7 +95,8 @@ protected:
     std::map<LobbyClient*, int64_t> lastSeen, lastActed;
 
     std::string StartLabel(LobbyClient& player) {
-        auto* label = player.lobbyScene.startButton->GetGameObject()->GetComponentInChildren<kelvo::platform::ui::Text>(true);
+        auto* label =
+            player.lobbyScene.startButton->GetGameObject()->GetComponentInChildren<kelvo::platform::ui::Text>(true);
         return label ? label->GetText() : std::string();
     }
 
@@ -105,7 +105,9 @@ protected:
         return start && start->Interactable();
     }
 
-    int ActorOf(LobbyClient& player) { return player.rooms->LocalPlayer() ? player.rooms->LocalPlayer()->ActorNumber : 0; }
+    int ActorOf(LobbyClient& player) {
+        return player.rooms->LocalPlayer() ? player.rooms->LocalPlayer()->ActorNumber : 0;
+    }
 
     // The seats as "1:Ana 2:Ben 3:bot 4:bot" in the client's match state.
     std::string Seats(LobbyClient& player) {
@@ -207,12 +209,14 @@ TEST_F(OnlineLobbyTest, FourClientsMeetInTheLobbyTakeTheirSeatsAndPlayAWholeMatc
     for (int frame = 0; frame < 40000 && !ended; ++frame) {
         Frame();
         for (LobbyClient* other : {&ben, &cy, &dan}) Decide(*other);
-        const auto [deal, phase] = Read(ana, [] { return std::pair(GameData::CurrentDealNumber(), GameData::GamePhase()); });
+        const auto [deal, phase] =
+            Read(ana, [] { return std::pair(GameData::CurrentDealNumber(), GameData::GamePhase()); });
         if (deal != lastDeal) {
             lastDeal = deal;
             const std::string master = Read(ana, [] { return GameData::Serialize(); });
             for (LobbyClient* other : {&ben, &cy, &dan}) {
-                EXPECT_EQ(Read(*other, [] { return GameData::Serialize(); }), master) << other->nickname << " deal " << deal;
+                EXPECT_EQ(Read(*other, [] { return GameData::Serialize(); }), master)
+                    << other->nickname << " deal " << deal;
             }
             ++dealsCompared;
         }

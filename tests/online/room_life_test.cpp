@@ -16,7 +16,8 @@ protected:
             std::string text;
             for (const auto& seat : GameData::PlayerAssignments()) {
                 if (!text.empty()) text += " ";
-                text += std::to_string(seat.LogicalPlayerId) + ":" + (seat.ActorNumber ? seat.Nickname.value_or("?") : "bot");
+                text += std::to_string(seat.LogicalPlayerId) + ":" +
+                        (seat.ActorNumber ? seat.Nickname.value_or("?") : "bot");
             }
             return text;
         });
@@ -155,7 +156,8 @@ TEST_F(RoomLifeTest, StartingANewMatchMergesThePendingPlayersAndAnnouncesThemInS
     As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
     std::vector<std::string> announced;
     for (const std::string& line : log.Messages()) {
-        if (line.rfind("[MessageQueue] Enqueued: Pending_PlayerAdded", 0) == 0) announced.push_back(line.substr(line.find("text: ")));
+        if (line.rfind("[MessageQueue] Enqueued: Pending_PlayerAdded", 0) == 0)
+            announced.push_back(line.substr(line.find("text: ")));
     }
     EXPECT_EQ(announced, (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:Cy 4:Dan");
