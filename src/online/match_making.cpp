@@ -368,20 +368,9 @@ Routine MatchMaking::ClearBannerAfter(double seconds) {
 void MatchMaking::OnJoinedLobby() {
     StopLobbyCheck();
     Log("Joined lobby");
-    if (wasKickedFromRoom) {
-        const std::string message = BuildKickMessage();
-        wasKickedFromRoom = false;
-        kickedByNickname.reset();
-        kickedFromRoomName.reset();
-        kickReason = KickReason::ManualKick;
-        ShowLobby();
-        SetUserMessage(message);
-        if (kickMessageClear) StopRoutine(kickMessageClear);
-        kickMessageClear = StartRoutine(ClearBannerAfter(KICK_MESSAGE_SECONDS));
-    } else {
-        ClearUserMessage();
-        ShowLobby();
-    }
+    // With a kick remembered, the lobby page shows its message once (and forgets the kick).
+    if (!wasKickedFromRoom) ClearUserMessage();
+    ShowLobby();
     if (navigationController) navigationController->OnEnteredLobby();
 }
 
