@@ -1,0 +1,252 @@
+// Builds the lobby's screen.
+#include "online/lobby_scene_builder.h"
+
+#include "online/match_making.h"
+#include "online/player_list_item.h"
+#include "online/room_list_item.h"
+#include "online/room_settings_controller.h"
+#include "platform/host/rect_transform.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/dropdown.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/layout_group.h"
+#include "table/game_manager.h"
+
+namespace kelvo_ui {
+
+using kelvo::platform::host::Color;
+using kelvo::platform::host::GameObject;
+using kelvo::platform::host::Scene;
+using kelvo::platform::host::Vector2;
+namespace ui = kelvo::platform::ui;
+
+namespace {
+
+const Color kBackdrop = Color::FromRgba32(0x10, 0x3F, 0x22, 240);
+const Color kRow = Color::FromRgba32(0xF4, 0xF1, 0xE8);
+const Color kButton = Color::FromRgba32(0xF2, 0xC1, 0x4E);
+const Color kInk = Color::FromRgba32(0x20, 0x20, 0x20);
+const Color kLight = Color::FromRgba32(0xF4, 0xF1, 0xE8);
+
+GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
+                Vector2 size) {
+    GameObject* o = scene.CreateObject(name, parent);
+    auto& t = o->Transform();
+    t.SetAnchors(anchor, anchor);
+    t.SetPivot({0.5f, 0.5f});
+    t.SetSizeDelta(size);
+    t.SetAnchoredPosition(position);
+    return o;
+}
+
+void Stretch(GameObject* o, float inset = 0) {
+    o->Transform().SetAnchors({0, 0}, {1, 1});
+    o->Transform().SetSizeDelta({-2 * inset, -2 * inset});
+    o->Transform().SetAnchoredPosition({0, 0});
+}
+
+ui::Image* Fill(GameObject* o, Color color, bool raycast = false) {
+    auto* image = o->AddComponent<ui::Image>();
+    image->SetColor(color);
+    image->SetRaycastTarget(raycast);
+    return image;
+}
+
+ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const std::string& text, float size,
+                Color color, ui::HorizontalAlignment align = ui::HorizontalAlignment::Center) {
+    GameObject* o = scene.CreateObject(name, parent);
+    Stretch(o, 6);
+    auto* t = o->AddComponent<ui::Text>();
+    t->SetText(text);
+    t->SetFontSize(size);
+    t->SetColor(color);
+    t->SetAlignment(align, ui::VerticalAlignment::Middle);
+    t->SetRaycastTarget(false);
+    return t;
+}
+
+ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption,
+                       Vector2 anchor, Vector2 position, Vector2 size, ui::Text** label = nullptr) {
+    GameObject* o = Box(scene, parent, name, anchor, position, size);
+    auto* image = Fill(o, kButton, true);
+    auto* button = o->AddComponent<ui::Button>();
+    button->targetGraphic = image;
+    ui::Text* text = Label(scene, o, "Label", caption, 26, kInk);
+    if (label) *label = text;
+    return button;
+}
+
+ui::Dropdown* MakeDropdown(Scene& scene, GameObject* parent, const std::string& name, Vector2 position) {
+    GameObject* o = Box(scene, parent, name, {0.5f, 0.5f}, position, {360, 54});
+    auto* image = Fill(o, kRow, true);
+    auto* dropdown = o->AddComponent<ui::Dropdown>();
+    dropdown->targetGraphic = image;
+    dropdown->captionText = Label(scene, o, "Caption", "", 24, kInk);
+    return dropdown;
+}
+
+// A row of the lobby's room list: its name and occupancy, the in-progress marker and the settings button
+// that only the new-table row shows.
+GameObject* RoomRowTemplate(Scene& scene, GameObject* parent) {
+    GameObject* row = Box(scene, parent, "RoomListItem", {0.5f, 1}, {0, 0}, {900, 70});
+    auto* image = Fill(row, kRow, true);
+    auto* button = row->AddComponent<ui::Button>();
+    button->targetGraphic = image;
+    auto* item = row->AddComponent<RoomListItem>();
+    GameObject* nameBox = Box(scene, row, "Name", {0, 0.5f}, {330, 0}, {620, 64});
+    item->roomNameText = Label(scene, nameBox, "Text", "", 28, kInk, ui::HorizontalAlignment::Left);
+    GameObject* countBox = Box(scene, row, "Count", {1, 0.5f}, {-170, 0}, {100, 64});
+    item->playerCountText = Label(scene, countBox, "Text", "", 26, kInk);
+    GameObject* marker = Box(scene, row, "InProgress", {1, 0.5f}, {-90, 0}, {40, 40});
+    item->gameInProgressIcon = marker->AddComponent<ui::Image>();
+    item->settingsButton = MakeButton(scene, row, "Settings", "...", {1, 0.5f}, {-40, 0}, {60, 54});
+    item->mainButton = button;
+    row->SetActive(false);
+    return row;
+}
+
+// A seat row of the room page: the name on the row's button and its lock, unlock or pending mark.
+GameObject* SeatRowTemplate(Scene& scene, GameObject* parent) {
+    GameObject* row = Box(scene, parent, "PlayerListItem", {0.5f, 0.5f}, {0, 0}, {240, 40});
+    auto* image = Fill(row, kRow, true);
+    auto* button = row->AddComponent<ui::Button>();
+    button->targetGraphic = image;
+    auto* item = row->AddComponent<PlayerListItem>();
+    item->playerButton = button;
+    item->playerNameText = Label(scene, row, "Name", "", 22, kInk);
+    GameObject* icon = Box(scene, row, "Icon", {1, 0.5f}, {-18, 0}, {28, 28});
+    item->actionIcon = icon->AddComponent<ui::Image>();
+    icon->SetActive(false);
+    row->SetActive(false);
+    return row;
+}
+
+RoomSettingsController* SettingsPanel(Scene& scene, GameObject* parent) {
+    GameObject* panel = Box(scene, parent, "RoomSettingsPanel", {0.5f, 0.5f}, {0, 0}, {900, 760});
+    Fill(panel, kBackdrop, true);
+    auto* settings = panel->AddComponent<RoomSettingsController>();
+    settings->settingsTitleLabel =
+        Label(scene, Box(scene, panel, "Title", {0.5f, 1}, {0, -50}, {800, 70}), "Text", "", 36, kLight);
+    settings->roomNameLabel = Label(scene, Box(scene, panel, "NameLabel", {0.5f, 0.5f}, {-250, 240}, {300, 54}), "Text",
+                                    "", 26, kLight, ui::HorizontalAlignment::Left);
+    GameObject* input = Box(scene, panel, "RoomName", {0.5f, 0.5f}, {130, 240}, {460, 54});
+    auto* inputImage = Fill(input, kRow, true);
+    auto* field = input->AddComponent<ui::InputField>();
+    field->targetGraphic = inputImage;
+    field->textComponent = Label(scene, input, "Text", "", 24, kInk, ui::HorizontalAlignment::Left);
+    settings->roomNameInput = field;
+    settings->timerLabel = Label(scene, Box(scene, panel, "TimerLabel", {0.5f, 0.5f}, {-250, 140}, {300, 54}), "Text",
+                                 "", 26, kLight, ui::HorizontalAlignment::Left);
+    GameObject* sliderBox = Box(scene, panel, "Timer", {0.5f, 0.5f}, {130, 140}, {460, 30});
+    auto* sliderImage = Fill(sliderBox, kRow, true);
+    auto* slider = sliderBox->AddComponent<ui::Slider>();
+    slider->targetGraphic = sliderImage;
+    slider->SetMinValue(15);
+    slider->SetMaxValue(120);
+    slider->SetWholeNumbers(true);
+    slider->SetValueWithoutNotify(60);
+    settings->timerDurationSlider = slider;
+    auto* sliderDisplay =
+        Box(scene, panel, "TimerValue", {0.5f, 0.5f}, {130, 100}, {460, 40})->AddComponent<SliderValueDisplay>();
+    sliderDisplay->slider = slider;
+    sliderDisplay->valueLabel = Label(scene, sliderDisplay->GetGameObject(), "Text", "", 22, kLight);
+    settings->scoreLimitLabel = Label(scene, Box(scene, panel, "ScoreLabel", {0.5f, 0.5f}, {-250, 20}, {300, 54}),
+                                      "Text", "", 26, kLight, ui::HorizontalAlignment::Left);
+    settings->scoreLimitDropdown = MakeDropdown(scene, panel, "ScoreLimit", {130, 20});
+    settings->botPerformanceLabel = Label(scene, Box(scene, panel, "BotsLabel", {0.5f, 0.5f}, {-250, -80}, {300, 54}),
+                                          "Text", "", 26, kLight, ui::HorizontalAlignment::Left);
+    settings->botPerformanceDropdown = MakeDropdown(scene, panel, "BotPerformance", {130, -80});
+    GameObject* error = Box(scene, panel, "Error", {0.5f, 0.5f}, {0, -170}, {800, 50});
+    settings->errorText = Label(scene, error, "Text", "", 24, Color::FromRgba32(0xF2, 0x6B, 0x5B));
+    ui::Text* createLabel = nullptr;
+    settings->createRoomButton = MakeButton(scene, panel, "Create", "", {0.5f, 0}, {0, 80}, {520, 70}, &createLabel);
+    settings->createRoomButtonText = createLabel;
+    settings->closeButton = MakeButton(scene, panel, "Close", "X", {1, 1}, {-50, -50}, {60, 60});
+    panel->SetActive(false);
+    return settings;
+}
+
+}  // namespace
+
+LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& options) {
+    LobbyScene built;
+    GameObject* root = scene.CreateObject("MatchMakingCanvas");
+    root->AddComponent<ui::Canvas>();
+    auto* scaler = root->AddComponent<ui::CanvasScaler>();
+    scaler->uiScaleMode = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {ReferenceWidth, ReferenceHeight};
+    scaler->matchWidthOrHeight = 0.5f;
+    Fill(root, kBackdrop);
+    built.matchMakingCanvas = root;
+
+    // The lobby page: the list of rooms, one row under the other.
+    GameObject* lobby = scene.CreateObject("LobbyCanvas", root);
+    Stretch(lobby);
+    built.lobbyCanvas = lobby;
+    Label(scene, Box(scene, lobby, "Title", {0.5f, 1}, {0, -60}, {900, 80}), "Text", "Kelvo", 44, kLight);
+    GameObject* list = Box(scene, lobby, "RoomsList", {0.5f, 0.5f}, {0, -40}, {920, 860});
+    auto* column = list->AddComponent<ui::VerticalLayoutGroup>();
+    column->spacing = 10;
+    column->childAlignment = ui::TextAnchor::UpperCenter;
+    column->childForceExpandWidth = false;
+    column->childForceExpandHeight = false;
+    built.roomsList = list;
+    GameObject* rowTemplate = RoomRowTemplate(scene, lobby);
+
+    // The room page: the table with its four seat rows, the room's name and the master's buttons.
+    GameObject* room = scene.CreateObject("RoomCanvas", root);
+    Stretch(room);
+    built.roomCanvas = room;
+    GameObject* nameBox = Box(scene, room, "RoomName", {0.5f, 1}, {0, -60}, {1200, 80});
+    built.roomNameText = Label(scene, nameBox, "Text", "", 40, kLight);
+    GameObject* players = Box(scene, room, "PlayersInRoomList", {0.5f, 0.5f}, {0, 20}, {760, 560});
+    Fill(players, Color::FromRgba32(0x1E, 0x6B, 0x3A));
+    built.playersInRoomList = players;
+    GameObject* seatTemplate = SeatRowTemplate(scene, room);
+    GameObject* controls = Box(scene, room, "MasterRoomControls", {0.5f, 0}, {0, 90}, {1000, 100});
+    built.masterRoomControls = controls;
+    ui::Text* startLabel = nullptr;
+    ui::Text* newGameLabel = nullptr;
+    built.startButton =
+        MakeButton(scene, controls, "StartGameButton", "Start Game", {0.5f, 0.5f}, {-230, 0}, {400, 80}, &startLabel);
+    built.newGameButton =
+        MakeButton(scene, controls, "NewGameButton", "New Game", {0.5f, 0.5f}, {230, 0}, {400, 80}, &newGameLabel);
+    room->SetActive(false);
+
+    if (options.withSettingsPanel) built.settingsPanel = SettingsPanel(scene, root);
+
+    auto* matchMaking = scene.CreateObject("MatchMaking")->AddComponent<MatchMaking>();
+    matchMaking->roomsClient = options.roomsClient;
+    matchMaking->applicationId = options.applicationId;
+    matchMaking->navigationController = options.navigation;
+    matchMaking->connectionStatusManager = options.banner;
+    matchMaking->MatchMakingCanvas = root;
+    matchMaking->LobbyCanvas = lobby;
+    matchMaking->RoomCanvas = room;
+    matchMaking->RoomsList = list;
+    matchMaking->RoomListItemButton = rowTemplate;
+    matchMaking->PlayersInRoomList = players;
+    matchMaking->PlayerListItemButton = seatTemplate;
+    matchMaking->MasterRoomControls = controls;
+    matchMaking->StartGameButton = built.startButton;
+    matchMaking->NewGameButton = built.newGameButton;
+    matchMaking->startGameButtonLabel = startLabel;
+    matchMaking->newGameButtonLabel = newGameLabel;
+    matchMaking->RoomNameText = built.roomNameText;
+    matchMaking->roomSettingsController = built.settingsPanel;
+    built.startButton->onClick.AddListener([matchMaking] { matchMaking->OnStartGameButtonClicked(); });
+    built.newGameButton->SetInteractable(false);
+    built.matchMaking = matchMaking;
+    if (options.table) {
+        options.table->matchMaking = matchMaking;
+        options.table->MatchMakingCanvas = root;
+        matchMaking->SetGameManager(options.table);
+    }
+
+    root->SetActive(false);
+    return built;
+}
+
+}  // namespace kelvo_ui

@@ -1,0 +1,345 @@
+// The joined room's life as the lobby follows it: players entering, the room's properties that the master
+// writes ("GameData" and "GamePaused"), the late joiner's page, kicks (remembered, or detected when a
+// snapshot no longer names this client), leaving the room while staying connected, the human count, and
+// the clean-up when the object ends or the app quits.
+#include <algorithm>
+
+#include "app/messages/message_formatter.h"
+#include "bot_front/kelvo_bot.h"
+#include "game_model/game_data.h"
+#include "match/add_player_result.h"
+#include "match/bot_front_locator.h"
+#include "match/network_kelvo.h"
+#include "online/match_making.h"
+#include "platform/core/format.h"
+#include "platform/core/log.h"
+#include "platform/services/application_services.h"
+#include "table/game_manager.h"
+#include "table/game_table_controller.h"
+
+namespace kelvo_ui {
+
+using kelvo::platform::Format;
+using kelvo::platform::Log;
+using kelvo::platform::host::GameObject;
+using kelvo_game_logic::AddPlayerResult;
+using kelvo_game_logic::GameData;
+using kelvo_game_logic::GameLifecycleState;
+using kelvo_game_logic::KickReason;
+using kelvo_game_logic::PlayerAssignment;
+
+namespace {
+
+const PlayerAssignment* SeatOfActor(int actor) {
+    const auto& seats = GameData::PlayerAssignments();
+    const auto found =
+        std::find_if(seats.begin(), seats.end(), [actor](const PlayerAssignment& s) { return s.ActorNumber == actor; });
+    return found == seats.end() ? nullptr : &*found;
+}
+
+const PlayerAssignment* PendingSeatOfActor(int actor) {
+    const auto& seats = GameData::PlayerAssignments();
+    const auto found = std::find_if(seats.begin(), seats.end(),
+                                    [actor](const PlayerAssignment& s) { return s.PendingActorNumber == actor; });
+    return found == seats.end() ? nullptr : &*found;
+}
+
+void SetLocalSeat(int seat) { kelvo_game_logic::BotFrontLocator::Current().SetMyLogicalPlayerId(seat); }
+
+}  // namespace
+
+// --- Kicks ---------------------------------------------------------------------------------------------------------
+
+void MatchMaking::SetKickedState(const std::string& masterNickname, const std::string& roomName, KickReason reason) {
+    wasKickedFromRoom = true;
+    kickedByNickname = masterNickname;
+    kickedFromRoomName = roomName;
+    kickReason = reason;
+    Log(Format("[Kick] Kicked from '{0}' by {1} (reason {2})", roomName, masterNickname,
+               kelvo_game_logic::ToString(reason)));
+}
+
+void MatchMaking::DetectKickAndLeave() {
+    Log("[Kick] Local player assignment not found in room update - detected kick via state sync");
+    if (!wasKickedFromRoom) {
+        SetKickedState(CurrentMasterNickname().value_or("Host"), CurrentRoomName().value_or("the room"),
+                       KickReason::ManualKick);
+    }
+    if (auto* client = Client()) client->LeaveRoom();
+}
+
+// --- Another player entered -------------------------------------------------------------------------------------
+
+void MatchMaking::OnPlayerEnteredRoom(const kelvo::platform::RoomPlayer& player) {
+    Log(Format("Player entered: {0} ({1})", player.NickName, player.ActorNumber));
+    if (IsMaster()) {
+        if (networkKelvo_) {
+            const AddPlayerResult result = networkKelvo_->AddPlayer(player.ActorNumber);
+            const std::string lifecycle = kelvo_game_logic::ToString(GameData::LifecycleState());
+            const std::vector<std::pair<std::string, std::string>> name{{"PlayerName", player.NickName}};
+            switch (result) {
+                case AddPlayerResult::AlreadyAssigned: Log("[PlayerEntered] Already assigned"); break;
+                case AddPlayerResult::Reclaimed:
+                    ClearQueuedMessages(MessageKey::Disconnect_WaitingForReconnect);
+                    ClearQueuedMessages(MessageKey::Disconnect_GamePausedPlayerLeft);
+                    EnqueueMessage(MessageKey::Disconnect_PlayerReconnected, 5, name);
+                    Log(Format("[PlayerEntered] {0} reconnected (lifecycle {1})", player.NickName, lifecycle));
+                    break;
+                case AddPlayerResult::AddedAsPending:
+                    EnqueueMessage(MessageKey::Pending_PlayerWaiting, 5, name);
+                    Log(Format("[PlayerEntered] {0} waiting to join (lifecycle {1})", player.NickName, lifecycle));
+                    break;
+                case AddPlayerResult::AssignedDirectly:
+                    EnqueueMessage(MessageKey::Room_PlayerJoined, 3, name);
+                    Log(Format("[PlayerEntered] {0} joined (lifecycle {1})", player.NickName, lifecycle));
+                    break;
+                case AddPlayerResult::NoSeatAvailable: Log("[PlayerEntered] No seat available"); break;
+            }
+        }
+        RefreshRoomUI("OnPlayerEnteredRoom");
+    } else {
+        UpdatePlayerListUI();
+        UpdateControlButtons();
+    }
+    UpdateRoomUserMessage();
+}
+
+void MatchMaking::OnPlayerLeftRoom(const kelvo::platform::RoomPlayer& player) {
+    Log(Format("Player left: {0} ({1})", player.NickName, player.ActorNumber));
+    if (IsMaster()) {
+        RefreshRoomUI("OnPlayerLeftRoom");
+    } else {
+        UpdatePlayerListUI();
+        UpdateControlButtons();
+    }
+}
+
+void MatchMaking::OnMasterClientSwitched(const kelvo::platform::RoomPlayer& newMaster) {
+    Log(Format("Master client switched to {0} ({1})", newMaster.NickName, newMaster.ActorNumber));
+}
+
+// --- Room properties ------------------------------------------------------------------------------------------------
+
+void MatchMaking::OnRoomPropertiesUpdate(const kelvo::platform::RoomTable& changed) {
+    // This client has already given the room up (its controller went as it started leaving): what the
+    // room still reports, its own last writes included, is no longer followed.
+    if (!networkKelvo_) {
+        Log("Room properties changed without a match controller - ignored");
+        return;
+    }
+    const int actor = LocalActor();
+    const auto data = changed.find("GameData");
+    // Only a write that carries the snapshot says anything about the seats: a pause flag alone is checked
+    // against nothing.
+    if (data != changed.end()) {
+        const std::string text = data->second.AsText() ? *data->second.AsText() : std::string();
+        const bool pending = actor > 0 && GameData::IsActorPendingInSerializedData(text, actor);
+        const bool master = networkKelvo_->IsMasterPlayer();
+        if (!master) {
+            if (pending) {
+                GameData::DeserializeAssignmentsOnly(text);
+            } else {
+                GameData::Deserialize(text);
+                if (networkKelvo_) networkKelvo_->InitializeTrickTrackingFromSnapshot();
+                const std::string bots = GameData::BotInformationSetData().value_or("");
+                if (!bots.empty()) {
+                    kelvo_game_logic::BotFrontLocator::Current().DeserializeBotData(bots);
+                }
+                if (gameManager_) gameManager_->HandleExternalGameDataUpdate("OnRoomPropertiesUpdate");
+            }
+        }
+
+        if (const PlayerAssignment* own = SeatOfActor(actor)) {
+            SetLocalSeat(own->LogicalPlayerId);
+            unnamedWhileAwaiting = false;
+            if (currentJoinState == JoinState::PendingForNextDeal) {
+                currentJoinState = JoinState::AssignedToSeat;
+            } else if (currentJoinState == JoinState::AwaitingAssignment) {
+                currentJoinState = JoinState::AssignedToSeat;
+                ClearUserMessage();
+                ShowRoom();
+                UpdatePlayerListUI();
+                UpdateControlButtons();
+                UpdateRoomUserMessage();
+                if (navigationController) navigationController->OnEnteredRoom();
+            }
+        } else if (!master) {
+            if (PendingSeatOfActor(actor)) {
+                unnamedWhileAwaiting = false;
+                Log(Format("Local player is pending in the room's seats (actor {0})", actor));
+                if (RoomCanvas && !RoomCanvas->ActiveInHierarchy()) ShowPendingPlayerView();
+            } else if (currentJoinState == JoinState::AwaitingAssignment &&
+                       Now() - roomJoinedTime < AWAITING_SEAT_GRACE) {
+                // Likely written before the master saw this client enter; the grace decides.
+                unnamedWhileAwaiting = true;
+                Log(Format("[Kick] Snapshot does not name actor {0} yet - waiting for a seat ({1}s in the room)", actor,
+                           Now() - roomJoinedTime));
+                return;
+            } else {
+                DetectKickAndLeave();
+                return;
+            }
+        }
+
+        if (PendingSeatOfActor(actor)) {
+            const std::string hash = ComputeAssignmentsHash();
+            if (hash != lastKnownAssignmentsHash) {
+                lastKnownAssignmentsHash = hash;
+                UpdatePlayerListUI();
+            }
+        } else {
+            lastKnownAssignmentsHash.clear();
+            UpdatePlayerListUI();
+            UpdateControlButtons();
+        }
+
+        if (!pending) {
+            if (GameData::LifecycleState() == GameLifecycleState::WaitingInRoom && GameCanvasShowing()) {
+                Log("[LifecycleState] Transitioned to WaitingInRoom - showing room view");
+                if (gameManager_) {
+                    gameManager_->StopTurnTimer();
+                    gameManager_->ClearAllCardViews();
+                    gameManager_->ClearPlayedAreas();
+                    gameManager_->ClearLastPlayedCards();
+                    gameManager_->ClearPlayerIndicators();
+                    if (auto* controller = gameManager_->GameTableController()) controller->Reset();
+                }
+                ShowRoom();
+                UpdatePlayerListUI();
+                UpdateRoomUserMessage();
+                ShowPauseMessage(BuildPauseStatusMessage());
+            } else if (GameData::LifecycleState() == GameLifecycleState::GameInProgress &&
+                       GameData::GamePhase().value_or(0) > 0 && !GameCanvasShowing()) {
+                if (networkKelvo_) networkKelvo_->SetLocalPauseState(false);
+                ShowGameplay();
+                if (gameManager_) gameManager_->ExecuteResumeRebuild();
+                HidePauseMessage();
+            }
+        }
+    }
+
+    if (const auto paused = changed.find("GamePaused"); paused != changed.end() && paused->second.AsBool()) {
+        HandlePauseStateUpdate(*paused->second.AsBool());
+    }
+}
+
+void MatchMaking::ShowCanvasForLateJoiner() {
+    auto* client = Client();
+    kelvo::platform::IJoinedRoom* room = client ? client->CurrentRoom() : nullptr;
+    if (!room) {
+        Log("ShowCanvasForLateJoiner: not in a room");
+        return;
+    }
+    const auto& properties = room->CustomProperties();
+    const auto found = properties.find("GamePaused");
+    const bool paused = found != properties.end() && found->second.AsBool() && *found->second.AsBool();
+    if (paused) {
+        if (PendingSeatOfActor(LocalActor())) {
+            ShowPendingPlayerView();
+        } else {
+            ShowRoom();
+            UpdatePlayerListUI();
+        }
+        ShowPauseMessage(BuildPauseStatusMessage());
+    } else {
+        ShowGameplay();
+    }
+}
+
+// --- Leaving
+// ----------------------------------------------------------------------------------------------------------
+
+void MatchMaking::QuitGameAndLeaveRoom() {
+    Log("QuitGameAndLeaveRoom");
+    SetUserMessage(MessageFormatter::Format(MessageKey::Connection_LeavingRoom, {}));
+    auto* client = Client();
+    if (!client || !client->InRoom()) {
+        ShowLobby();
+        if (client && client->IsConnectedAndReady() && !client->InLobby()) client->JoinLobby();
+        ClearCachedRoomList();
+        return;
+    }
+    if (IsMaster() && networkKelvo_) networkKelvo_->PauseGame("PlayerQuit");
+    GameData::Reset(true);
+    if (gameManager_) {
+        gameManager_->ClearGameUI();
+        gameManager_->HideGameCanvas();
+    }
+    DisposeNetworkInstance();
+    CloseAndHideRoomIfLastHuman();
+    isIntentionalLeaveRoom = true;
+    client->LeaveRoom();
+    ClearCachedRoomList();
+}
+
+void MatchMaking::OnLeftRoom() {
+    currentJoinState = JoinState::None;
+    unnamedWhileAwaiting = false;
+    if (isIntentionalLeaveRoom) {
+        Log("Left the room (own request)");
+    } else if (wasKickedFromRoom) {
+        Log("Left the room after a kick");
+    } else {
+        Log::Error("[MatchMaking] Left the room unexpectedly");
+    }
+    // A leave this client did not start through QuitGameAndLeaveRoom (a detected kick) still holds the
+    // room's controller and match state: both go with the room.
+    if (networkKelvo_) {
+        GameData::Reset(true);
+        DisposeNetworkInstance();
+    }
+    ShowLobby();
+    if (navigationController) navigationController->OnEnteredLobby();
+    lastJoinAttemptRoomName.reset();
+    isIntentionalLeaveRoom = false;
+}
+
+int MatchMaking::GetHumanPlayerCount() const {
+    try {
+        const auto& seats = GameData::PlayerAssignments();
+        int count = 0;
+        std::string source;
+        if (!seats.empty()) {
+            count = static_cast<int>(std::count_if(
+                seats.begin(), seats.end(), [](const PlayerAssignment& s) { return s.ActorNumber.has_value(); }));
+            source = "seats";
+        } else if (auto* client = Client(); client && client->CurrentRoom()) {
+            count = client->CurrentRoom()->PlayerCount();
+            source = "room";
+        } else {
+            source = "none";
+        }
+        Log(Format("[HumanCount] {0} (from {1})", count, source));
+        return count;
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("[MatchMaking] Counting humans failed: ") + e.what());
+        return 0;
+    }
+}
+
+void MatchMaking::CleanupForAppExit(bool isApplicationQuit) {
+    if (exitCleanupPerformed) return;
+    exitCleanupPerformed = true;
+    auto* client = Client();
+    if (client && client->IsConnected()) {
+        const bool inRoom = client->InRoom();
+        if (inRoom) {
+            if (IsMaster()) {
+                if (networkKelvo_) networkKelvo_->PauseGame("AppQuit");
+                if (auto* room = client->CurrentRoom()) {
+                    room->SetIsOpen(false);
+                    room->SetIsVisible(false);
+                }
+            }
+        }
+        DisposeNetworkInstance();
+        if (inRoom) client->LeaveRoom();
+        client->Disconnect();
+        client->RemoveCallbackTarget(this);
+        registeredAsCallbackTarget = false;
+    }
+    if (isApplicationQuit) kelvo::platform::services::ApplicationServices::Quit();
+    _roomList.clear();
+}
+
+}  // namespace kelvo_ui
