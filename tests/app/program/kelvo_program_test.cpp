@@ -9,6 +9,7 @@
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_options.h"
 #include "platform/core/process_state.h"
+#include "support/temp_folder.h"
 
 namespace kelvo_app {
 namespace {
@@ -57,8 +58,9 @@ TEST(KelvoOptionsTest, BadOptionsAreRefusedWithAClearMessage) {
 
 TEST(KelvoProgramTest, AHeadlessRunPlaysUnderItsProfileAndLeavesThePicture) {
     kelvo::platform::ProcessState::ResetAll(7);
-    const std::filesystem::path profile = std::filesystem::path(::testing::TempDir()) / "kelvo-profile";
-    std::filesystem::remove_all(profile);
+    // A folder of this run's own: other builds run the same test at the same time.
+    const kelvo::testing_support::TempFolder folder;
+    const std::filesystem::path profile = folder.Path() / "profile";
     const std::filesystem::path picture = profile / "table.png";
     KelvoOptions options;
     options.headless = true;
@@ -78,8 +80,9 @@ TEST(KelvoProgramTest, AHeadlessRunPlaysUnderItsProfileAndLeavesThePicture) {
 
 TEST(KelvoProgramTest, AFreshProfileStartsOnTheSignInScreenAndSignUpReachesTheMenu) {
     kelvo::platform::ProcessState::ResetAll(7);
-    const std::filesystem::path profile = std::filesystem::path(::testing::TempDir()) / "kelvo-fresh";
-    std::filesystem::remove_all(profile);
+    // A folder of this run's own: other builds run the same test at the same time.
+    const kelvo::testing_support::TempFolder folder;
+    const std::filesystem::path profile = folder.Path() / "profile";
     const auto readLog = [&] {
         std::ifstream in(profile / "logs" / "kelvo.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
