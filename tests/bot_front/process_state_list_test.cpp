@@ -2,6 +2,7 @@
 // reset order (a registrar the linker dropped would be missing), and one reset puts each of them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +39,10 @@ using kelvo::platform::ProcessState;
 using namespace kelvo_game_logic;
 using namespace kelvo_game_logic::testing;
 
+// Which further contexts a program carries depends on what its linker pulls in, which differs between
+// optimised and debug builds; these must all be there, in this order.
 TEST(ProcessStateListTest, NamesEveryContextInResetOrder) {
-    EXPECT_EQ(ProcessState::RegisteredNames(),
-              (std::vector<std::string>{"RandomSeeds",
+    const std::vector<std::string> expected{"RandomSeeds",
                                         "Clock", "TaskPool",
                                         "AccountServiceClientLocator", "MainThreadDispatcher", "Preferences",
                                         "Resources", "RoomsClientLocator",
@@ -51,7 +53,14 @@ TEST(ProcessStateListTest, NamesEveryContextInResetOrder) {
                                         "BotFrontLocator", "GameManagerLocator", "MatchMakingLocator",
                                         "MessageBannerLocator",
                                         "AppSessionManager", "AzureApiClient", "AzureGameHistorySink", "GameLogExporter",
-                                        "KelvoBot"}));
+                                        "KelvoBot"};
+    const auto names = ProcessState::RegisteredNames();
+    auto at = names.begin();
+    for (const auto& name : expected) {
+        at = std::find(at, names.end(), name);
+        ASSERT_NE(at, names.end()) << name << " missing or out of order in: " << ::testing::PrintToString(names);
+        ++at;
+    }
 }
 
 TEST(ProcessStateListTest, OneResetPutsEveryContextBack) {
