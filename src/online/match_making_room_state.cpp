@@ -7,9 +7,9 @@
 #include "app/messages/message_formatter.h"
 #include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"
+#include "game_model/room_seating_logic.h"
 #include "match/add_player_result.h"
 #include "match/bot_front_locator.h"
-#include "game_model/room_seating_logic.h"
 #include "match/network_kelvo.h"
 #include "online/match_making.h"
 #include "platform/core/format.h"
@@ -156,8 +156,8 @@ void MatchMaking::OnPlayerLeftRoom(const kelvo::platform::RoomPlayer& player) {
         if (networkKelvo_) networkKelvo_->SetLocalPauseState(true);
         if (master) {
             if (const PlayerAssignment* seat = ProbationSeatOfLeaver(player)) {
-                Log(Format("[Probation] Seat {0} is already on probation for {1} - no new timer",
-                           seat->LogicalPlayerId, player.NickName));
+                Log(Format("[Probation] Seat {0} is already on probation for {1} - no new timer", seat->LogicalPlayerId,
+                           player.NickName));
             } else if (networkKelvo_) {
                 const int seatNumber = networkKelvo_->StartProbationForPlayer(actor);
                 if (seatNumber >= 1) {

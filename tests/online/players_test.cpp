@@ -347,7 +347,9 @@ TEST_P(AwaitingMasterTest, AClientStillWaitingForItsSeatBecomesMasterAndSeatsIts
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutSeats, AwaitingMasterTest,
                          ::testing::Values(AwaitingCase{"WithASnapshot", false, "1:bot 2:Ben 3:bot 4:bot"},
                                            AwaitingCase{"WithAnEmptySeatList", true, "1:Ben 2:bot 3:bot 4:bot"}),
-                         [](const ::testing::TestParamInfo<AwaitingCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<AwaitingCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // --- Quitting the app -----------------------------------------------------------------------------------------
 
