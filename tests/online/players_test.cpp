@@ -1,11 +1,12 @@
 // Players who come and go on a joined room, on the in-process rooms service: a player leaving before the
 // first deal, during a match or while waiting; probations with their timers, returns and repeated leaves;
 // the last active human leaving; the new-game button; the master leaving (with a client still waiting for
-// its seat); the app quitting in a room; and a completed kick hold.
+// its seat); the app quitting in a room; and completed kick holds on a seat row and on the table's seat bar.
 #include <algorithm>
 
 #include "game_model/game_lifecycle_state.h"
 #include "lobby_fixture.h"
+#include "online/hold_to_kick_handler.h"
 #include "online/player_list_item.h"
 #include "platform/ui/pointer_handlers.h"
 
@@ -397,6 +398,27 @@ TEST_F(PlayersTest, ACompletedKickHoldOnASeatRowRemovesThePlayerWhoSeesTheKickMe
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
     ASSERT_TRUE(RunUntil([&] { return ben.BannerShows("Ana has kicked you out of Nelpi"); }));
     EXPECT_TRUE(InLobby(ben));
+}
+
+TEST_F(PlayersTest, OnTheTableAHoldOnAnotherPlayersSeatBarKicksIt) {
+    LobbyClient& ana = AddClient("acct-1", "Ana", true, true);
+    LobbyClient& ben = AddClient("acct-2", "Ben");
+    OpenRoom({&ana, &ben});
+    StartMatch(ana, {&ana, &ben});
+    Frames(3);
+    GameTable::PlayerIndicatorsController* bars = ana.table->indicators.Get();
+    ASSERT_NE(bars, nullptr);
+    auto* bar = Read(ana, [&] { return bars->GetBarForPlayer(2, 1); });
+    ASSERT_NE(bar, nullptr);
+    auto* handler = dynamic_cast<HoldToKickHandler*>(bar->kickHandler.Get());
+    ASSERT_NE(handler, nullptr) << "the lobby gives the seat bars their kick handlers";
+    As(ana, [&] {
+        kelvo::platform::ui::PointerEventData data;
+        handler->OnPointerDown(data);
+    });
+    Frames(57);
+    EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
+    ASSERT_TRUE(RunUntil([&] { return ben.BannerShows("Ana has kicked you out of Nelpi"); }));
 }
 
 }  // namespace
