@@ -237,6 +237,7 @@ LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& optio
     matchMaking->RoomNameText = built.roomNameText;
     matchMaking->roomSettingsController = built.settingsPanel;
     built.startButton->onClick.AddListener([matchMaking] { matchMaking->OnStartGameButtonClicked(); });
+    built.newGameButton->onClick.AddListener([matchMaking] { matchMaking->OnNewGameButtonClicked(); });
     built.newGameButton->SetInteractable(false);
     built.matchMaking = matchMaking;
     if (options.table) {

@@ -12,6 +12,7 @@
 #include "game_model/game_data.h"
 #include "match/bot_front_locator.h"
 #include "match/network_kelvo.h"
+#include "online/hold_to_kick_handler.h"
 #include "online/lobby_rules.h"
 #include "online/room_list_item.h"
 #include "online/room_settings_controller.h"
@@ -184,6 +185,8 @@ void MatchMaking::Start() {
         subscribedQueue = queue;
     }
     StartRoutine(ProbationCountdownDisplay());
+    // The table's seat indicators get their hold-to-kick handlers from here on.
+    HoldToKickHandler::InstallFactory();
 }
 
 void MatchMaking::OnDestroy() {

@@ -134,6 +134,7 @@ public:
     int GetBotPerformanceLevel() const;
     void ApplyBotPerformanceSettings();
     void OnStartGameButtonClicked();
+    void OnNewGameButtonClicked();
     void NotifyPendingPlayersMerged(const std::vector<PendingPlayer>& pendingPlayers);
     void SendAssignmentRequest(int logicalPlayerId) override;
     void SendPendingSeatSwapRequest(int targetLogicalId) override;
@@ -233,6 +234,8 @@ private:
     void WriteGameIdIfCreator();
     void DetectKickAndLeave();
     std::vector<PendingPlayer> CollectPendingPlayers() const;
+    // The seat list of the match's start exists and is not empty.
+    static bool MatchBegan();
     void EnqueueMessage(MessageKey key, float seconds,
                         const std::vector<std::pair<std::string, std::string>>& tokens = {});
     void ClearQueuedMessages(MessageKey key);

@@ -7,6 +7,7 @@
 #include "app/messages/message_formatter.h"
 #include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"
+#include "game_model/room_seating_logic.h"
 #include "match/add_player_result.h"
 #include "match/bot_front_locator.h"
 #include "match/network_kelvo.h"
@@ -104,18 +105,158 @@ void MatchMaking::OnPlayerEnteredRoom(const kelvo::platform::RoomPlayer& player)
     UpdateRoomUserMessage();
 }
 
-void MatchMaking::OnPlayerLeftRoom(const kelvo::platform::RoomPlayer& player) {
-    Log(Format("Player left: {0} ({1})", player.NickName, player.ActorNumber));
-    if (IsMaster()) {
-        RefreshRoomUI("OnPlayerLeftRoom");
-    } else {
-        UpdatePlayerListUI();
-        UpdateControlButtons();
+bool MatchMaking::MatchBegan() { return !GameData::OriginalPlayerAssignments().empty(); }
+
+namespace {
+
+// The leaver's account id: the "PlayFabId" property the service forces, else the id it signed in with.
+std::string AccountIdOf(const kelvo::platform::RoomPlayer& player) {
+    if (const auto found = player.CustomProperties.find("PlayFabId");
+        found != player.CustomProperties.end() && found->second.AsText() && !found->second.AsText()->empty()) {
+        return *found->second.AsText();
     }
+    return player.UserId;
+}
+
+// A seat already on probation for the leaver (a turn time-out kick put it there). Nicknames are the players'
+// own and may repeat in a room, so the account id decides whenever the seat recorded one.
+const PlayerAssignment* ProbationSeatOfLeaver(const kelvo::platform::RoomPlayer& player) {
+    const std::string accountId = AccountIdOf(player);
+    for (const PlayerAssignment& seat : GameData::PlayerAssignments()) {
+        if (!seat.HasActiveProbation()) continue;
+        if (seat.ProbationUserId && !seat.ProbationUserId->empty()) {
+            if (!accountId.empty() && *seat.ProbationUserId == accountId) return &seat;
+        } else if (seat.ProbationNickname && *seat.ProbationNickname == player.NickName) {
+            return &seat;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void MatchMaking::OnPlayerLeftRoom(const kelvo::platform::RoomPlayer& player) {
+    const int actor = player.ActorNumber;
+    Log(Format("Player left: {0} ({1})", player.NickName, actor));
+    const bool master = IsMaster();
+    if (PendingSeatOfActor(actor)) {
+        if (master) {
+            if (networkKelvo_) networkKelvo_->RemovePendingPlayer(actor);
+            RefreshRoomUI("PendingPlayerLeft");
+            return;
+        }
+    } else if (!MatchBegan()) {
+        if (master) {
+            if (networkKelvo_) networkKelvo_->ReplacePlayerWithBot(actor);
+            RefreshRoomUI("PlayerLeftBeforeGameStart");
+        }
+        EnqueueMessage(MessageKey::Disconnect_PlayerLeftRoom, 3, {{"PlayerName", player.NickName}});
+        return;
+    } else {
+        if (networkKelvo_) networkKelvo_->SetLocalPauseState(true);
+        if (master) {
+            if (const PlayerAssignment* seat = ProbationSeatOfLeaver(player)) {
+                Log(Format("[Probation] Seat {0} is already on probation for {1} - no new timer", seat->LogicalPlayerId,
+                           player.NickName));
+            } else if (networkKelvo_) {
+                const int seatNumber = networkKelvo_->StartProbationForPlayer(actor);
+                if (seatNumber >= 1) {
+                    StartProbationTimer(seatNumber);
+                } else {
+                    Log(Format("[Probation] No probation for actor {0} (result {1})", actor, seatNumber));
+                }
+            }
+            if (networkKelvo_) networkKelvo_->PauseGame("PlayerLeft");
+            const int humans = GetHumanPlayerCount();
+            Log(Format("[PlayerLeft] {0} human(s) remain", humans));
+            const auto& seats = GameData::PlayerAssignments();
+            const bool activeHumanLeft = std::any_of(seats.begin(), seats.end(), [](const PlayerAssignment& s) {
+                return !s.IsBot && s.ActorNumber.value_or(0) > 0;
+            });
+            if (!activeHumanLeft && kelvo_game_logic::RoomSeatingLogic::CountPendingPlayers(seats) > 0 &&
+                networkKelvo_) {
+                Log("[Room Lifecycle] All active players left - merging pending players");
+                const auto pending = CollectPendingPlayers();
+                networkKelvo_->MergePendingPlayersIntoActive();
+                NotifyPendingPlayersMerged(pending);
+            }
+            RefreshRoomUI("OnPlayerLeftRoom");
+            return;
+        }
+    }
+    UpdatePlayerListUI();
+    if (!PendingSeatOfActor(LocalActor())) UpdateControlButtons();
 }
 
 void MatchMaking::OnMasterClientSwitched(const kelvo::platform::RoomPlayer& newMaster) {
     Log(Format("Master client switched to {0} ({1})", newMaster.NickName, newMaster.ActorNumber));
+    auto* client = Client();
+    kelvo::platform::IJoinedRoom* room = client ? client->CurrentRoom() : nullptr;
+    const int local = LocalActor();
+    if (!room || newMaster.ActorNumber != local) {
+        EnqueueMessage(MessageKey::Master_HostDisconnected, 5, {{"NewMasterName", newMaster.NickName}});
+        return;
+    }
+
+    const auto& properties = room->CustomProperties();
+    const auto data = properties.find("GameData");
+    const bool hadSnapshot = data != properties.end() && data->second.AsText();
+    if (hadSnapshot) {
+        GameData::Deserialize(*data->second.AsText());
+        if (networkKelvo_) networkKelvo_->InitializeTrickTrackingFromSnapshot();
+        const std::string bots = GameData::BotInformationSetData().value_or("");
+        if (!bots.empty()) kelvo_game_logic::BotFrontLocator::Current().DeserializeBotData(bots);
+    }
+
+    if (currentJoinState == JoinState::AwaitingAssignment && networkKelvo_) {
+        if (!hadSnapshot || GameData::PlayerAssignments().empty()) networkKelvo_->InitializeRoomWithDefaultBots();
+        if (const PlayerAssignment* own = SeatOfActor(local)) {
+            SetLocalSeat(own->LogicalPlayerId);
+            currentJoinState = JoinState::AssignedToSeat;
+        } else {
+            const AddPlayerResult result = networkKelvo_->AddPlayer(local);
+            if (result == AddPlayerResult::AddedAsPending || result == AddPlayerResult::NoSeatAvailable) {
+                for (PlayerAssignment& seat : GameData::PlayerAssignments()) {
+                    if (seat.PendingActorNumber == local) seat.ClearPending();
+                }
+                const int free = networkKelvo_->GetFirstUnlockedBotSeat();
+                if (free > 0) {
+                    networkKelvo_->TryAssignPlayerToSeat(local, free);
+                    SetLocalSeat(free);
+                    currentJoinState = JoinState::AssignedToSeat;
+                } else {
+                    Log::Warning("[Master Switch] New master found no free bot seat - staying unseated");
+                }
+            } else if (const PlayerAssignment* seated = SeatOfActor(local)) {
+                SetLocalSeat(seated->LogicalPlayerId);
+                currentJoinState = JoinState::AssignedToSeat;
+            } else {
+                Log::Warning("[Master Switch] New master has no seat after AddPlayer");
+            }
+        }
+        unnamedWhileAwaiting = false;
+        ClearUserMessage();
+    }
+
+    if (networkKelvo_) networkKelvo_->PauseGame("MasterSwitched");
+
+    if (PendingSeatOfActor(local) && networkKelvo_) {
+        Log("[Master Switch] New master was pending - merging into active seat");
+        const auto pending = CollectPendingPlayers();
+        networkKelvo_->MergePendingPlayersIntoActive();
+        GameData::LifecycleState() = GameLifecycleState::WaitingInRoom;
+        networkKelvo_->UpdateAndBroadcastAssignments("MasterMergedPending");
+        NotifyPendingPlayersMerged(pending);
+    }
+    if (const PlayerAssignment* own = SeatOfActor(local)) {
+        SetLocalSeat(own->LogicalPlayerId);
+        if (currentJoinState == JoinState::PendingForNextDeal) currentJoinState = JoinState::AssignedToSeat;
+    }
+
+    RefreshRoomUI("OnMasterClientSwitched");
+    EnqueueMessage(MessageKey::Master_YouAreNowHost, 5);
+    ShowRoom();
+    ShowPauseMessage(BuildPauseStatusMessage());
 }
 
 // --- Room properties ------------------------------------------------------------------------------------------------
@@ -326,7 +467,10 @@ void MatchMaking::CleanupForAppExit(bool isApplicationQuit) {
         if (inRoom) {
             if (IsMaster()) {
                 if (networkKelvo_) networkKelvo_->PauseGame("AppQuit");
-                if (auto* room = client->CurrentRoom()) {
+                // With other humans still here the room stays listed and joinable: the new master's
+                // refresh decides its flags, and this player may come back for its seat.
+                if (auto* room = client->CurrentRoom(); room && room->PlayerCount() == 1) {
+                    Log("Last human quitting - closing and hiding the room");
                     room->SetIsOpen(false);
                     room->SetIsVisible(false);
                 }

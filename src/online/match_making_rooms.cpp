@@ -373,6 +373,23 @@ void MatchMaking::OnStartGameButtonClicked() {
     HidePauseMessage();
 }
 
+void MatchMaking::OnNewGameButtonClicked() {
+    if (!networkKelvo_) {
+        Log::Warning("[MatchMaking] New game pressed without a match controller");
+        return;
+    }
+    for (const int seat : networkKelvo_->ClearStaleProbations()) CancelProbationTimer(seat);
+    if (RoomSeatingLogic::CountPendingPlayers(GameData::PlayerAssignments()) > 0) {
+        const auto pending = CollectPendingPlayers();
+        networkKelvo_->MergePendingPlayersIntoActive();
+        NotifyPendingPlayersMerged(pending);
+    }
+    GameData::Reset(false);
+    networkKelvo_->UpdateAndBroadcastAssignments("NewGame");
+    UpdateStartButtonLabel();
+    UpdateNewGameButtonLabel();
+}
+
 void MatchMaking::NotifyPendingPlayersMerged(const std::vector<PendingPlayer>& pendingPlayers) {
     if (pendingPlayers.empty() || !MessageQueueService::Instance()) return;
     const int local = LocalActor();
