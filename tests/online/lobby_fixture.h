@@ -190,9 +190,12 @@ protected:
             client->scene->LeaveContext();
         }
         host.reset();
+        LobbyClient::Deactivate();
+        // The reset joins the process-wide HTTP clients' threads, whose late answers go to a client's
+        // queue: the clients must outlive it.
+        kelvo::platform::ProcessState::ResetAll(kSeed);
         clients.clear();
         server.reset();
-        LobbyClient::Deactivate();
         kelvo::platform::TaskPool::SetCurrent(nullptr);
         kelvo::platform::Clock::SetCurrent(nullptr);
         kelvo::platform::ProcessState::ResetAll(kSeed);
