@@ -204,7 +204,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     menuNickname->SetCharacterLimit(kelvo_ui::NavigationController::NicknameCharacterLimit);
     quickGame_ = MakeButton(scene, column, "QuickGame", {0, 150}, {420, 54});
     multiplayer_ = MakeButton(scene, column, "Multiplayer", {0, 92}, {420, 54});
-    ui::Button* settingsButton = MakeButton(scene, column, "Settings", {0, 36}, {420, 50}, kQuiet);
+    settings_ = MakeButton(scene, column, "Settings", {0, 36}, {420, 50}, kQuiet);
     logOut_ = MakeButton(scene, column, "LogOut", {-106, -20}, {208, 44}, kQuiet, kInk, 22);
     ui::Button* menuLanguage = MakeButton(scene, column, "Language", {106, -20}, {208, 44}, kPanel, kLight, 22);
     more_ = MakeButton(scene, column, "MoreToggle", {0, -72}, {420, 40}, kPanel, kLight, 22);
@@ -339,6 +339,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     lobbyOptions.table = table_;
     lobby_ = kelvo_ui::LobbySceneBuilder::Build(scene, lobbyOptions);
     lobby_.matchMakingCanvas->GetComponent<ui::Canvas>()->SetSortingOrder(20);
+    // The master's buttons stand above the banner strip along the bottom, which would cover them.
+    lobby_.masterRoomControls->Transform().SetAnchoredPosition({0, 190});
     // The settings panel also edits the defaults from the main menu, while the lobby's canvas is hidden:
     // it gets a canvas of its own, on the lobby's reference, over the menus and the lobby.
     if (lobby_.settingsPanel) {
@@ -407,7 +409,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     m.playOnlineButton = multiplayer_;
     m.roomSettingsController = lobby_.settingsPanel;
     m.logOffButton = logOut_;
-    m.settingsButton = settingsButton;
+    m.settingsButton = settings_;
     m.languageToggleButton = menuLanguage;
     m.tutorialButton = rules;
     m.feedbackButton = feedback;
@@ -423,7 +425,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     m.nicknameField = menuNickname;
     m.versionText = versionText;
     m.errorMessageText = errorText;
-    m.settingsButtonLabel = ButtonLabel(settingsButton);
+    m.settingsButtonLabel = ButtonLabel(settings_);
     m.languageButtonLabel = ButtonLabel(menuLanguage);
     m.soloButtonLabel = ButtonLabel(quickGame_);
     m.multiplayerButtonLabel = ButtonLabel(multiplayer_);

@@ -52,6 +52,7 @@ public:
     // The online lobby as built: its MatchMaking, pages, lists and settings panel.
     const kelvo_ui::LobbyScene& Lobby() const { return lobby_; }
     kelvo::platform::ui::Button* MultiplayerButton() const { return multiplayer_; }
+    kelvo::platform::ui::Button* SettingsButton() const { return settings_; }
 
     kelvo::platform::host::GameObject* MainMenuCanvas() const { return mainMenuCanvas_; }
     kelvo::platform::host::GameObject* SignInCanvas() const { return signInCanvas_; }
@@ -82,6 +83,7 @@ private:
     kelvo_ui::LogoAnimationController* logo_ = nullptr;
     kelvo_ui::LobbyScene lobby_;
     kelvo::platform::ui::Button* multiplayer_ = nullptr;
+    kelvo::platform::ui::Button* settings_ = nullptr;
     kelvo::platform::host::GameObject* mainMenuCanvas_ = nullptr;
     kelvo::platform::host::GameObject* signInCanvas_ = nullptr;
     kelvo::platform::host::GameObject* gameCanvas_ = nullptr;

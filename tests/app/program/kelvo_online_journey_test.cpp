@@ -326,6 +326,16 @@ TEST_F(KelvoOnlineJourneyTest, TwoAppsMeetInARoomPlayAndLeaveByTheBackButton) {
     SignUpAndSignIn(ana, "ana@example.org");
     SignUpAndSignIn(ben, "ben@example.org");
 
+    // The menu's Settings opens the room settings panel over the menu (the lobby's canvas is hidden there),
+    // and closing it brings the menu back.
+    kelvo_ui::RoomSettingsController* panel = ana.app->Lobby().settingsPanel;
+    Press(ana, ana.app->SettingsButton());
+    EXPECT_TRUE(ana.Shows(panel->GetGameObject()));
+    EXPECT_FALSE(ana.Shows(ana.app->MainMenuCanvas()));
+    Press(ana, panel->closeButton.Get());
+    EXPECT_FALSE(ana.Shows(panel->GetGameObject()));
+    EXPECT_TRUE(ana.OnMainMenu());
+
     // Ana's lobby: the persistent rooms first, then the new-table row.
     EnterLobby(ana);
     std::vector<RoomListItem*> rows = ana.Rows();
@@ -336,7 +346,6 @@ TEST_F(KelvoOnlineJourneyTest, TwoAppsMeetInARoomPlayAndLeaveByTheBackButton) {
 
     // A room from the settings panel: the room page shows, Ana alone with three bots.
     Press(ana, rows[2]->settingsButton.Get());
-    kelvo_ui::RoomSettingsController* panel = ana.app->Lobby().settingsPanel;
     ASSERT_TRUE(ana.Shows(panel->GetGameObject()));
     As(ana, [&] { panel->roomNameInput->SetText("Ana's table"); });
     Press(ana, panel->createRoomButton.Get());
