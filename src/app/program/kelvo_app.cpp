@@ -29,6 +29,7 @@
 #include "platform/prefs/file_preference_store.h"
 #include "platform/prefs/preferences.h"
 #include "platform/render/scene_renderer.h"
+#include "platform/rooms/network_rooms_client.h"
 #include "platform/render/software_surface.h"
 #include "platform/services/application_services.h"
 #include "platform/ui/event_system.h"
@@ -227,6 +228,8 @@ int KelvoApp::Run(const KelvoOptions& options) {
         };
 
         if (options.headless) {
+            auto* network = dynamic_cast<kelvo::platform::NetworkRoomsClient*>(services->Rooms());
+            uint64_t roomsRequestsAnswered = 0;
             // A frame of scene time; while the app waits for its services the frame waits (bounded) for the
             // answer, so a run does not race through its scene time before the services reply.
             auto step = [&] {
@@ -236,6 +239,11 @@ int KelvoApp::Run(const KelvoOptions& options) {
                 if (scene.Navigation()->AccountRequestPending()) {
                     virtualRunner.RunPending();
                     kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(200));
+                }
+                // Likewise for a rooms server: what went out is answered before the next frame.
+                if (network && network->RequestsSent() != roomsRequestsAnswered) {
+                    roomsRequestsAnswered = network->RequestsSent();
+                    network->Flush(std::chrono::seconds(2));
                 }
             };
             host.Tick(frame);  // the scene starts
