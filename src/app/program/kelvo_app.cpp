@@ -13,10 +13,10 @@
 #include "app/settings/app_configuration.h"
 #include "app/shell/message_queue_banner.h"
 #include "app/sounds/sound_manager.h"
-#include "online/match_making.h"
-#include "online/room_settings_controller.h"
 #include "bot_front/kelvo_bot.h"
 #include "match/bot_front_locator.h"
+#include "online/match_making.h"
+#include "online/room_settings_controller.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/audio/mixer_audio_sink.h"
 #include "platform/core/format.h"
@@ -29,8 +29,8 @@
 #include "platform/prefs/file_preference_store.h"
 #include "platform/prefs/preferences.h"
 #include "platform/render/scene_renderer.h"
-#include "platform/rooms/network_rooms_client.h"
 #include "platform/render/software_surface.h"
+#include "platform/rooms/network_rooms_client.h"
 #include "platform/services/application_services.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_system.h"
@@ -216,7 +216,9 @@ int KelvoApp::Run(const KelvoOptions& options) {
             if (!scene.MainMenuCanvas()->ActiveInHierarchy()) return;
             scene.MultiplayerButton()->onClick.Invoke();
             const kelvo_ui::LobbyScene& lobby = scene.Lobby();
-            if (!until([&] { return lobby.lobbyCanvas->ActiveInHierarchy() && lobby.matchMaking->IsConnectedAndReady(); }) ||
+            if (!until([&] {
+                    return lobby.lobbyCanvas->ActiveInHierarchy() && lobby.matchMaking->IsConnectedAndReady();
+                }) ||
                 !options.createRoom || !lobby.settingsPanel) {
                 return;
             }

@@ -19,7 +19,7 @@ std::string KelvoOptions::HelpText() {
            "  --sign-up EMAIL:PASSWORD:NICKNAME\n"
            "                     on the sign-in screen, create that account and sign in with it (through\n"
            "                     the form, as a user would)\n"
-"  --multiplayer      once signed in, press Multiplayer: connect and show the lobby\n"
+           "  --multiplayer      once signed in, press Multiplayer: connect and show the lobby\n"
            "  --create-room NAME in the lobby, create a room of that name from the settings panel (implies\n"
            "                     --multiplayer)\n"
            "  --autoplay         turn on the autoplay toggle: the bots play your seat too\n"

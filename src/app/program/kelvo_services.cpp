@@ -62,7 +62,8 @@ KelvoServices::~KelvoServices() {
 }
 
 void RoomsServicing::Run(kelvo::platform::host::Scene&) {
-    if (auto* client = dynamic_cast<kelvo::platform::IRoomsServiceClient*>(kelvo::platform::RoomsClientLocator::Current())) {
+    if (auto* client =
+            dynamic_cast<kelvo::platform::IRoomsServiceClient*>(kelvo::platform::RoomsClientLocator::Current())) {
         client->Service();
     }
 }

@@ -196,7 +196,8 @@ protected:
         folder.Write(std::filesystem::relative(profile / "preferences" / "settings.json", folder.Path()),
                      "{\"accountServiceAddress\": \"" + server->AccountsAddress() + "\", \"roomsServiceAddress\": \"" +
                          server->RoomsServer()->Address() + "\"}");
-        client.store = std::make_shared<kelvo::platform::FilePreferenceStore>(profile / "preferences" / "preferences.json");
+        client.store =
+            std::make_shared<kelvo::platform::FilePreferenceStore>(profile / "preferences" / "preferences.json");
         const auto configuration = kelvo_ui::AppConfiguration::Load(profile / "preferences" / "settings.json");
         EXPECT_FALSE(configuration.UsesInProcessServices());
 
@@ -363,13 +364,13 @@ TEST_F(KelvoOnlineJourneyTest, TwoAppsMeetInARoomPlayAndLeaveByTheBackButton) {
     EXPECT_EQ(ben.Rows().size(), 4u);
     EXPECT_EQ(ben.Rows()[3]->RoomName(), "Ana's table");
     Press(ben, ben.Row("Ana's table")->mainButton.Get());
-    ASSERT_TRUE(FramesUntil([&] {
-        return ben.OnRoomPage() && ben.Lobby().CurrentJoinState() == MatchMaking::JoinState::AssignedToSeat;
-    }));
+    ASSERT_TRUE(FramesUntil(
+        [&] { return ben.OnRoomPage() && ben.Lobby().CurrentJoinState() == MatchMaking::JoinState::AssignedToSeat; }));
     EXPECT_EQ(ben.Screen(), NavigationState::MatchMaking);
     ASSERT_TRUE(FramesUntil([&] { return ana.app->Lobby().startButton->Interactable(); }))
         << "a second human holds a seat";
-    EXPECT_FALSE(ben.app->Lobby().startButton->Interactable() && ben.Shows(ben.app->Lobby().startButton->GetGameObject()))
+    EXPECT_FALSE(ben.app->Lobby().startButton->Interactable() &&
+                 ben.Shows(ben.app->Lobby().startButton->GetGameObject()))
         << "only the master starts";
 
     // The master's start: the match on both tables.
