@@ -294,7 +294,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
         }
         if (!host.Application().IsQuitting()) host.Shutdown();
         kelvo::platform::audio::AudioOutput::SetCurrent(nullptr);
-        host.MainScene().DestroyAll();
+        scene.DestroyAll(host.MainScene());
         host.RemoveStage(&roomsServicing);
         kelvo_ui::Auth::AuthRuntime::Reset();
     }

@@ -173,6 +173,15 @@ protected:
 
 }  // namespace
 
+void KelvoScene::DestroyAll(Scene& scene) {
+    if (lobby_.matchMaking) {
+        scene.Destroy(lobby_.matchMaking->GetGameObject());
+        scene.ProcessDestroys();
+        lobby_ = {};
+    }
+    scene.DestroyAll();
+}
+
 Vector2 KelvoScene::ScreenCentre(const GameObject& object) {
     return kelvo_ui::TableScene::TableSceneBuilder::ScreenCentre(object);
 }

@@ -71,6 +71,10 @@ public:
     kelvo::platform::ui::Button* MoreButton() const { return more_; }
     kelvo::platform::ui::Button* BackButton() const { return back_; }
 
+    // Destroys every object of the scene, the lobby before the table: the lobby's match controller writes
+    // its last checkpoint through the table, so the other order would have to drop it without clean-up.
+    void DestroyAll(kelvo::platform::host::Scene& scene);
+
     // The screen point at the centre of an object's drawn rectangle.
     static kelvo::platform::host::Vector2 ScreenCentre(const kelvo::platform::host::GameObject& object);
 

@@ -161,10 +161,7 @@ protected:
     void TearDown() override {
         for (auto& client : clients) {
             client->scene->EnterContext();
-            // The lobby goes before the table, as the app's quit clean-up lets it.
-            client->scene->Destroy(client->app->Lobby().matchMaking->GetGameObject());
-            client->scene->ProcessDestroys();
-            client->scene->DestroyAll();
+            client->app->DestroyAll(*client->scene);
             client->app.reset();
             client->scene->LeaveContext();
         }
