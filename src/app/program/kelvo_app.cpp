@@ -15,6 +15,8 @@
 #include "app/sounds/sound_manager.h"
 #include "bot_front/kelvo_bot.h"
 #include "match/bot_front_locator.h"
+#include "online/match_making.h"
+#include "online/room_settings_controller.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/audio/mixer_audio_sink.h"
 #include "platform/core/format.h"
@@ -28,6 +30,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/software_surface.h"
+#include "platform/rooms/network_rooms_client.h"
 #include "platform/services/application_services.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_system.h"
@@ -143,6 +146,9 @@ int KelvoApp::Run(const KelvoOptions& options) {
             return 1;
         }
         kelvo_ui::MessageQueueBanner::Install();
+        // The rooms client's callbacks arrive in the frame, before the scene's updates.
+        RoomsServicing roomsServicing;
+        host.AddStage(kelvo::platform::host::EngineHost::Stage::InputEvents, &roomsServicing);
 
         std::unique_ptr<kelvo::platform::window::DesktopWindow> desktop;
         std::unique_ptr<kelvo::platform::window::WindowRenderStage> windowDraw;
@@ -199,7 +205,33 @@ int KelvoApp::Run(const KelvoOptions& options) {
             settle();
         };
 
+        // --multiplayer and --create-room: the lobby entered as a user would, through Multiplayer and the
+        // settings panel, each step given a bounded number of frames.
+        auto enterLobby = [&](const std::function<void()>& runFrame) {
+            auto until = [&](const std::function<bool()>& done) {
+                for (int i = 0; i < 600 && !done(); ++i) runFrame();
+                return done();
+            };
+            until([&] { return !scene.Navigation()->AccountRequestPending(); });
+            if (!scene.MainMenuCanvas()->ActiveInHierarchy()) return;
+            scene.MultiplayerButton()->onClick.Invoke();
+            const kelvo_ui::LobbyScene& lobby = scene.Lobby();
+            if (!until([&] {
+                    return lobby.lobbyCanvas->ActiveInHierarchy() && lobby.matchMaking->IsConnectedAndReady();
+                }) ||
+                !options.createRoom || !lobby.settingsPanel) {
+                return;
+            }
+            lobby.matchMaking->OnCreateRoomButtonClicked();
+            runFrame();
+            if (auto* field = lobby.settingsPanel->roomNameInput.Get()) field->SetText(*options.createRoom);
+            if (auto* create = lobby.settingsPanel->createRoomButton.Get()) create->onClick.Invoke();
+            until([&] { return lobby.roomCanvas->ActiveInHierarchy(); });
+        };
+
         if (options.headless) {
+            auto* network = dynamic_cast<kelvo::platform::NetworkRoomsClient*>(services->Rooms());
+            uint64_t roomsRequestsAnswered = 0;
             // A frame of scene time; while the app waits for its services the frame waits (bounded) for the
             // answer, so a run does not race through its scene time before the services reply.
             auto step = [&] {
@@ -210,10 +242,16 @@ int KelvoApp::Run(const KelvoOptions& options) {
                     virtualRunner.RunPending();
                     kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(200));
                 }
+                // Likewise for a rooms server: what went out is answered before the next frame.
+                if (network && network->RequestsSent() != roomsRequestsAnswered) {
+                    roomsRequestsAnswered = network->RequestsSent();
+                    network->Flush(std::chrono::seconds(2));
+                }
             };
             host.Tick(frame);  // the scene starts
             if (options.signUp) signUp(step);
             if (options.localGame) enterLocalGame(step);
+            if (options.multiplayer) enterLobby(step);
             kelvo::platform::render::SoftwareSurface surface(options.width, options.height);
             kelvo::platform::render::SurfaceRenderStage draw(surface);
             const double limit = options.seconds.value_or(60);
@@ -236,6 +274,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
             loop.RunFrame();  // the scene starts
             if (options.signUp) signUp([&] { loop.RunFrame(); });
             if (options.localGame) enterLocalGame([&] { loop.RunFrame(); });
+            if (options.multiplayer) enterLobby([&] { loop.RunFrame(); });
             bool captured = false;
             while (true) {
                 if (timeUp() && !captured) {
@@ -255,7 +294,8 @@ int KelvoApp::Run(const KelvoOptions& options) {
         }
         if (!host.Application().IsQuitting()) host.Shutdown();
         kelvo::platform::audio::AudioOutput::SetCurrent(nullptr);
-        host.MainScene().DestroyAll();
+        scene.DestroyAll(host.MainScene());
+        host.RemoveStage(&roomsServicing);
         kelvo_ui::Auth::AuthRuntime::Reset();
     }
     kelvo::platform::TaskPool::SetCurrent(nullptr);

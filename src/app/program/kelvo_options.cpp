@@ -19,6 +19,9 @@ std::string KelvoOptions::HelpText() {
            "  --sign-up EMAIL:PASSWORD:NICKNAME\n"
            "                     on the sign-in screen, create that account and sign in with it (through\n"
            "                     the form, as a user would)\n"
+           "  --multiplayer      once signed in, press Multiplayer: connect and show the lobby\n"
+           "  --create-room NAME in the lobby, create a room of that name from the settings panel (implies\n"
+           "                     --multiplayer)\n"
            "  --autoplay         turn on the autoplay toggle: the bots play your seat too\n"
            "  --seconds N        stop after N seconds of scene time\n"
            "  --screenshot FILE  write the last frame as a PNG\n"
@@ -40,6 +43,13 @@ KelvoOptionsResult ParseKelvoOptions(const std::vector<std::string>& arguments) 
             options.headless = true;
         } else if (arg == "--local-game") {
             options.localGame = true;
+        } else if (arg == "--multiplayer") {
+            options.multiplayer = true;
+        } else if (arg == "--create-room") {
+            auto name = value();
+            if (!name || name->empty()) return fail("--create-room needs a room name");
+            options.createRoom = *name;
+            options.multiplayer = true;
         } else if (arg == "--autoplay") {
             options.autoplay = true;
         } else if (arg == "--profile") {

@@ -20,6 +20,10 @@ struct KelvoOptions {
         std::string email, password, nickname;
     };
     std::optional<SignUp> signUp;
+    // Once signed in, Multiplayer is pressed: the app connects and shows the lobby.
+    bool multiplayer = false;
+    // In the lobby, a room of this name is created from the settings panel (implies multiplayer).
+    std::optional<std::string> createRoom;
     // The local seat's autoplay toggle on: the bots play every seat.
     bool autoplay = false;
     // Stop after this many seconds of scene time.

@@ -6,6 +6,8 @@
 #include "app/shell/engraving_rotator.h"
 #include "app/shell/screen_orientation_controller.h"
 #include "app/sign_in/tab_navigation.h"
+#include "online/match_making.h"
+#include "online/room_settings_controller.h"
 #include "platform/host/color.h"
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
@@ -171,6 +173,15 @@ protected:
 
 }  // namespace
 
+void KelvoScene::DestroyAll(Scene& scene) {
+    if (lobby_.matchMaking) {
+        scene.Destroy(lobby_.matchMaking->GetGameObject());
+        scene.ProcessDestroys();
+        lobby_ = {};
+    }
+    scene.DestroyAll();
+}
+
 Vector2 KelvoScene::ScreenCentre(const GameObject& object) {
     return kelvo_ui::TableScene::TableSceneBuilder::ScreenCentre(object);
 }
@@ -201,8 +212,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     ui::InputField* menuNickname = MakeField(scene, column, "Nickname", {0, 210}, {420, 48});
     menuNickname->SetCharacterLimit(kelvo_ui::NavigationController::NicknameCharacterLimit);
     quickGame_ = MakeButton(scene, column, "QuickGame", {0, 150}, {420, 54});
-    ui::Button* multiplayer = MakeButton(scene, column, "Multiplayer", {0, 92}, {420, 54});
-    ui::Button* settingsButton = MakeButton(scene, column, "Settings", {0, 36}, {420, 50}, kQuiet);
+    multiplayer_ = MakeButton(scene, column, "Multiplayer", {0, 92}, {420, 54});
+    settings_ = MakeButton(scene, column, "Settings", {0, 36}, {420, 50}, kQuiet);
     logOut_ = MakeButton(scene, column, "LogOut", {-106, -20}, {208, 44}, kQuiet, kInk, 22);
     ui::Button* menuLanguage = MakeButton(scene, column, "Language", {106, -20}, {208, 44}, kPanel, kLight, 22);
     more_ = MakeButton(scene, column, "MoreToggle", {0, -72}, {420, 40}, kPanel, kLight, 22);
@@ -326,6 +337,30 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     gameCanvas_ = tableScene.Canvas();
     gameCanvas_->SetActive(false);
 
+    // The online lobby over the table's canvas and under the back button and the banner; the builder wires
+    // it and the table to each other.
+    kelvo_ui::LobbySceneOptions lobbyOptions;
+    lobbyOptions.roomsClient = settings.roomsClient;
+    lobbyOptions.applicationId = settings.accountFront.roomsApplicationId.empty()
+                                     ? std::string(kelvo::platform::accounts::DefaultRoomsApplicationId)
+                                     : settings.accountFront.roomsApplicationId;
+    lobbyOptions.banner = banner_;
+    lobbyOptions.table = table_;
+    lobby_ = kelvo_ui::LobbySceneBuilder::Build(scene, lobbyOptions);
+    lobby_.matchMakingCanvas->GetComponent<ui::Canvas>()->SetSortingOrder(20);
+    // The master's buttons stand above the banner strip along the bottom, which would cover them.
+    lobby_.masterRoomControls->Transform().SetAnchoredPosition({0, 190});
+    // The settings panel also edits the defaults from the main menu, while the lobby's canvas is hidden:
+    // it gets a canvas of its own, on the lobby's reference, over the menus and the lobby.
+    if (lobby_.settingsPanel) {
+        GameObject* settingsCanvas = MakeCanvas(scene, "RoomSettingsCanvas", 30);
+        auto* settingsScaler = settingsCanvas->GetComponent<ui::CanvasScaler>();
+        settingsScaler->referenceResolution = {kelvo_ui::LobbySceneBuilder::ReferenceWidth,
+                                               kelvo_ui::LobbySceneBuilder::ReferenceHeight};
+        settingsScaler->matchWidthOrHeight = 0.5f;
+        lobby_.settingsPanel->GetGameObject()->SetParent(settingsCanvas, false);
+    }
+
     // The back button in every state: bottom right, above the banner strip, where neither the menus nor
     // the table put anything.
     GameObject* backCanvas = MakeCanvas(scene, "BackButtonCanvas", 50);
@@ -351,6 +386,9 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     n.mainMenuController = menu_;
     n.mainMenuCanvas = mainMenuCanvas_;
     n.gameCanvas = gameCanvas_;
+    n.matchMaking = lobby_.matchMaking;
+    n.matchMakingCanvas = lobby_.matchMakingCanvas;
+    n.lobbyCanvas = lobby_.lobbyCanvas;
     n.titleItemCanvas = titleCanvas_;
     n.menuEngravingCanvas = engravingCanvas_;
     n.signInCanvas = signInCanvas_;
@@ -371,14 +409,16 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     n.accountFront = settings.accountFront;
     n.displayNameCheck = settings.displayNameCheck;
     table_->navigationController = navigation_;
+    lobby_.matchMaking->navigationController = navigation_;
 
     kelvo_ui::MainMenuController& m = *menu_;
     m.gameManager = table_;
     m.navigationController = navigation_;
     m.playLocalButton = quickGame_;
-    m.playOnlineButton = multiplayer;
+    m.playOnlineButton = multiplayer_;
+    m.roomSettingsController = lobby_.settingsPanel;
     m.logOffButton = logOut_;
-    m.settingsButton = settingsButton;
+    m.settingsButton = settings_;
     m.languageToggleButton = menuLanguage;
     m.tutorialButton = rules;
     m.feedbackButton = feedback;
@@ -394,10 +434,10 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     m.nicknameField = menuNickname;
     m.versionText = versionText;
     m.errorMessageText = errorText;
-    m.settingsButtonLabel = ButtonLabel(settingsButton);
+    m.settingsButtonLabel = ButtonLabel(settings_);
     m.languageButtonLabel = ButtonLabel(menuLanguage);
     m.soloButtonLabel = ButtonLabel(quickGame_);
-    m.multiplayerButtonLabel = ButtonLabel(multiplayer);
+    m.multiplayerButtonLabel = ButtonLabel(multiplayer_);
     m.logOutButtonLabel = ButtonLabel(logOut_);
     m.legalButtonLabel = ButtonLabel(legal);
     m.tutorialButtonLabel = ButtonLabel(rules);

@@ -13,6 +13,7 @@
 #include "app/navigation/navigation_controller.h"
 #include "app/shell/connection_status_manager.h"
 #include "app/sign_in/sign_in_controller.h"
+#include "online/lobby_scene_builder.h"
 #include "platform/host/game_object.h"
 #include "platform/host/scene.h"
 #include "platform/host/vector2.h"
@@ -30,6 +31,8 @@ struct KelvoSceneSettings {
     std::function<kelvo::platform::Task<bool>(const std::string&)> displayNameCheck;
     // The style of the title's animated logo: the text logo turning between its French and Arabic forms.
     kelvo_ui::LogoAnimationType logoStyle = kelvo_ui::LogoAnimationType::CardFlipShuffle;
+    // The lobby's rooms client; none: the installed one (RoomsClientLocator) when the lobby needs it.
+    kelvo::platform::IRoomsServiceClient* roomsClient = nullptr;
 };
 
 class KelvoScene {
@@ -46,6 +49,10 @@ public:
     kelvo_ui::GameManager* Table() const { return table_; }
     kelvo_ui::UI::Auth::SignInController* SignInPanel() const { return signInPanel_; }
     kelvo_ui::LogoAnimationController* Logo() const { return logo_; }
+    // The online lobby as built: its MatchMaking, pages, lists and settings panel.
+    const kelvo_ui::LobbyScene& Lobby() const { return lobby_; }
+    kelvo::platform::ui::Button* MultiplayerButton() const { return multiplayer_; }
+    kelvo::platform::ui::Button* SettingsButton() const { return settings_; }
 
     kelvo::platform::host::GameObject* MainMenuCanvas() const { return mainMenuCanvas_; }
     kelvo::platform::host::GameObject* SignInCanvas() const { return signInCanvas_; }
@@ -64,6 +71,10 @@ public:
     kelvo::platform::ui::Button* MoreButton() const { return more_; }
     kelvo::platform::ui::Button* BackButton() const { return back_; }
 
+    // Destroys every object of the scene, the lobby before the table: the lobby's match controller writes
+    // its last checkpoint through the table, so the other order would have to drop it without clean-up.
+    void DestroyAll(kelvo::platform::host::Scene& scene);
+
     // The screen point at the centre of an object's drawn rectangle.
     static kelvo::platform::host::Vector2 ScreenCentre(const kelvo::platform::host::GameObject& object);
 
@@ -74,6 +85,9 @@ private:
     kelvo_ui::GameManager* table_ = nullptr;
     kelvo_ui::UI::Auth::SignInController* signInPanel_ = nullptr;
     kelvo_ui::LogoAnimationController* logo_ = nullptr;
+    kelvo_ui::LobbyScene lobby_;
+    kelvo::platform::ui::Button* multiplayer_ = nullptr;
+    kelvo::platform::ui::Button* settings_ = nullptr;
     kelvo::platform::host::GameObject* mainMenuCanvas_ = nullptr;
     kelvo::platform::host::GameObject* signInCanvas_ = nullptr;
     kelvo::platform::host::GameObject* gameCanvas_ = nullptr;

@@ -4,6 +4,8 @@
 #include "platform/accounts/account_service_client.h"
 #include "platform/accounts/account_service_client_locator.h"
 #include "platform/core/log.h"
+#include "platform/rooms/rooms_client_factory.h"
+#include "platform/rooms/rooms_client_locator.h"
 #include "telemetry/azure_api_client.h"
 
 namespace kelvo_app {
@@ -34,12 +36,36 @@ std::unique_ptr<KelvoServices> KelvoServices::Connect(const kelvo_ui::AppConfigu
                 services->http_));
     }
     if (backend) AzureApiClient::SetApiBaseUrl(*backend);
+    if (configuration.RoomsServiceAddress || services->inProcess_) {
+        kelvo::platform::RoomsClientChoice choice;
+        choice.ServerAddress = configuration.RoomsServiceAddress;
+        choice.CaFile = configuration.CaFile;
+        if (services->inProcess_) choice.InProcessService = services->inProcess_->Rooms();
+        choice.Clock = &kelvo::platform::Clock::Current();
+        services->rooms_ = kelvo::platform::RoomsClientFactory::Create(choice);
+        kelvo::platform::RoomsClientLocator::SetCurrent(services->rooms_.get());
+        Log::Info("[Kelvo] Rooms service " +
+                  (configuration.RoomsServiceAddress ? *configuration.RoomsServiceAddress : std::string("in-process")));
+    } else {
+        Log::Warning("[Kelvo] No rooms service address is set: online play is off");
+    }
     return services;
 }
 
 KelvoServices::~KelvoServices() {
+    if (kelvo::platform::RoomsClientLocator::Current() == rooms_.get()) {
+        kelvo::platform::RoomsClientLocator::SetCurrent(nullptr);
+    }
+    rooms_.reset();
     kelvo::platform::accounts::AccountServiceClientLocator::SetCurrent(nullptr);
     if (inProcess_) inProcess_->Stop();
+}
+
+void RoomsServicing::Run(kelvo::platform::host::Scene&) {
+    if (auto* client =
+            dynamic_cast<kelvo::platform::IRoomsServiceClient*>(kelvo::platform::RoomsClientLocator::Current())) {
+        client->Service();
+    }
 }
 
 }  // namespace kelvo_app

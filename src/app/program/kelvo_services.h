@@ -1,13 +1,16 @@
 // The services the app talks to and its clients of them: with no service address in the settings, our
-// services started in-process on 127.0.0.1; the account client and the backend address installed for the
-// rest of the app, and taken away again when it goes.
+// services started in-process on 127.0.0.1; the account client, the rooms client and the backend address
+// installed for the rest of the app, and taken away again when it goes. RoomsServicing is the frame stage
+// that services the installed rooms client once a frame.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "app/settings/app_configuration.h"
+#include "platform/host/engine_host.h"
 #include "platform/http/http_client.h"
+#include "platform/rooms/i_rooms_service_client.h"
 #include "server/embedded/embedded_services.h"
 
 namespace kelvo_app {
@@ -25,12 +28,23 @@ public:
     // The in-process services, or none.
     kelvo::server::embedded::EmbeddedServices* InProcess() const { return inProcess_.get(); }
     const std::string& AccountsAddress() const { return accountsAddress_; }
+    // The rooms client: the network client of the configured rooms server, else the in-process service's;
+    // none when the settings name other services but no rooms server.
+    kelvo::platform::IRoomsServiceClient* Rooms() const { return rooms_.get(); }
 
 private:
     KelvoServices() = default;
     std::unique_ptr<kelvo::server::embedded::EmbeddedServices> inProcess_;
     std::shared_ptr<kelvo::platform::HttpClient> http_;
     std::string accountsAddress_;
+    std::unique_ptr<kelvo::platform::IRoomsServiceClient> rooms_;
+};
+
+// Services the installed rooms client (RoomsClientLocator) before each scene's frame, so that its callbacks
+// reach the lobby on the main thread; a scene that runs beside others switches its own client in.
+class RoomsServicing final : public kelvo::platform::host::IFrameStage {
+public:
+    void Run(kelvo::platform::host::Scene& scene) override;
 };
 
 }  // namespace kelvo_app

@@ -1,5 +1,5 @@
-// kelvo: the app: the sign-in screen, the main menu and a local match against three bots, in a window or
-// headless; `kelvo --help` lists the options. Bad options exit with code 2.
+// kelvo: the app: the sign-in screen, the main menu, a local match against three bots and the online
+// lobby, in a window or headless; `kelvo --help` lists the options. Bad options exit with code 2.
 #include <iostream>
 #include <string>
 #include <vector>

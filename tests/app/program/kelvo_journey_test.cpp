@@ -64,7 +64,7 @@ struct AppRun {
         scene = std::make_unique<KelvoScene>(engine.MainScene(), settings);
     }
     ~AppRun() {
-        engine.MainScene().DestroyAll();
+        scene->DestroyAll(engine.MainScene());
         scene.reset();
     }
 

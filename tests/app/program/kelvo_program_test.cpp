@@ -1,5 +1,6 @@
 // The kelvo program: its options (each read, bad ones refused with a clear message), and a short headless
-// run under a profile folder that plays part of a match and leaves the picture of the table.
+// run under a profile folder that plays part of a match and leaves the picture of the table, and one that
+// reaches the online lobby and a room.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,8 +32,13 @@ TEST(KelvoOptionsTest, EachOptionIsRead) {
     EXPECT_EQ("pass:word", o.signUp->password);
     EXPECT_EQ("Ann", o.signUp->nickname);
     EXPECT_TRUE(ParseKelvoOptions({"--help"}).options->help);
-    for (const char* name :
-         {"--headless", "--profile", "--local-game", "--autoplay", "--seconds", "--screenshot", "--sign-up"}) {
+    const auto online = ParseKelvoOptions({"--create-room", "Ann's table"});
+    ASSERT_TRUE(online.options) << online.error;
+    EXPECT_TRUE(online.options->multiplayer) << "a room is created from the lobby";
+    EXPECT_EQ(online.options->createRoom, "Ann's table");
+    EXPECT_TRUE(ParseKelvoOptions({"--multiplayer"}).options->multiplayer);
+    for (const char* name : {"--headless", "--profile", "--local-game", "--autoplay", "--seconds", "--screenshot",
+                             "--sign-up", "--multiplayer", "--create-room"}) {
         EXPECT_NE(KelvoOptions::HelpText().find(name), std::string::npos) << name;
     }
 }
@@ -45,6 +51,7 @@ TEST(KelvoOptionsTest, BadOptionsAreRefusedWithAClearMessage) {
         {{"--seconds", "-3"}, "--seconds needs a positive number of seconds, not '-3'"},
         {{"--profile"}, "--profile needs a folder"},
         {{"--screenshot"}, "--screenshot needs a file name"},
+        {{"--create-room"}, "--create-room needs a room name"},
         {{"--size", "big"}, "--size needs WIDTHxHEIGHT between 320x240 and 7680x4320"},
         {{"--sign-up", "a@b.org:Ann"}, "--sign-up needs EMAIL:PASSWORD:NICKNAME"},
         {{"--sign-up", "a@b.org::Ann"}, "--sign-up needs EMAIL:PASSWORD:NICKNAME"},
@@ -101,6 +108,28 @@ TEST(KelvoProgramTest, AFreshProfileStartsOnTheSignInScreenAndSignUpReachesTheMe
     options.signUp = KelvoOptions::SignUp{"ann@example.org", "secret1", "Ann"};
     EXPECT_EQ(KelvoApp::Run(options), 0);
     EXPECT_NE(std::string::npos, readLog().find("[MainMenu] OnAuthStateChanged - refreshing UI state"));
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
+// The program's own services carry the online lobby: Multiplayer connects to the in-process rooms service,
+// which the frame loop services, and the settings panel makes a room whose page shows.
+TEST(KelvoProgramTest, AHeadlessRunReachesTheLobbyAndARoomOnTheInProcessRoomsService) {
+    kelvo::platform::ProcessState::ResetAll(7);
+    kelvo::testing_support::TempFolder folder;
+    KelvoOptions options;
+    options.headless = true;
+    options.profile = folder.Path().string();
+    options.seconds = 2;
+    options.signUp = KelvoOptions::SignUp{"ann@example.org", "secret1", "Ann"};
+    options.multiplayer = true;
+    options.createRoom = "Ann's table";
+    EXPECT_EQ(KelvoApp::Run(options), 0);
+    std::ifstream in(folder.Path() / "logs" / "kelvo.log");
+    const std::string log(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(std::string::npos, log.find("[Kelvo] Rooms service in-process"));
+    EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined lobby"));
+    EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined room 'Ann's table'"));
+    EXPECT_NE(std::string::npos, log.find("[Navigation] State changed to: MatchMaking"));
     kelvo::platform::ProcessState::ResetAll(7);
 }
 

@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(Settled());
     }
     void TearDown() override {
-        engine_.MainScene().DestroyAll();
+        scene_->DestroyAll(engine_.MainScene());
         scene_.reset();
         services_.reset();
         kelvo::platform::TaskPool::SetCurrent(nullptr);
