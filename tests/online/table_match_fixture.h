@@ -10,6 +10,7 @@
 
 #include "lobby_fixture.h"
 #include "match/network_kelvo.h"
+#include "platform/audio/audio_sink.h"
 #include "table/button_handler.h"
 #include "table/game_table_commands.h"
 
@@ -17,6 +18,11 @@ namespace kelvo_ui::testing {
 
 class TableMatchTest : public LobbyTest {
 protected:
+    void TearDown() override {
+        LobbyTest::TearDown();
+        kelvo::platform::audio::AudioOutput::SetCurrent(nullptr);
+    }
+
     using NetworkKelvo = kelvo_game_logic::NetworkKelvo;
     using JoinState = MatchMaking::JoinState;
 
@@ -181,6 +187,44 @@ protected:
         return out;
     }
 
+    // What the table's view model shows, as text to compare between clients: each seat's hand as a sorted
+    // set, the trick with its seats, trump, contract and the bidding trail.
+    static std::string ViewText(LobbyClient& player) {
+        GameTable::GameTableController& view = ViewOf(player);
+        std::string text;
+        for (int seat = 1; seat <= 4; ++seat) {
+            auto hand = view.HandController.GetHand(seat);
+            std::sort(hand.begin(), hand.end());
+            text += std::to_string(seat) + ":";
+            for (const std::string& card : hand) text += card + ",";
+            text += " ";
+        }
+        text += "| trick ";
+        for (const auto& card : view.TrickController.CurrentTrick()) {
+            text += std::to_string(card.PlayerId) + "=" + card.CardId + ",";
+        }
+        text += std::string(" | trump ") + view.RoundStateController.PartFire().value_or('-');
+        text += " | contract " + std::to_string(view.RoundStateController.PartValue().value_or(0));
+        // A rebuilt trail lists the seats in seat order, a live one in bidding order: compared by seat.
+        auto trail = view.PlayerStatusController.EngagementTrail();
+        std::sort(trail.begin(), trail.end(), [](const auto& a, const auto& b) { return a.PlayerId < b.PlayerId; });
+        text += " | bids ";
+        for (const auto& bid : trail) text += std::to_string(bid.PlayerId) + "=" + bid.Decision + ",";
+        return text;
+    }
+
+    // Frames with the other clients playing through their tables, until the condition holds (checked in no
+    // context); false after maxFrames.
+    bool PlayUntil(const std::function<bool()>& condition, std::initializer_list<LobbyClient*> playing,
+                   int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (condition()) return true;
+            Frame();
+            for (LobbyClient* player : playing) PlayThroughTable(*player);
+        }
+        return condition();
+    }
+
     // Total of the cards still in the client's hands (a trick has ended when it drops by four).
     static int CardsInHands() {
         int count = 0;
@@ -194,6 +238,7 @@ protected:
     LobbyClient* ben = nullptr;
     LobbyClient* cy = nullptr;
     std::map<LobbyClient*, Moves> moves;
+    kelvo::platform::audio::RecordingAudioSink sink;
 };
 
 }  // namespace kelvo_ui::testing

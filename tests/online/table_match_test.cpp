@@ -1,6 +1,8 @@
 // Whole online matches on every client's table: the tables follow their match states trick by trick, the
 // moves of the clients that are not the master show at once and are confirmed by the master's echoes, and a
 // move the master refuses goes away after the time-out.
+#include "app/sounds/sound_manager.h"
+#include "platform/audio/audio_sink.h"
 #include "table_match_fixture.h"
 
 namespace kelvo_ui::testing {
@@ -154,6 +156,132 @@ TEST_P(RefusedMoveTest, IsDroppedAfterTheTimeOutAndTheSeatPlaysOn) {
 
 INSTANTIATE_TEST_SUITE_P(TableMatch, RefusedMoveTest, ::testing::Values(Refused::Card, Refused::Bid),
                          [](const auto& info) { return info.param == Refused::Card ? "Card" : "Bid"; });
+
+// A client whose table and match state are gone mid-deal gets the master's snapshot for one player: its
+// match state becomes the master's, its table is rebuilt to show what the other tables show, and it plays on.
+TEST_F(TableMatchTest, ALateJoinersTableIsRebuiltFromTheSnapshotAndMatchesTheOthers) {
+    OpenTable();
+    // Mid-deal, on Cy's turn to play, after a trick or more: the master waits for Cy.
+    ASSERT_TRUE(PlayUntil(
+        [&] {
+            return Read(*ana, [] {
+                return GameData::GamePhase() == 3 && GameData::CurrentPlayer() == 3 && CardsInHands() < 36 &&
+                       GameData::PlayedDeck().Count() > 0;
+            });
+        },
+        {ben, cy}));
+    Frames(3);
+    const std::string others = Read(*ben, [&] { return ViewText(*ben); });
+    ASSERT_EQ(Read(*ana, [&] { return ViewText(*ana); }), others);
+    As(*cy, [&] {
+        GameData::Reset(true);
+        GameData::Mode() = "online";
+        cy->table->GameTableController()->Reset();
+        cy->table->ClearAllCardViews();
+    });
+    ASSERT_NE(Read(*cy, [&] { return ViewText(*cy); }), others);
+
+    const int cyActor = cy->rooms->LocalPlayer()->ActorNumber;
+    As(*ana, [&] { ana->lobby->networkKelvo()->SendLateJoinerSnapshot(cyActor); });
+    ASSERT_TRUE(
+        RunUntil([&] { return CountContaining("[Late Joiner] Refreshing all controllers from snapshot") > 0; }, 20));
+    Frames(2);
+    EXPECT_EQ(CountContaining("[Late Joiner] Refreshing all controllers from snapshot"), 1);
+    EXPECT_EQ(Read(*cy, [] { return GameData::Serialize(); }), Read(*ana, [] { return GameData::Serialize(); }));
+    EXPECT_EQ(Read(*cy, [&] { return cy->LocalSeat(); }), 3);
+    EXPECT_EQ(Read(*cy, [&] { return ViewText(*cy); }), others);
+    EXPECT_EQ(Read(*cy, [&] { return Disagreement(*cy); }), "");
+
+    // Cy plays on from the rebuilt table; the deal goes on with every table in step.
+    const int left = Read(*ana, [] { return CardsInHands(); });
+    ASSERT_TRUE(PlayUntil([&] { return Read(*ana, [] { return CardsInHands(); }) <= left - 8; }, {ben, cy}));
+    EXPECT_GT(moves[cy].cards, 0);
+    Frames(3);
+    for (LobbyClient* player : Players()) {
+        EXPECT_EQ(Read(*player, [&] { return Disagreement(*player); }), "") << player->nickname;
+    }
+    EXPECT_EQ(moves[cy].reconciliations, 0);
+}
+
+// The turn timer on every client with a short turn: a seat that does not act has its bar drained, then the
+// late sound once per client and a blinking bar; the expiry on the master kicks the late human into probation
+// and pauses the match, and on the other clients only logs.
+TEST_F(TableMatchTest, ALateHumanIsWarnedOnEveryTableThenKickedByTheMasterAndTheMatchPauses) {
+    kelvo::platform::audio::AudioOutput::SetCurrent(&sink);
+    OpenTable(15);
+    SoundManager* sounds = Read(*ana, [&] { return SoundManager::RuntimeInitialize(*ana->scene); });
+    sounds->lateClip = std::make_shared<kelvo::platform::AudioClip>("late", 1000, 1, 2, std::vector<uint8_t>(20));
+    const auto lateSounds = [&] {
+        const auto names = sink.ClipNames();
+        return static_cast<int>(std::count(names.begin(), names.end(), "late"));
+    };
+    for (LobbyClient* player : Players()) {
+        EXPECT_EQ(Read(*player, [&] { return player->table->turnTimerController->TimerDurationSeconds(); }), 15.0f);
+    }
+
+    // Everyone plays until Ben's turn; from then on Ben does nothing.
+    ASSERT_TRUE(PlayUntil(
+        [&] {
+            return Read(*ana, [] { return GameData::CurrentPlayer() == 2 && GameData::GamePhase() >= 2; }) &&
+                   Read(*ben, [&] { return ben->table->turnTimerController->CurrentActivePlayerId() == 2; });
+        },
+        {cy}));
+    EXPECT_EQ(lateSounds(), 0) << "no earlier turn came near its end";
+    const int benActor = ben->rooms->LocalPlayer()->ActorNumber;
+    std::map<LobbyClient*, std::set<bool>> barShown;
+    std::set<LobbyClient*> flashed;
+    const auto watch = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            Frame();
+            PlayThroughTable(*cy);
+            for (LobbyClient* player : Players()) {
+                As(*player, [&] {
+                    GameTable::TurnTimerController& timer = *player->table->turnTimerController;
+                    auto* bar = player->table->indicators->GetBarForPlayer(2, player->LocalSeat());
+                    if (!timer.IsFlashing() || !bar || !bar->progressImage) return;
+                    flashed.insert(player);
+                    barShown[player].insert(bar->progressImage->Enabled());
+                });
+            }
+        }
+    };
+    // The master's countdown starts again 4 s into the turn (as a rebuilt table's does), so the other
+    // clients' countdowns run out first.
+    watch(40);
+    As(*ana, [&] { ana->table->RestartTurnTimer(2); });
+    watch(105);  // 14.5 s into the turn
+    EXPECT_EQ(flashed.size(), 3u);
+    EXPECT_EQ(lateSounds(), 3) << "once on each table";
+    for (LobbyClient* player : Players()) {
+        EXPECT_EQ(barShown[player], (std::set<bool>{false, true})) << player->nickname << ": the bar blinks";
+    }
+    EXPECT_EQ(CountContaining("[TurnTimer] Timer expired"), 0);
+
+    ASSERT_TRUE(RunUntil([&] { return CountContaining("[TurnTimer] Timer expired") == 2; }, 10));
+    EXPECT_EQ(CountLines("[TurnTimer] Timer expired for player 2, IsMasterClient=False"), 2);
+    Frames(2);
+    EXPECT_EQ(CountContaining("[TurnTimer] Timeout kick"), 0) << "a client that is not the master only logs";
+    EXPECT_TRUE(ben->rooms->InRoom());
+    EXPECT_EQ(Read(*ana, [] { return GameData::LifecycleState(); }),
+              kelvo_game_logic::GameLifecycleState::GameInProgress);
+
+    ASSERT_TRUE(RunUntil([&] { return CountContaining("[TurnTimer] Timer expired") == 3; }, 60));
+    Frames(10);
+    EXPECT_EQ(CountLines("[TurnTimer] Timer expired for player 2, IsMasterClient=True"), 1);
+    EXPECT_EQ(CountLines("[TurnTimer] Timeout kick: SUCCESS"), 1);
+    EXPECT_EQ(lateSounds(), 3) << "once per turn";
+    EXPECT_EQ(CountLines("[PauseGame] Completed with reason: TurnTimeout"), 1);
+    EXPECT_TRUE(ana->lobby->HasProbationTimer(2));
+    for (LobbyClient* player : {ana, cy}) {
+        EXPECT_EQ(Read(*player, [] { return GameData::LifecycleState(); }),
+                  kelvo_game_logic::GameLifecycleState::GamePaused)
+            << player->nickname;
+        EXPECT_FALSE(Read(*player, [&] { return player->table->turnTimerController->IsRunning(); }))
+            << player->nickname << ": stopped at the pause";
+    }
+    EXPECT_TRUE(RunUntil([&] { return !ben->rooms->InRoom(); }, 50)) << "Ben was sent out";
+    EXPECT_EQ(ana->rooms->CurrentRoom()->GetPlayer(benActor), nullptr);
+}
 
 }  // namespace
 }  // namespace kelvo_ui::testing
