@@ -283,5 +283,40 @@ TEST_F(TableMatchTest, ALateHumanIsWarnedOnEveryTableThenKickedByTheMasterAndThe
     EXPECT_EQ(ana->rooms->CurrentRoom()->GetPlayer(benActor), nullptr);
 }
 
+// A client that is not the master switches its table's autoplay on while the master waits for its bid or its
+// card: the master's bot takes over that very turn.
+class AutoplayOnOwnTurnTest : public TableMatchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoplayOnOwnTurnTest, TheMastersBotMakesTheWaitingMove) {
+    const int phase = GetParam();
+    OpenTable();
+    ASSERT_TRUE(PlayUntil(
+        [&] {
+            return Read(*ben, [&] {
+                return GameData::GamePhase() == phase && GameData::CurrentPlayer() == 2 &&
+                       !GameData::EngagedPlayer() == (phase == 2) && moves[ben].lastSeen == GameData::StateSequence() &&
+                       moves[ben].lastActed != moves[ben].lastSeen;
+            });
+        },
+        {ben, cy}));
+    const int64_t before = Read(*ana, [] { return GameData::StateSequence(); });
+    As(*ben, [&] { ben->table->botToggle->SetIsOn(true); });
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            PlayThroughTable(*cy);
+            return Read(*ana, [] { return GameData::CurrentPlayer() != 2; });
+        },
+        100))
+        << "the match went on past Ben's turn";
+    EXPECT_GT(Read(*ana, [] { return GameData::StateSequence(); }), before);
+    EXPECT_TRUE(Read(*ana, [] {
+        const auto& seats = GameData::PlayerAssignments();
+        return std::any_of(seats.begin(), seats.end(), [](const auto& s) { return s.LogicalPlayerId == 2 && s.IsBot; });
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(TableMatch, AutoplayOnOwnTurnTest, ::testing::Values(2, 3),
+                         [](const auto& info) { return info.param == 2 ? "Bid" : "Card"; });
+
 }  // namespace
 }  // namespace kelvo_ui::testing
