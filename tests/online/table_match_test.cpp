@@ -1,6 +1,8 @@
 // Whole online matches on every client's table: the tables follow their match states trick by trick, the
-// moves of the clients that are not the master show at once and are confirmed by the master's echoes, and a
-// move the master refuses goes away after the time-out.
+// moves of the clients that are not the master show at once and are confirmed by the master's echoes, a move
+// the master refuses goes away after the time-out, autoplay switched on during one's own turn, a late
+// joiner's rebuild from the master's snapshot, the turn timer across the tables, and players (the master
+// too) leaving mid-deal.
 #include "app/sounds/sound_manager.h"
 #include "platform/audio/audio_sink.h"
 #include "table_match_fixture.h"
@@ -317,6 +319,116 @@ TEST_P(AutoplayOnOwnTurnTest, TheMastersBotMakesTheWaitingMove) {
 
 INSTANTIATE_TEST_SUITE_P(TableMatch, AutoplayOnOwnTurnTest, ::testing::Values(2, 3),
                          [](const auto& info) { return info.param == 2 ? "Bid" : "Card"; });
+
+// A player who leaves mid-deal pauses the match: every remaining table is cleared and detached from the
+// match. Back in the room and resumed by the master, every table is rebuilt and the deal goes on.
+// Off until the lobby pauses the match for a player who leaves mid-match and seats the player again on return.
+TEST_F(TableMatchTest, DISABLED_APlayerWhoLeavesMidDealPausesEveryTableAndComingBackResumesAndRebuildsThem) {
+    OpenTable();
+    ASSERT_TRUE(PlayUntil([&] { return Read(*ana, [] { return GameData::GamePhase() == 3 && CardsInHands() < 36; }); },
+                          {ben, cy}));
+    As(*ben, [&] { ben->lobby->QuitGameAndLeaveRoom(); });
+    ASSERT_TRUE(RunUntil([&] { return CountLines("[PauseGame] Completed with reason: PlayerLeft") == 1; }, 50));
+    Frames(5);
+    for (LobbyClient* player : {ana, cy}) {
+        SCOPED_TRACE(player->nickname);
+        EXPECT_EQ(Read(*player, [] { return GameData::LifecycleState(); }),
+                  kelvo_game_logic::GameLifecycleState::GamePaused);
+        EXPECT_FALSE(player->table->HasGameplayEventFeed()) << "detached";
+        const auto& cards = player->tableScene->Cards();
+        EXPECT_EQ(std::count_if(cards.begin(), cards.end(), [](host::GameObject* c) { return c->ActiveInHierarchy(); }),
+                  0)
+            << "no card shows";
+        EXPECT_FALSE(player->table->turnTimerController->IsRunning());
+    }
+    const int leftAtPause = Read(*ana, [] { return CardsInHands(); });
+
+    As(*ben, [&] { ben->lobby->JoinRoom("Alpha"); });
+    ASSERT_TRUE(RunUntil([&] { return ben->lobby->CurrentJoinState() == JoinState::AssignedToSeat; }, 100));
+    EXPECT_EQ(Read(*ben, [&] { return ben->LocalSeat(); }), 2) << "Ben takes his seat back";
+    ASSERT_TRUE(RunUntil([&] { return ana->lobbyScene.startButton->Interactable(); }, 50));
+    As(*ana, [&] { ana->lobbyScene.startButton->onClick.Invoke(); });
+    const std::vector<LobbyClient*> players = Players();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) {
+                return p->OnTable() && p->table->HasGameplayEventFeed() &&
+                       Read(*p, [] { return GameData::LifecycleState(); }) ==
+                           kelvo_game_logic::GameLifecycleState::GameInProgress;
+            });
+        },
+        100));
+    Frames(3);
+    const std::string shown = Read(*ana, [&] { return ViewText(*ana); });
+    for (LobbyClient* player : Players()) {
+        EXPECT_EQ(Read(*player, [&] { return Disagreement(*player); }), "") << player->nickname;
+        EXPECT_EQ(Read(*player, [&] { return ViewText(*player); }), shown) << player->nickname;
+    }
+    // The deal goes on from where it stopped.
+    const int left = Read(*ana, [] { return CardsInHands(); });
+    EXPECT_EQ(left, leftAtPause);
+    ASSERT_TRUE(PlayUntil([&] { return Read(*ana, [] { return CardsInHands(); }) <= left - 8; }, {ben, cy}));
+    Frames(3);
+    for (LobbyClient* player : Players()) {
+        EXPECT_EQ(Read(*player, [&] { return Disagreement(*player); }), "") << player->nickname;
+    }
+}
+
+// The master leaves mid-deal: another client becomes master, pauses and resumes the match, its table takes
+// the authoritative feed, and every table follows the deal on without a doubled card.
+// Off until the lobby hands the match over to the new master (its pause and its resume from the room page).
+TEST_F(TableMatchTest, DISABLED_WhenTheMasterLeavesMidDealTheNewMastersTableLeadsTheDealOn) {
+    OpenTable();
+    ASSERT_TRUE(PlayUntil([&] { return Read(*ana, [] { return GameData::GamePhase() == 3 && CardsInHands() < 36; }); },
+                          {ben, cy}));
+    Frames(3);
+    As(*ana, [&] { ana->lobby->QuitGameAndLeaveRoom(); });
+    LobbyClient* master = nullptr;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (LobbyClient* player : {ben, cy}) {
+                if (player->rooms->LocalPlayer() && player->rooms->LocalPlayer()->IsMasterClient) master = player;
+            }
+            return master != nullptr;
+        },
+        50));
+    LobbyClient* other = master == ben ? cy : ben;
+    As(*master, [&] { kelvo_ai::KelvoBot::ApplyPerformanceSettings(2, 20); });
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return Read(*other, [] { return GameData::LifecycleState(); }) ==
+                       kelvo_game_logic::GameLifecycleState::GamePaused &&
+                   master->lobbyScene.startButton->Interactable();
+        },
+        700));  // the leaver's seat may be on probation for its 60 s
+    As(*master, [&] { master->lobbyScene.startButton->onClick.Invoke(); });
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return master->OnTable() && other->OnTable() && other->table->HasGameplayEventFeed() &&
+                   Read(*other, [] { return GameData::LifecycleState(); }) ==
+                       kelvo_game_logic::GameLifecycleState::GameInProgress;
+        },
+        100));
+    EXPECT_TRUE(master->table->IsAuthoritativeEventFeed());
+    EXPECT_FALSE(other->table->IsAuthoritativeEventFeed());
+
+    const int left = Read(*master, [] { return CardsInHands(); });
+    std::vector<std::string> disagreements;
+    ASSERT_TRUE(PlayUntil(
+        [&] {
+            for (LobbyClient* player : {master, other}) {
+                const std::string difference = Read(*player, [&] { return Disagreement(*player); });
+                if (!difference.empty() && Read(*player, [] { return GameData::PlayedDeck().Count() == 0; })) {
+                    disagreements.push_back(player->nickname + ":" + difference);
+                }
+            }
+            return Read(*master, [] { return CardsInHands(); }) <= left - 8;
+        },
+        {ben, cy}));
+    Frames(3);
+    EXPECT_TRUE(disagreements.empty()) << ::testing::PrintToString(disagreements);
+    EXPECT_EQ(Read(*master, [&] { return ViewText(*master); }), Read(*other, [&] { return ViewText(*other); }));
+}
 
 }  // namespace
 }  // namespace kelvo_ui::testing
