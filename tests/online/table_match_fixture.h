@@ -35,6 +35,8 @@ protected:
         int64_t lastActed = -1;
         int64_t lastSeen = -1;
         int sungAtSequence = -1;
+        // Bids the highest contract offered when its seat opens the deal.
+        bool bidsHighAsFirstSeat = false;
     };
 
     // Ana (the master, seat 1, on autoplay), Ben (2) and Cy (3) in the room "Alpha", seat 4 a bot, the
@@ -123,9 +125,18 @@ protected:
                 const auto& offered = table.EngagementOriginalOptions();
                 if (offered.empty()) return;  // the list is not up yet
                 const auto at = [&](const std::string& o) { return std::find(offered.begin(), offered.end(), o); };
-                auto choice = NetworkKelvo::GetHighestBid()[0] == 0 && at("80") != offered.end() ? at("80")
-                              : at("Pass") != offered.end()                                      ? at("Pass")
-                                                                                                 : offered.begin();
+                auto highest = offered.begin();
+                for (auto it = offered.begin(); it != offered.end(); ++it) {
+                    if (it->front() >= '0' && it->front() <= '9' &&
+                        (highest->front() < '0' || highest->front() > '9' || it->size() > highest->size() ||
+                         (it->size() == highest->size() && *it > *highest))) {
+                        highest = it;
+                    }
+                }
+                auto choice = done.bidsHighAsFirstSeat && GameData::PartFirstPlayer() == seat      ? highest
+                              : NetworkKelvo::GetHighestBid()[0] == 0 && at("80") != offered.end() ? at("80")
+                              : at("Pass") != offered.end()                                        ? at("Pass")
+                                                                                                   : offered.begin();
                 const std::string bid = GameManager::TransformDisplayToBackendFormat(*choice);
                 table.engagementMovesScrollList->SetValueWithoutNotify(static_cast<int>(choice - offered.begin()));
                 done.lastActed = sequence;

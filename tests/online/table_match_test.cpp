@@ -320,6 +320,37 @@ TEST_P(AutoplayOnOwnTurnTest, TheMastersBotMakesTheWaitingMove) {
 INSTANTIATE_TEST_SUITE_P(TableMatch, AutoplayOnOwnTurnTest, ::testing::Values(2, 3),
                          [](const auto& info) { return info.param == 2 ? "Bid" : "Card"; });
 
+// The seat that opens the deal and chooses the trump also leads the first trick, with no new active-seat
+// announcement between the two: its countdown still starts again on every table once the trump is chosen.
+TEST_F(TableMatchTest, ATrumpChooserWhoLeadsGetsAFreshTurnOnEveryTable) {
+    OpenTable(15);
+    moves[ben].bidsHighAsFirstSeat = true;
+    const auto chooserWaits = [&] {
+        return Read(*ana, [] {
+            return GameData::GamePhase() == 2 && GameData::EngagedPlayer() == 2 && GameData::PartFirstPlayer() == 2 &&
+                   !GameData::PartFire();
+        });
+    };
+    ASSERT_TRUE(PlayUntil(chooserWaits, {ben, cy}, 8000));
+    // Ben takes 8 s over the trump.
+    Frames(80);
+    ASSERT_TRUE(chooserWaits());
+    for (LobbyClient* player : Players()) {
+        const auto* timer = player->table->turnTimerController.Get();
+        EXPECT_EQ(timer->CurrentActivePlayerId(), 2);
+        EXPECT_LT(timer->RemainingSeconds(), 8.0f) << player->nickname;
+    }
+    ASSERT_TRUE(PlayUntil([&] { return Read(*ana, [] { return GameData::GamePhase() == 3; }); }, {ben}, 20));
+    Frames(2);
+    ASSERT_EQ(Read(*ana, [] { return GameData::CurrentPlayer(); }), 2) << "Ben leads";
+    for (LobbyClient* player : Players()) {
+        const auto* timer = player->table->turnTimerController.Get();
+        EXPECT_EQ(timer->CurrentActivePlayerId(), 2);
+        EXPECT_GT(timer->RemainingSeconds(), 14.0f) << player->nickname << ": a fresh turn";
+    }
+    EXPECT_EQ(CountContaining("[TurnTimer] Timer expired"), 0);
+}
+
 // A player who leaves mid-deal pauses the match: every remaining table is cleared and detached from the
 // match. Back in the room and resumed by the master, every table is rebuilt and the deal goes on.
 // Off until the lobby pauses the match for a player who leaves mid-match and seats the player again on return.
