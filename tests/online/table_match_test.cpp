@@ -12,7 +12,11 @@ namespace {
 
 namespace Commands = GameTable::Commands;
 
-TEST_F(TableMatchTest, EveryTableFollowsItsMatchStateAndTheOtherClientsMovesShowAtOnceAndAreConfirmedOnce) {
+// In-process and over the rooms server on 127.0.0.1.
+class WholeMatchTest : public TableMatchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WholeMatchTest, EveryTableFollowsItsMatchStateAndTheOtherClientsMovesShowAtOnceAndAreConfirmedOnce) {
+    if (GetParam()) UseServer();
     PlayerSettings::Default().ScoreLimit = 2000;
     OpenTable();
     // What each adapter raises for its own seat: nothing, every such event being the echo of a prediction.
@@ -73,6 +77,9 @@ TEST_F(TableMatchTest, EveryTableFollowsItsMatchStateAndTheOtherClientsMovesShow
         EXPECT_EQ(player->table->OptimisticUpdates()->PendingCount(), 0) << player->nickname;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(TableMatch, WholeMatchTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OverTheServer" : "InProcess"; });
 
 // A move the master refuses: a card the client's stale view held for a moment, and a bid the master does not
 // offer. No echo comes; after the time-out the table drops the prediction, shows the match state again and
