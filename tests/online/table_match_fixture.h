@@ -39,9 +39,9 @@ protected:
         bool bidsHighAsFirstSeat = false;
     };
 
-    // Ana (the master, seat 1, on autoplay), Ben (2) and Cy (3) in the room "Alpha", seat 4 a bot, the
-    // match started and every client on its table.
-    void OpenTable(int timerSeconds = 60) {
+    // Ana (the master, seat 1, on autoplay unless told otherwise), Ben (2) and Cy (3) in the room "Alpha", seat 4 a
+    // bot, the match started and every client on its table.
+    void OpenTable(int timerSeconds = 60, bool masterOnAutoplay = true) {
         ana = &AddClient("acct-1", "Ana", false, true);
         ben = &AddClient("acct-2", "Ben", false, true);
         cy = &AddClient("acct-3", "Cy", false, true);
@@ -57,7 +57,7 @@ protected:
         As(*ana, [&] { kelvo_ai::KelvoBot::ApplyPerformanceSettings(2, 20); });
         ASSERT_TRUE(RunUntil([&] { return ana->lobbyScene.startButton->Interactable(); }));
         As(*ana, [&] { ana->lobbyScene.startButton->onClick.Invoke(); });
-        As(*ana, [&] { ana->table->CurrentSession()->BotChange(true); });
+        if (masterOnAutoplay) As(*ana, [&] { ana->table->CurrentSession()->BotChange(true); });
         ASSERT_TRUE(RunUntil([&] { return ana->OnTable() && ben->OnTable() && cy->OnTable(); }));
         for (LobbyClient* player : {ben, cy}) {
             As(*player, [&] {

@@ -327,6 +327,32 @@ TEST_P(AutoplayOnOwnTurnTest, TheMastersBotMakesTheWaitingMove) {
 INSTANTIATE_TEST_SUITE_P(TableMatch, AutoplayOnOwnTurnTest, ::testing::Values(2, 3),
                          [](const auto& info) { return info.param == 2 ? "Bid" : "Card"; });
 
+// The master's own seat runs out of time: the master leaves the room and another client becomes master; the
+// other clients' expiries only log.
+TEST_F(TableMatchTest, TheMastersOwnExpiryLeavesTheRoomAndAnotherClientBecomesMaster) {
+    OpenTable(15, false);
+    ASSERT_TRUE(PlayUntil(
+        [&] {
+            return Read(*ana, [&] {
+                return GameData::CurrentPlayer() == 1 && GameData::GamePhase() >= 2 &&
+                       ana->table->turnTimerController->CurrentActivePlayerId() == 1;
+            });
+        },
+        {ben, cy}));
+    ASSERT_TRUE(RunUntil([&] { return CountLines("[TurnTimer] Master timed out, leaving room") == 1; }, 170));
+    EXPECT_EQ(CountLines("[TurnTimer] Timer expired for player 1, IsMasterClient=True"), 1);
+    EXPECT_EQ(CountContaining("[TurnTimer] Timeout kick"), 0) << "nobody is kicked";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const auto isMaster = [](LobbyClient* p) {
+                return p->rooms->LocalPlayer() && p->rooms->LocalPlayer()->IsMasterClient;
+            };
+            return !ana->rooms->InRoom() && (isMaster(ben) || isMaster(cy));
+        },
+        50));
+    EXPECT_TRUE(ben->rooms->InRoom() && cy->rooms->InRoom());
+}
+
 // The seat that opens the deal and chooses the trump also leads the first trick, with no new active-seat
 // announcement between the two: its countdown still starts again on every table once the trump is chosen.
 TEST_F(TableMatchTest, ATrumpChooserWhoLeadsGetsAFreshTurnOnEveryTable) {
