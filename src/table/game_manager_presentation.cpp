@@ -176,6 +176,12 @@ void GameManager::OnOptimisticReconciliationRequired() {
         gameTableController->Reset();
         PopulateControllersFromSnapshot();
     }
+    // A refused bid leaves the seat still to bid: its list comes back, or the match would wait for a bid
+    // the table no longer offers.
+    if (localEngagementSubmitted && GameData::GamePhase() == 2 && !GameData::EngagedPlayer() &&
+        GameData::CurrentPlayer() == LocalSeat()) {
+        localEngagementSubmitted = false;
+    }
     DrawGameData("OnOptimisticReconciliationRequired", "OptimisticReconciliation");
 }
 
