@@ -229,6 +229,10 @@ void GameManager::ExecuteResumeRebuild() {
     engagementResolvedThisPhase = GameData::EngagedPlayer().has_value();
     EndSingSelection();
     RefreshAllControllersFromSnapshot("Resume");
+    // The announcements of the seat that is playing may have come before this table was attached (the
+    // master's start rebuilds after the first turn began), so the highlight follows the snapshot: the
+    // restarted countdown drains the bar of the seat that is playing.
+    UpdatePlayerIndicators(false);
     if (GameData::GamePhase().value_or(0) >= 1 && GameData::CurrentPlayer().value_or(0) >= 1) {
         RestartTurnTimer(*GameData::CurrentPlayer());
     }

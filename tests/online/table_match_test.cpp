@@ -355,6 +355,26 @@ TEST_F(TableMatchTest, TheMastersOwnExpiryLeavesTheRoomAndAnotherClientBecomesMa
 
 // The seat that opens the deal and chooses the trump also leads the first trick, with no new active-seat
 // announcement between the two: its countdown still starts again on every table once the trump is chosen.
+// The first turns of a match come before the master's start rebuilds its table; their bars must still show.
+TEST_F(TableMatchTest, EveryTableShowsTheCurrentSeatsBarFromTheFirstTurn) {
+    OpenTable(60, false);
+    const auto current = [&] { return Read(*ana, [] { return GameData::GamePhase() >= 2 ? GameData::CurrentPlayer() : std::nullopt; }); };
+    ASSERT_TRUE(RunUntil([&] { return current().has_value(); }));
+    for (int frame = 0; frame < 3; ++frame) {
+        Frame();
+        const std::optional<int> seat = current();
+        ASSERT_TRUE(seat);
+        for (LobbyClient* player : Players()) {
+            As(*player, [&] {
+                auto* bar = player->table->indicators->GetBarForPlayer(*seat, player->LocalSeat());
+                ASSERT_TRUE(bar && bar->progressImage);
+                EXPECT_TRUE(bar->progressImage->GetGameObject()->ActiveInHierarchy() && bar->progressImage->Enabled())
+                    << player->nickname << ", seat " << *seat << ", frame " << frame;
+            });
+        }
+    }
+}
+
 TEST_F(TableMatchTest, ATrumpChooserWhoLeadsGetsAFreshTurnOnEveryTable) {
     OpenTable(15);
     moves[ben].bidsHighAsFirstSeat = true;
