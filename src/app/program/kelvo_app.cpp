@@ -32,12 +32,14 @@
 #include "platform/render/software_surface.h"
 #include "platform/rooms/network_rooms_client.h"
 #include "platform/services/application_services.h"
+#include "platform/services/build_info.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_system.h"
 #include "platform/window/desktop_window.h"
 #include "platform/window/pacing_clock.h"
 #include "platform/window/window_frame_loop.h"
 #include "platform/window/window_render_stage.h"
+#include "telemetry/game_history_record_builder.h"
 
 namespace kelvo_app {
 
@@ -127,6 +129,9 @@ int KelvoApp::Run(const KelvoOptions& options) {
     kelvo_ai::KelvoBot::SetVerbose(false);
     kelvo_ai::KelvoBot::SetEngagementVerboseLogging(false);
     kelvo_ai::KelvoBot::SetInfoSetVerboseLogging(false);
+    // The game history's session records name the build that wrote them.
+    kelvo_game_logic::Infrastructure::Logging::GameHistoryRecordBuilder::SetApplicationVersion(
+        kelvo::platform::BuildInfo::Version());
 
     int exitCode = 0;
     {

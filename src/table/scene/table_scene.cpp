@@ -1,6 +1,10 @@
 // Builds the table screen.
 #include "table/scene/table_scene.h"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
 #include "platform/host/application_state.h"
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
@@ -11,6 +15,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_group.h"
+#include "platform/ui/material.h"
 #include "platform/ui/text.h"
 #include "table/button_handler.h"
 #include "table/pieces/card_animation_controller.h"
@@ -18,6 +23,7 @@
 #include "table/pieces/player_area_layout_controller.h"
 #include "table/pieces/player_indicators_controller.h"
 #include "table/pieces/singing_icon_animation_controller.h"
+#include "table/screen/side_panel_controller.h"
 
 namespace kelvo_ui::TableScene {
 
@@ -38,29 +44,63 @@ const Color kPanel = Color::FromRgba32(0x10, 0x3F, 0x22, 230);
 const Color kLight = Color::FromRgba32(0xF4, 0xF1, 0xE8);
 const Color kButton = Color::FromRgba32(0xF2, 0xC1, 0x4E);
 
-// Keeps the whole reference rectangle on screen whatever the window's shape: a window wider than the
-// reference matches its height, a narrower one its width.
-class FitReferenceToScreen final : public Component {
+// Gives the canvas 1080 units along the screen's shorter side in either orientation, so the side panel's bar
+// keeps its thickness when the screen turns.
+class ShortSideScaling final : public Component {
 public:
     ui::CanvasScaler* scaler = nullptr;
 
 protected:
     void Awake() override { Fit(); }
+    void OnEnable() override { Fit(); }
     void Update() override { Fit(); }
 
 private:
     void Fit() {
         if (!scaler) return;
         auto& app = kelvo::platform::host::ApplicationState::Current();
-        const float w = static_cast<float>(app.ScreenWidth());
-        const float h = static_cast<float>(app.ScreenHeight());
+        const int w = app.ScreenWidth();
+        const int h = app.ScreenHeight();
         if (w <= 0 || h <= 0) return;
-        const float match = w / h > TableSceneBuilder::ReferenceWidth / TableSceneBuilder::ReferenceHeight ? 1.0f : 0.0f;
-        if (scaler->matchWidthOrHeight != match) {
+        const float match = w >= h ? 1.0f : 0.0f;
+        if (scaler->matchWidthOrHeight != match || w != width_ || h != height_) {
             scaler->matchWidthOrHeight = match;
+            width_ = w;
+            height_ = h;
             if (auto* canvas = GetComponent<ui::Canvas>()) canvas->UpdateRootRect();
         }
     }
+
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// Scales the playing area's reference rectangle to fit the rectangle the side panel leaves it, and widens
+// or heightens it to fill that rectangle: what is anchored to an edge of the playing area follows that
+// edge, so a portrait screen spreads the hands from the top to the bottom.
+class FitPlayingArea final : public Component {
+public:
+    void Fit() {
+        RectTransform& t = *Transform();
+        GameObject* parent = GetGameObject()->Parent();
+        if (!parent) return;
+        const Vector2 room = parent->Transform().RectSize();
+        if (room.x <= 0 || room.y <= 0) return;
+        const float scale =
+            std::min(room.x / TableSceneBuilder::PlayingAreaWidth, room.y / TableSceneBuilder::ReferenceHeight);
+        const Vector2 size{room.x / scale, room.y / scale};
+        if (t.SizeDelta() == size && t.LocalScale().x == scale) return;
+        t.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        t.SetPivot({0.5f, 0.5f});
+        t.SetAnchoredPosition({0, 0});
+        t.SetSizeDelta(size);
+        t.SetLocalScale({scale, scale, 1});
+    }
+
+protected:
+    void Awake() override { Fit(); }
+    void OnEnable() override { Fit(); }
+    void Update() override { Fit(); }
 };
 
 // Shows an object while another one is shown (the result text's backdrop, which the controller does not
@@ -94,6 +134,23 @@ GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vecto
     return o;
 }
 
+// Anchors an object centred on a point of the playing area's reference (from its lower left) to the edge or
+// the middle nearest to that point on each axis, so it keeps its distance to that edge when the playing
+// area changes shape.
+GameObject* Place(GameObject* o, Vector2 point) {
+    const auto band = [](float v, float length) { return v < length / 3 ? 0.0f : v > 2 * length / 3 ? 1.0f : 0.5f; };
+    const float w = TableSceneBuilder::PlayingAreaWidth, h = TableSceneBuilder::ReferenceHeight;
+    const Vector2 anchor{band(point.x, w), band(point.y, h)};
+    o->Transform().SetAnchors(anchor, anchor);
+    o->Transform().SetAnchoredPosition({point.x - anchor.x * w, point.y - anchor.y * h});
+    return o;
+}
+
+// A box of the playing area, centred on a point of its reference.
+GameObject* PlayBox(Scene& scene, GameObject* parent, const std::string& name, Vector2 point, Vector2 size) {
+    return Place(Box(scene, parent, name, {0, 0}, point, size), point);
+}
+
 ui::Image* Fill(GameObject* o, Color color, bool raycast = false) {
     auto* image = o->AddComponent<ui::Image>();
     image->SetColor(color);
@@ -121,8 +178,8 @@ ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const
 }
 
 ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption,
-                       Vector2 anchor, Vector2 position, Vector2 size) {
-    GameObject* o = Box(scene, parent, name, anchor, position, size);
+                       Vector2 point, Vector2 size) {
+    GameObject* o = PlayBox(scene, parent, name, point, size);
     auto* image = Fill(o, kButton, true);
     auto* button = o->AddComponent<ui::Button>();
     button->targetGraphic = image;
@@ -131,8 +188,8 @@ ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name
 }
 
 ui::Toggle* MakeToggle(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption,
-                       Vector2 anchor, Vector2 position) {
-    GameObject* o = Box(scene, parent, name, anchor, position, {330, 48});
+                       Vector2 point) {
+    GameObject* o = PlayBox(scene, parent, name, point, {330, 48});
     auto* back = Fill(o, kPanel, true);
     auto* toggle = o->AddComponent<ui::Toggle>();
     toggle->targetGraphic = back;
@@ -148,10 +205,10 @@ ui::Toggle* MakeToggle(Scene& scene, GameObject* parent, const std::string& name
 
 // A hand area: a row (bottom, top) or a column (sides) that the layout controller keeps centred and
 // compressed, with its inactive anchor child for the trick collection.
-GameObject* HandArea(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
-                     bool row, RectTransform*& anchorOut) {
+GameObject* HandArea(Scene& scene, GameObject* parent, const std::string& name, Vector2 point, bool row,
+                     RectTransform*& anchorOut) {
     const float step = row ? 81.0f : 48.0f;
-    GameObject* area = Box(scene, parent, name, anchor, position, row ? Vector2{1000, 160} : Vector2{170, 560});
+    GameObject* area = PlayBox(scene, parent, name, point, row ? Vector2{1000, 160} : Vector2{170, 560});
     ui::HorizontalOrVerticalLayoutGroup* group = nullptr;
     if (row) {
         group = area->AddComponent<ui::HorizontalLayoutGroup>();
@@ -174,10 +231,9 @@ GameObject* HandArea(Scene& scene, GameObject* parent, const std::string& name, 
 // One seat's bar: name, bid, the turn bar along its foot, the row of sung suits, and the point a newly
 // sung icon flies from.
 std::shared_ptr<GameTable::PlayerIndicatorsController::Bar> SeatBar(Scene& scene, GameObject* parent,
-                                                                  const std::string& name, Vector2 anchor,
-                                                                  Vector2 position) {
+                                                                    const std::string& name, Vector2 point) {
     auto bar = std::make_shared<GameTable::PlayerIndicatorsController::Bar>();
-    GameObject* o = Box(scene, parent, name, anchor, position, {300, 84});
+    GameObject* o = PlayBox(scene, parent, name, point, {300, 84});
     Fill(o, kPanel);
     GameObject* nameBox = Box(scene, o, "Name", {0, 1}, {110, -24}, {210, 40});
     bar->nameLabel = Label(scene, nameBox, "Text", "", 24, kLight, ui::HorizontalAlignment::Left);
@@ -210,29 +266,33 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     ui::EventSystem::For(scene);
 
     canvas_ = scene.CreateObject("GameCanvas");
-    auto* root = canvas_->AddComponent<ui::Canvas>();
+    canvas_->AddComponent<ui::Canvas>();
     auto* scaler = canvas_->AddComponent<ui::CanvasScaler>();
     scaler->uiScaleMode = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    scaler->referenceResolution = {ReferenceWidth, ReferenceHeight};
-    canvas_->AddComponent<FitReferenceToScreen>()->scaler = scaler;
-    (void)root;
+    scaler->referenceResolution = {ReferenceHeight, ReferenceHeight};
+    canvas_->AddComponent<ShortSideScaling>()->scaler = scaler;
 
-    // The felt fills the window; the reference rectangle sits centred on it.
+    // The felt fills the window. The side panel's controller lays out the playing area and the bar beside
+    // it; the playing area's content fits its reference rectangle into what the bar leaves.
     GameObject* felt = scene.CreateObject("Felt", canvas_);
     Stretch(felt);
     Fill(felt, kFeltDark);
-    GameObject* table = Box(scene, canvas_, "Table", {0.5f, 0.5f}, {0, 0}, {ReferenceWidth, ReferenceHeight});
+    GameObject* gamePanel = scene.CreateObject("GamePanel", canvas_);
+    Stretch(gamePanel);
+    GameObject* table = Box(scene, gamePanel, "Table", {0.5f, 0.5f}, {0, 0}, {PlayingAreaWidth, ReferenceHeight});
     Fill(table, kFelt);
-    GameObject* middle = Box(scene, table, "Middle", {0, 0}, {960, 560}, {520, 440});
+    auto* fitPlayingArea = table->AddComponent<FitPlayingArea>();
+    const float midX = PlayingAreaWidth / 2;
+    GameObject* middle = PlayBox(scene, table, "Middle", {midX, 560}, {520, 440});
     Fill(middle, kFeltDark);
 
     // Hands, Bottom, Right, Top, Left.
     RectTransform* handAnchors[4] = {};
-    // Positions are centres in the 1920 x 1080 reference, from its lower left.
-    GameObject* bottom = HandArea(scene, table, "PlayerBottomHand", {0, 0}, {960, 96}, true, handAnchors[0]);
-    GameObject* right = HandArea(scene, table, "PlayerRightHand", {0, 0}, {1810, 470}, false, handAnchors[1]);
-    GameObject* top = HandArea(scene, table, "PlayerTopHand", {0, 0}, {960, 984}, true, handAnchors[2]);
-    GameObject* left = HandArea(scene, table, "PlayerLeftHand", {0, 0}, {110, 470}, false, handAnchors[3]);
+    // Positions are centres in the playing area's reference, from its lower left.
+    GameObject* bottom = HandArea(scene, table, "PlayerBottomHand", {midX, 96}, true, handAnchors[0]);
+    GameObject* right = HandArea(scene, table, "PlayerRightHand", {PlayingAreaWidth - 110, 470}, false, handAnchors[1]);
+    GameObject* top = HandArea(scene, table, "PlayerTopHand", {midX, 984}, true, handAnchors[2]);
+    GameObject* left = HandArea(scene, table, "PlayerLeftHand", {110, 470}, false, handAnchors[3]);
 
     // The trick: one played area per seat, which is also where a played card slides to.
     const Vector2 cardSize{CardWidth, CardHeight};
@@ -243,45 +303,50 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
         Box(scene, middle, "Left", {0.5f, 0.5f}, {-150, 0}, cardSize),
     };
 
-    // The last trick, small, in play order.
-    GameObject* lastPanel = Box(scene, table, "LastTrick", {0, 0}, {190, 820}, {340, 150});
-    Fill(lastPanel, kPanel);
-    GameObject* lastTitle = Box(scene, lastPanel, "Title", {0.5f, 1}, {0, -16}, {320, 30});
-    Label(scene, lastTitle, "Text", "Last trick", 20, kLight);
-    GameObject* lastRow = Box(scene, lastPanel, "Slots", {0.5f, 0}, {0, 58}, {320, 100});
-    GameObject* lastSlots[4];
-    for (int i = 0; i < 4; ++i) {
-        lastSlots[i] = Box(scene, lastRow, "LastPlayed" + std::to_string(i + 1), {0.5f, 0.5f},
-                           {-120.0f + 80.0f * static_cast<float>(i), 0}, cardSize);
-        lastSlots[i]->Transform().SetLocalScale({0.45f, 0.45f, 1});
-    }
+    // The side panel's bar and its three items: the scores, the part value (the contract and the trump)
+    // and the last trick, which the side panel's controller places in the bar.
+    GameObject* bar = scene.CreateObject("SidePanel", canvas_);
+    auto* barImage = Fill(bar, kPanel, true);
+    barImage->SetMaterial(std::make_shared<ui::Material>("Kelvo/SidePanel", "SidePanel"));
 
-    // Scores, contract and trump, top right.
-    GameObject* info = Box(scene, table, "RoundInfo", {0, 0}, {1730, 820}, {340, 150});
-    Fill(info, kPanel);
-    GameObject* scoreBox = Box(scene, info, "Scores", {0, 1}, {110, -40}, {200, 60});
-    ui::Text* scores = Label(scene, scoreBox, "Text", "0-0", 40, kLight, ui::HorizontalAlignment::Left);
+    GameObject* scoresItem = Box(scene, bar, "Scores", {0.5f, 0.5f}, {0, 0}, {SidePanelThickness - 24, 100});
+    GameObject* scoreBox = Box(scene, scoresItem, "Score", {0.5f, 1}, {0, -34}, {SidePanelThickness - 24, 60});
+    ui::Text* scores = Label(scene, scoreBox, "Text", "0-0", 40, kLight);
     scores->SetBold(true);
-    GameObject* scoreCaption = Box(scene, info, "ScoresCaption", {0, 1}, {110, -82}, {200, 30});
-    Label(scene, scoreCaption, "Text", "Us - Them", 18, kLight, ui::HorizontalAlignment::Left);
-    GameObject* contractBox = Box(scene, info, "Contract", {0, 0}, {110, 26}, {200, 40});
-    ui::Text* contract = Label(scene, contractBox, "Text", "", 28, kelvo_ui::KelvoColorPalette::Accent::Gold,
+    GameObject* scoreCaption = Box(scene, scoresItem, "Caption", {0.5f, 0}, {0, 18}, {SidePanelThickness - 24, 30});
+    Label(scene, scoreCaption, "Text", "Us - Them", 18, kLight);
+
+    GameObject* partValueItem = Box(scene, bar, "PartValue", {0.5f, 0.5f}, {0, 0}, {SidePanelThickness - 24, 72});
+    GameObject* contractBox = Box(scene, partValueItem, "Contract", {0, 0.5f}, {40, 0}, {80, 60});
+    ui::Text* contract = Label(scene, contractBox, "Text", "", 30, kelvo_ui::KelvoColorPalette::Accent::Gold,
                                ui::HorizontalAlignment::Left);
-    GameObject* trump = Box(scene, info, "Trump", {1, 0.5f}, {-60, 0}, {80, 80});
+    contract->SetBold(true);
+    GameObject* trump = Box(scene, partValueItem, "Trump", {1, 0.5f}, {-34, 0}, {64, 64});
     auto* trumpImage = trump->AddComponent<ui::Image>();
     trumpImage->SetPreserveAspect(true);
     trumpImage->SetRaycastTarget(false);
     trump->SetActive(false);
 
+    // The last trick, small, in play order: a row under its title in the top bar, two rows of two in the
+    // bar on the right (see the arrangement below).
+    GameObject* lastPanel = Box(scene, bar, "LastTrick", {0.5f, 0.5f}, {0, 0}, {240, 110});
+    GameObject* lastTitle = Box(scene, lastPanel, "Title", {0.5f, 1}, {0, -13}, {220, 26});
+    Label(scene, lastTitle, "Text", "Last trick", 20, kLight);
+    GameObject* lastSlots[4];
+    for (int i = 0; i < 4; ++i) {
+        lastSlots[i] = Box(scene, lastPanel, "LastPlayed" + std::to_string(i + 1), {0.5f, 0}, {0, 0}, cardSize);
+        lastSlots[i]->Transform().SetLocalScale({0.45f, 0.45f, 1});
+    }
+
     // The bars and the suit selector (above the middle, so a pick is near the cards).
     auto* indicatorsObject = scene.CreateObject("PlayerIndicators", table);
     Stretch(indicatorsObject);
     auto* bars = indicatorsObject->AddComponent<GameTable::PlayerIndicatorsController>();
-    bars->barsBySeat[0] = SeatBar(scene, table, "BottomBar", {0, 0}, {220, 96});
-    bars->barsBySeat[1] = SeatBar(scene, table, "RightBar", {0, 0}, {1580, 470});
-    bars->barsBySeat[2] = SeatBar(scene, table, "TopBar", {0, 0}, {220, 984});
-    bars->barsBySeat[3] = SeatBar(scene, table, "LeftBar", {0, 0}, {340, 470});
-    GameObject* selector = Box(scene, table, "ColorSelector", {0, 0}, {960, 560}, {460, 110});
+    bars->barsBySeat[0] = SeatBar(scene, table, "BottomBar", {220, 96});
+    bars->barsBySeat[1] = SeatBar(scene, table, "RightBar", {PlayingAreaWidth - 340, 470});
+    bars->barsBySeat[2] = SeatBar(scene, table, "TopBar", {220, 984});
+    bars->barsBySeat[3] = SeatBar(scene, table, "LeftBar", {340, 470});
+    GameObject* selector = PlayBox(scene, table, "ColorSelector", {midX, 560}, {460, 110});
     Fill(selector, kPanel);
     auto* selectorRow = selector->AddComponent<ui::HorizontalLayoutGroup>();
     selectorRow->spacing = 12;
@@ -291,30 +356,32 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     bars->colorSelectorRoot = &selector->Transform();
 
     // The bid drop-down and its confirm button, and the sing button, bottom right above the hand.
-    GameObject* bid = Box(scene, table, "EngagementMoves", {0, 0}, {1350, 300}, {200, 56});
+    GameObject* bid = PlayBox(scene, table, "EngagementMoves", {PlayingAreaWidth - 570, 300}, {200, 56});
     Fill(bid, kLight, true);
     auto* dropdown = bid->AddComponent<ui::Dropdown>();
     dropdown->captionText = Label(scene, bid, "Caption", "", 26, Color::Black(), ui::HorizontalAlignment::Left);
     dropdown->listColor = Color::FromRgba32(0xDD, 0xE6, 0xF0);
     bid->SetActive(false);
-    ui::Button* confirm = MakeButton(scene, table, "ConfirmEngagement", "Bid", {0, 0}, {1560, 300}, {180, 56});
+    ui::Button* confirm =
+        MakeButton(scene, table, "ConfirmEngagement", "Bid", {PlayingAreaWidth - 360, 300}, {180, 56});
     confirm->GetGameObject()->SetActive(false);
-    ui::Button* sing = MakeButton(scene, table, "Sing", "Sing", {0, 0}, {1560, 236}, {180, 56});
+    ui::Button* sing = MakeButton(scene, table, "Sing", "Sing", {PlayingAreaWidth - 360, 236}, {180, 56});
 
     // Toggles and the copy button, top right.
-    ui::Toggle* showOpponents = MakeToggle(scene, table, "HideOpponents", "Show all cards", {0, 0}, {1730, 1030});
-    ui::Toggle* autoplay = MakeToggle(scene, table, "BotToggle", "Autoplay", {0, 0}, {1730, 974});
-    ui::Button* copy = MakeButton(scene, table, "CopyGameData", "Copy game", {0, 0}, {320, 205}, {200, 48});
+    ui::Toggle* showOpponents =
+        MakeToggle(scene, table, "HideOpponents", "Show all cards", {PlayingAreaWidth - 190, 1030});
+    ui::Toggle* autoplay = MakeToggle(scene, table, "BotToggle", "Autoplay", {PlayingAreaWidth - 190, 974});
+    ui::Button* copy = MakeButton(scene, table, "CopyGameData", "Copy game", {320, 205}, {200, 48});
 
     // The message log, left, and the result text in the middle.
-    GameObject* messages = Box(scene, table, "GameMessages", {0, 0}, {450, 330}, {460, 160});
+    GameObject* messages = PlayBox(scene, table, "GameMessages", {410, 330}, {380, 160});
     Fill(messages, Color::FromRgba32(0, 0, 0, 60));
     ui::Text* messageLog = Label(scene, messages, "Text", "", 18, kLight, ui::HorizontalAlignment::Left);
     messageLog->SetAlignment(ui::HorizontalAlignment::Left, ui::VerticalAlignment::Bottom);
-    GameObject* backdrop = Box(scene, table, "EndGameBackdrop", {0, 0}, {960, 560}, {640, 220});
+    GameObject* backdrop = PlayBox(scene, table, "EndGameBackdrop", {midX, 560}, {640, 220});
     Fill(backdrop, Color::FromRgba32(0x10, 0x3F, 0x22, 245));
     backdrop->SetActive(false);
-    GameObject* result = Box(scene, table, "EndGameMessage", {0, 0}, {960, 560}, {620, 200});
+    GameObject* result = PlayBox(scene, table, "EndGameMessage", {midX, 560}, {620, 200});
     auto* resultText = result->AddComponent<ui::Text>();
     resultText->SetFontSize(44);
     resultText->SetColor(kLight);
@@ -386,6 +453,39 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     table_->GameMessages = messageLog;
     table_->EndGameMessage = resultText;
     table_->GameCanvas = canvas_;
+
+    // The side panel's controller on the canvas, whose rectangle follows the screen.
+    sidePanel_ = canvas_->AddComponent<GameTable::SidePanelController>();
+    sidePanel_->sidePanel = &bar->Transform();
+    sidePanel_->gamePanel = &gamePanel->Transform();
+    sidePanel_->sidePanelImage = barImage;
+    sidePanel_->topPanelHeight = SidePanelThickness;
+    sidePanel_->sidePanelWidth = SidePanelThickness;
+    sidePanel_->scores = &scoresItem->Transform();
+    sidePanel_->partValue = &partValueItem->Transform();
+    sidePanel_->lastPlayedDeck = &lastPanel->Transform();
+    // The scores stand above the status banner's strip and the back button, which reach into the bar's
+    // foot on the right.
+    sidePanel_->scoresOffsetWhenBarVertical = {12, 216};
+    // The last trick is a row under its title in the top bar and two rows of two in the bar on the right.
+    kelvo::platform::host::Ref<GameObject> lastTrick = lastPanel;
+    std::vector<kelvo::platform::host::Ref<GameObject>> slots(std::begin(lastSlots), std::end(lastSlots));
+    sidePanel_->OrientationApplied.Add([lastTrick, slots](bool landscape) {
+        if (!lastTrick) return;
+        lastTrick->Transform().SetSizeDelta(landscape ? Vector2{SidePanelThickness - 24, 200} : Vector2{240, 110});
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (!slots[i]) continue;
+            const float column = static_cast<float>(i % 2), row = static_cast<float>(i / 2);
+            slots[i]->Transform().SetAnchoredPosition(landscape ? Vector2{-30 + 60 * column, 118 - 74 * row}
+                                                                : Vector2{-84 + 56 * static_cast<float>(i), 42});
+        }
+    });
+    // The playing area refits in the same frame as the bar moves, whatever order the frame's updates run in.
+    kelvo::platform::host::Ref<FitPlayingArea> fit = fitPlayingArea;
+    sidePanel_->OrientationApplied.Add([fit](bool) {
+        if (fit) fit->Fit();
+    });
+    sidePanel_->ForceApplyLayout();
 
     // The turn timer on an object of its own outside the canvas: its countdown runs while the game screen
     // is hidden too (an online table is shown only once the lobby shows play).

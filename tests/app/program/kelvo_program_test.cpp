@@ -1,6 +1,6 @@
 // The kelvo program: its options (each read, bad ones refused with a clear message), and a short headless
-// run under a profile folder that plays part of a match and leaves the picture of the table, and one that
-// reaches the online lobby and a room.
+// run under a profile folder that plays part of a match, leaves the picture of the table and names its
+// build in the game history's records, and one that reaches the online lobby and a room.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,8 +9,12 @@
 
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_options.h"
+#include "game_model/events/game_event_bus.h"
 #include "platform/core/process_state.h"
+#include "platform/core/time.h"
+#include "platform/services/build_info.h"
 #include "support/temp_folder.h"
+#include "telemetry/game_history_record_builder.h"
 
 namespace kelvo_app {
 namespace {
@@ -82,6 +86,15 @@ TEST(KelvoProgramTest, AHeadlessRunPlaysUnderItsProfileAndLeavesThePicture) {
     EXPECT_TRUE(std::filesystem::exists(profile / "logs" / "kelvo.log"));
     EXPECT_TRUE(std::filesystem::is_directory(profile / "data"));
     EXPECT_TRUE(std::filesystem::exists(profile / "preferences" / "preferences.json"));
+    // The run's start set the build's version for the history's session records.
+    namespace Logging = kelvo_game_logic::Infrastructure::Logging;
+    const Logging::GameStackHeader header{
+        kelvo::platform::Guid::NewGuid(), "LOCAL", "7", {}, kelvo::platform::DateTime::FromUnixMilliseconds(1)};
+    const Logging::GameHistoryRecorder recorder{
+        std::make_shared<kelvo_game_logic::Infrastructure::Events::GameEventBus>(), [&] { return header; }};
+    const auto session = Logging::GameHistoryRecordBuilder::BuildSessionRecord(&recorder, 0, &header);
+    EXPECT_FALSE(session.ExporterBuild.empty());
+    EXPECT_EQ(session.ExporterBuild, kelvo::platform::BuildInfo::Version());
     kelvo::platform::ProcessState::ResetAll(7);
 }
 

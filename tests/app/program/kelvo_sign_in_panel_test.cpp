@@ -1,7 +1,8 @@
 // The sign-in screen's panel in the real scene, over our services in-process on 127.0.0.1 (temporary
 // folders, the minimum hash cost, a virtual clock): Tab through the form, a wrong password offering the
-// password reset whose mail lands in the outbox, an unconfirmed address offering the verification mail
-// again a minute after the first, and the animated logo of the title items.
+// password reset whose mail lands in the outbox, a refused reset offering "Try again", an unconfirmed
+// address offering the verification mail again a minute after the first, and the animated logo of the
+// title items.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -195,6 +196,32 @@ TEST_F(KelvoSignInPanelTest, TabMovesThroughTheFormAndAWrongPasswordOffersTheRes
     EXPECT_NE(std::string::npos, mails[0].find("To: " + email_));
     ASSERT_TRUE(FramesUntil([this] { return BannerText().find("Password reset email sent") != std::string::npos; }));
     EXPECT_EQ(MessageFormatter::Format(MessageKey::Email_PasswordResetSent, "Email", email_), BannerText());
+}
+
+// The service spaces mails to one address, and the account's creation has just mailed it: the reset it
+// refuses says so and offers "Try again", whose tap a minute later sends the mail.
+TEST_F(KelvoSignInPanelTest, ARefusedResetOffersTryAgainWhoseTapSendsTheMailOnceTheServiceTakesIt) {
+    Start(true);
+    CreateAccount();
+    Type(scene_->PasswordField(), "wrong horse 2");
+    Tap(*scene_->PrimaryButton()->GetGameObject());
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(std::optional<std::string>("reset_password"), scene_->SignInPanel()->activeActionLinkId);
+
+    TapTheLink();
+    ASSERT_TRUE(FramesUntil([this] { return BannerText() == Message(MessageKey::Email_PasswordResetFailed); }))
+        << BannerText();
+    EXPECT_TRUE(Mails(Outbox(), "Reset your Kelvo password").empty());
+    kelvo_ui::UI::Auth::SignInController& panel = *scene_->SignInPanel();
+    EXPECT_EQ(std::optional<MessageKey>(MessageKey::Button_TryAgain), panel.activeActionKey);
+    EXPECT_EQ(std::optional<std::string>("reset_password"), panel.activeActionLinkId);
+    EXPECT_NE(std::string::npos, panel.actionLinkText->GetText().find(Message(MessageKey::Button_TryAgain)));
+
+    clock_.Advance(kelvo::platform::TimeSpan::FromSeconds(61));
+    TapTheLink();
+    ASSERT_TRUE(FramesUntil([this] { return Mails(Outbox(), "Reset your Kelvo password").size() == 1; }));
+    ASSERT_TRUE(FramesUntil([this] { return BannerText().find("Password reset email sent") != std::string::npos; }));
+    EXPECT_FALSE(panel.activeActionLinkId);
 }
 
 TEST_F(KelvoSignInPanelTest, AnUnconfirmedAddressOffersTheVerificationMailAgainAMinuteAfterTheFirst) {
