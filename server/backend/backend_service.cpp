@@ -9,6 +9,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/text.h"
 
 namespace kelvo::server::backend {
 
@@ -233,7 +234,7 @@ size_t BackendService::BodyBound(std::string_view path) { return path == AppLogs
 
 BackendAnswer BackendService::Refuse(int status, const std::string& path) {
     BackendAnswer answer = status == 413 ? Error(413, "body too large") : Error(404, "not found");
-    Log::Info(platform::Format("[Backend] {0} {1}", path, answer.Status));
+    Log::Info(platform::Format("[Backend] {0} {1}", platform::EscapeForLog(path), answer.Status));
     return answer;
 }
 
@@ -244,13 +245,14 @@ BackendAnswer BackendService::Handle(const BackendRequest& request) {
         answer = Route(request, account);
     } catch (const std::exception& e) {
         // Storage failures only; their text names no input.
-        Log::Error(platform::Format("[Backend] {0} failed: {1}", request.Path, e.what()));
+        Log::Error(platform::Format("[Backend] {0} failed: {1}", platform::EscapeForLog(request.Path), e.what()));
         answer = Error(503, "unavailable");
     }
     // A stored app-log batch is not logged: in the app's own process the line would be captured and sent
     // in the next batch, which would log again, for ever.
     if (!(request.Path == AppLogsPath && answer.Status == 200)) {
-        Log::Info(platform::Format("[Backend] {0} {1} account={2}", request.Path, answer.Status, account));
+        Log::Info(platform::Format("[Backend] {0} {1} account={2}", platform::EscapeForLog(request.Path), answer.Status,
+                                   account));
     }
     return answer;
 }

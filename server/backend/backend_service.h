@@ -1,6 +1,7 @@
 // BackendService: our stand-in for the app's telemetry backend under /api/: round checkpoints, app-log
 // batches and their rename, the display-name check and the caller's address. The HTTP layer only carries
 // bytes here, so every rule (method, content type, body bound, ticket, shape, throttling) lives in this type.
+// The request path is the client's text: it reaches the log only escaped.
 // Nothing stored is ever served back: the rows hold e-mail addresses and hands.
 #pragma once
 
