@@ -53,5 +53,21 @@ TEST(Text, EscapeForLogLeavesNoControlCharacterAndNoForgedEscape) {
     for (const Case& c : cases) EXPECT_EQ(EscapeForLog(c.text), c.escaped) << c.text;
 }
 
+TEST(Text, CapForLogCutsLongTextAtACharacterAndGivesItsLength) {
+    EXPECT_EQ(CapForLog("12B", 3), "12B");
+    std::string cut(1024, 'x');
+    cut.append("... (5000 bytes)");
+    EXPECT_EQ(CapForLog(std::string(5000, 'x')), cut);
+    // "ñ" is two bytes: a cut inside it moves back to its start.
+    EXPECT_EQ(CapForLog("ab\xc3\xb1"
+                        "cd",
+                        3),
+              "ab... (6 bytes)");
+    EXPECT_EQ(CapForLog("ab\xc3\xb1"
+                        "cd",
+                        4),
+              "ab\xc3\xb1... (6 bytes)");
+}
+
 }  // namespace
 }  // namespace kelvo::platform
