@@ -1,6 +1,7 @@
 // BackendService: the telemetry backend's rules and its five endpoints.
 #include "server/backend/backend_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/text.h"
 
 namespace kelvo::server::backend {
 
@@ -116,6 +118,13 @@ private:
     const json& value_;
     std::string path_;
 };
+
+BackendAnswer Refusal(const QuotaRefusal& refusal) {
+    if (!refusal.RetryAfterMs) return Error(429, "storage quota exceeded");
+    BackendAnswer answer = Error(429, "too many requests");
+    answer.RetryAfterSeconds = static_cast<int>(std::max<int64_t>(1, (*refusal.RetryAfterMs + 999) / 1000));
+    return answer;
+}
 
 std::string Item(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
@@ -225,7 +234,7 @@ BackendService::BackendService(BackendServiceOptions options, accounts::IAccount
       directory_(directory),
       nameChecks_(options.NameChecksPerClient),
       limiter_(clock_),
-      store_(options.DataFolder / "backend.sqlite3") {}
+      store_(options.DataFolder / "backend.sqlite3", options.Storage) {}
 
 int64_t BackendService::NowMs() const { return clock_.UtcNow().ToUnixMilliseconds(); }
 
@@ -233,7 +242,7 @@ size_t BackendService::BodyBound(std::string_view path) { return path == AppLogs
 
 BackendAnswer BackendService::Refuse(int status, const std::string& path) {
     BackendAnswer answer = status == 413 ? Error(413, "body too large") : Error(404, "not found");
-    Log::Info(platform::Format("[Backend] {0} {1}", path, answer.Status));
+    Log::Info(platform::Format("[Backend] {0} {1}", platform::EscapeForLog(path), answer.Status));
     return answer;
 }
 
@@ -244,13 +253,14 @@ BackendAnswer BackendService::Handle(const BackendRequest& request) {
         answer = Route(request, account);
     } catch (const std::exception& e) {
         // Storage failures only; their text names no input.
-        Log::Error(platform::Format("[Backend] {0} failed: {1}", request.Path, e.what()));
+        Log::Error(platform::Format("[Backend] {0} failed: {1}", platform::EscapeForLog(request.Path), e.what()));
         answer = Error(503, "unavailable");
     }
     // A stored app-log batch is not logged: in the app's own process the line would be captured and sent
     // in the next batch, which would log again, for ever.
     if (!(request.Path == AppLogsPath && answer.Status == 200)) {
-        Log::Info(platform::Format("[Backend] {0} {1} account={2}", request.Path, answer.Status, account));
+        Log::Info(platform::Format("[Backend] {0} {1} account={2}", platform::EscapeForLog(request.Path), answer.Status,
+                                   account));
     }
     return answer;
 }
@@ -275,8 +285,8 @@ BackendAnswer BackendService::Route(const BackendRequest& request, std::string& 
     if (path == IpPath) return BackendAnswer{200, json{{"ip", request.Client}}.dump(), std::nullopt};
     if (!IsJsonContentType(request.ContentType)) return Error(415, "unsupported media type");
     try {
-        if (path == CheckpointPath) return RoundCheckpoint(account, request.Body);
-        if (path == AppLogsPath) return AppLogs(account, request.Body);
+        if (path == CheckpointPath) return RoundCheckpoint(account, request.Client, request.Body);
+        if (path == AppLogsPath) return AppLogs(account, request.Client, request.Body);
         if (path == RenamePath) return Rename(account, request.Body);
         return CheckDisplayName(request.Client, request.Body);
     } catch (const json::exception&) {
@@ -286,14 +296,18 @@ BackendAnswer BackendService::Route(const BackendRequest& request, std::string& 
     }
 }
 
-BackendAnswer BackendService::RoundCheckpoint(const std::string& account, const std::string& body) {
+BackendAnswer BackendService::RoundCheckpoint(const std::string& account, const std::string& client,
+                                              const std::string& body) {
     const json parsed = json::parse(body);
     const CheckpointKey key = CheckCheckpoint(parsed);
-    store_.UpsertCheckpoint({account, key.RuntimeSessionId, key.GameId, key.RoundId, key.IsPartial, body}, NowMs());
+    if (auto refused = store_.UpsertCheckpoint(
+            {account, key.RuntimeSessionId, key.GameId, key.RoundId, key.IsPartial, body}, client, NowMs())) {
+        return Refusal(*refused);
+    }
     return BackendAnswer{200, "{}", std::nullopt};
 }
 
-BackendAnswer BackendService::AppLogs(const std::string& account, const std::string& body) {
+BackendAnswer BackendService::AppLogs(const std::string& account, const std::string& client, const std::string& body) {
     const json parsed = json::parse(body);
     Fields f(parsed, "");
     f.Only({"session_id", "username", "lines"});
@@ -307,7 +321,9 @@ BackendAnswer BackendService::AppLogs(const std::string& account, const std::str
         if (!lines[i].is_string()) throw ShapeError(Item("lines", i));
         texts.push_back(lines[i].get<std::string>());
     }
-    store_.AppendLogLines(account, session, username, texts, NowMs());
+    if (auto refused = store_.AppendLogLines(account, client, session, username, texts, NowMs())) {
+        return Refusal(*refused);
+    }
     return BackendAnswer{200, "{}", std::nullopt};
 }
 

@@ -1,6 +1,7 @@
 // BackendService: our stand-in for the app's telemetry backend under /api/: round checkpoints, app-log
 // batches and their rename, the display-name check and the caller's address. The HTTP layer only carries
-// bytes here, so every rule (method, content type, body bound, ticket, shape, throttling) lives in this type.
+// bytes here, so every rule (method, content type, body bound, ticket, shape, throttling, storage quotas)
+// lives in this type. The request path is the client's text: it reaches the log only escaped.
 // Nothing stored is ever served back: the rows hold e-mail addresses and hands.
 #pragma once
 
@@ -40,6 +41,9 @@ struct BackendServiceOptions {
     const platform::IClock* Clock = nullptr;
     // Display-name checks admitted per client address and minute.
     accounts::RateLimit NameChecksPerClient{30, 60};
+    // What one account and one client address may store (app-log lines and checkpoints); beyond it a post
+    // is refused with 429.
+    StorageQuota Storage;
 };
 
 class BackendService {
@@ -61,8 +65,8 @@ public:
 
 private:
     BackendAnswer Route(const BackendRequest& request, std::string& account);
-    BackendAnswer RoundCheckpoint(const std::string& account, const std::string& body);
-    BackendAnswer AppLogs(const std::string& account, const std::string& body);
+    BackendAnswer RoundCheckpoint(const std::string& account, const std::string& client, const std::string& body);
+    BackendAnswer AppLogs(const std::string& account, const std::string& client, const std::string& body);
     BackendAnswer Rename(const std::string& account, const std::string& body);
     BackendAnswer CheckDisplayName(const std::string& client, const std::string& body);
     int64_t NowMs() const;

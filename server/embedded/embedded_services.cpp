@@ -52,6 +52,7 @@ std::unique_ptr<EmbeddedServices> EmbeddedServices::Start(EmbeddedServicesOption
     backend::BackendServiceOptions backendOptions;
     backendOptions.DataFolder = services->accounts_->DataFolder();
     backendOptions.Clock = options.Clock;
+    backendOptions.Storage = options.BackendStorage;
     services->backend_ = std::make_unique<backend::BackendService>(std::move(backendOptions), *services->accounts_);
     backend::BackendHttpRoutes::Mount(*services->listener_, *services->backend_);
 

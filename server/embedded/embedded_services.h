@@ -35,6 +35,8 @@ struct EmbeddedServicesOptions {
     // only in-process.
     std::optional<int> RoomsPort;
     platform::RoomsLimits RoomsLimits;
+    // What one account and one client address may store at the backend.
+    backend::StorageQuota BackendStorage;
 };
 
 class EmbeddedServices {

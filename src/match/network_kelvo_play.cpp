@@ -13,6 +13,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/parse.h"
+#include "platform/core/text.h"
 
 namespace kelvo_game_logic {
 
@@ -163,7 +164,7 @@ void NetworkKelvo::ProcessPlayerMove(const std::string& cardName, int seat) {
         if (std::none_of(legal.begin(), legal.end(), [&card](const Card& c) { return c.Equals(*card); })) card.reset();
     }
     if (!card) {
-        Log(Format("Invalid move by player {0} with card '{1}'", seat, cardName));
+        Log(Format("Invalid move by player {0} with card '{1}'", seat, kelvo::platform::CapForLog(cardName)));
         return;
     }
 

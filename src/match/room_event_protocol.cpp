@@ -21,11 +21,14 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/core/text.h"
+#include "platform/core/time.h"
 #include "platform/host/main_thread_dispatcher.h"
 #include "platform/rooms/room_event.h"
 
 namespace kelvo_game_logic {
 
+using kelvo::platform::CapForLog;
 using kelvo::platform::Format;
 using kelvo::platform::RaiseEventOptions;
 using kelvo::platform::ReceiverGroup;
@@ -37,6 +40,12 @@ using kelvo_ai::MainThreadDispatcher;
 namespace {
 
 void Log(std::string_view message) { kelvo::platform::Log::Info(message); }
+
+// The lines OnEvent writes about the events of one sender, in any window of this length. Normal play sends
+// a few events a second; a member that floods the room must not flood every client's log, which the log
+// capture uploads under that client's account.
+constexpr int MaxEventLinesPerSender = 200;
+constexpr int64_t EventLineWindowMs = 10 * 1000;
 
 }  // namespace
 
@@ -58,22 +67,22 @@ public:
 
 const std::string& TextOf(const RoomValue& value, const char* what) {
     if (const std::string* text = value.AsText()) return *text;
-    throw UnexpectedPayload(Format("{0} is not a text: {1}", what, value.ToString()));
+    throw UnexpectedPayload(Format("{0} is not a text: {1}", what, CapForLog(value.ToString())));
 }
 
 int32_t IntOf(const RoomValue& value, const char* what) {
     if (const int32_t* number = value.AsInt()) return *number;
-    throw UnexpectedPayload(Format("{0} is not an integer: {1}", what, value.ToString()));
+    throw UnexpectedPayload(Format("{0} is not an integer: {1}", what, CapForLog(value.ToString())));
 }
 
 bool BoolOf(const RoomValue& value, const char* what) {
     if (const bool* flag = value.AsBool()) return *flag;
-    throw UnexpectedPayload(Format("{0} is not a bool: {1}", what, value.ToString()));
+    throw UnexpectedPayload(Format("{0} is not a bool: {1}", what, CapForLog(value.ToString())));
 }
 
 const RoomTable& TableOf(const RoomValue& value) {
     if (const RoomTable* table = value.AsTable()) return *table;
-    throw UnexpectedPayload("Payload is not a key-value table: " + value.ToString());
+    throw UnexpectedPayload("Payload is not a key-value table: " + CapForLog(value.ToString()));
 }
 
 const RoomValue& Entry(const RoomTable& table, const char* key) {
@@ -112,28 +121,56 @@ bool IsSuitLetter(char suit) { return suit == 'O' || suit == 'C' || suit == 'E' 
 
 // --- Reception -------------------------------------------------------------------------------------------------
 
-
+bool RoomEventProtocol::AdmitEventLine(int sender) {
+    const int64_t now = kelvo::platform::Clock::UtcNow().ToUnixMilliseconds();
+    if (senderLines_.size() > 64) {
+        // Actors who left keep no entry for long.
+        std::erase_if(senderLines_, [now](const auto& entry) {
+            return now - entry.second.WindowStartMs >= EventLineWindowMs && entry.second.LeftOut == 0;
+        });
+    }
+    SenderLines& lines = senderLines_[sender];
+    if (lines.Count == 0 || now - lines.WindowStartMs >= EventLineWindowMs || now < lines.WindowStartMs) {
+        if (lines.LeftOut > 0) {
+            Log(Format("[OnEvent] {0} events from actor {1} were handled without being logged", lines.LeftOut, sender));
+        }
+        lines = SenderLines{now, 0, 0};
+    }
+    if (lines.Count < MaxEventLinesPerSender) {
+        ++lines.Count;
+        return true;
+    }
+    if (lines.LeftOut++ == 0) {
+        kelvo::platform::Log::Warning(
+            Format("[OnEvent] Actor {0} sent over {1} events in {2} s: the next are handled but not logged for now",
+                   sender, MaxEventLinesPerSender, EventLineWindowMs / 1000));
+    }
+    return false;
+}
 
 void RoomEventProtocol::OnEvent(const RoomEvent& roomEvent) {
     const int code = roomEvent.Code;
     const RoomEventCode event = static_cast<RoomEventCode>(roomEvent.Code);
-    if (event == RoomEventCode::LateJoinerSnapshot) {
+    const bool logged = AdmitEventLine(roomEvent.Sender);
+    if (event == RoomEventCode::LateJoinerSnapshot && logged) {
         Log(Format("[LATE JOINER DEBUG] Event code 20 received! Sender: {0}", roomEvent.Sender));
     }
-    if (event == RoomEventCode::BotData && !link_.IsMasterPlayer()) {
-        Log(Format("OnEvent called with event code: {0}", code));
-    } else {
-        Log(Format("OnEvent called with event code: {0}  - Content: {1}", code, roomEvent.ToString()));
-    }
-    if (link_.IsLocalMode()) return;
-
     // What only the master sends (a one-player snapshot included) is taken from the master alone, as this
     // client knows it from the callbacks delivered so far: events the old master sent before it left still
-    // arrive before its leaving.
-    if (IsSentByTheMaster(event) && !link_.IsFromKnownMaster(roomEvent.Sender)) {
-        Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code, roomEvent.Sender));
+    // arrive before its leaving. A forged one is refused before its content reaches the log.
+    if (!link_.IsLocalMode() && IsSentByTheMaster(event) && !link_.IsFromKnownMaster(roomEvent.Sender)) {
+        if (logged) {
+            Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code,
+                       roomEvent.Sender));
+        }
         return;
     }
+    if (logged && event == RoomEventCode::BotData && !link_.IsMasterPlayer()) {
+        Log(Format("OnEvent called with event code: {0}", code));
+    } else if (logged) {
+        Log(Format("OnEvent called with event code: {0}  - Content: {1}", code, CapForLog(roomEvent.ToString())));
+    }
+    if (link_.IsLocalMode()) return;
     if (IsActedOnByTheMaster(event) && !link_.IsMasterPlayer()) return;
 
     try {
@@ -145,9 +182,11 @@ void RoomEventProtocol::OnEvent(const RoomEvent& roomEvent) {
                 break;
             case RoomEventCode::CardToMaster: OnCardFromClient(roomEvent); break;
             case RoomEventCode::PlayerInputCard: host_.PlayerInputCard(); break;
-            case RoomEventCode::TextToPlayers:
-                Log(roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Text"));
+            case RoomEventCode::TextToPlayers: {
+                const std::string text = roomEvent.Payload.IsNone() ? std::string() : TextOf(roomEvent.Payload, "Text");
+                if (logged) Log(CapForLog(text));
                 break;
+            }
             case RoomEventCode::BotData: OnBotData(roomEvent); break;
             case RoomEventCode::EngagementMoveToMaster: OnBidFromClient(roomEvent); break;
             case RoomEventCode::ChooseFire: host_.PromptPlayerToChooseFireHosted(); break;
@@ -179,7 +218,7 @@ void RoomEventProtocol::OnCardFromClient(const RoomEvent& roomEvent) {
     const PlayerAssignment* sender = RoomSeats::SeatOfActor(roomEvent.Sender);
     if (!sender) return;
     const int seat = sender->LogicalPlayerId;
-    Log(Format("Master client received move '{0}' from player {1}", card, seat));
+    Log(Format("Master client received move '{0}' from player {1}", CapForLog(card), seat));
 
     if (kelvo::platform::ToUpperInvariant(card) == "A") {
         // "Play for me" stands for this seat's own decision only, and the wait stays set while the bot decides.
@@ -192,7 +231,7 @@ void RoomEventProtocol::OnCardFromClient(const RoomEvent& roomEvent) {
     }
     // While a bot decides, a card sent meanwhile would be a second answer to the same turn.
     if (host_.IsBotDecisionInFlight()) {
-        Log(Format("Ignoring move '{0}' from player {1} - a bot decision is in flight", card, seat));
+        Log(Format("Ignoring move '{0}' from player {1} - a bot decision is in flight", CapForLog(card), seat));
         return;
     }
     // Only an accepted card ends the wait, which ProcessPlayerMove does itself.
@@ -205,20 +244,20 @@ void RoomEventProtocol::OnBidFromClient(const RoomEvent& roomEvent) {
     if (!sender) return;
     const int seat = sender->LogicalPlayerId;
     if (GameData::GamePhase() != GamePhases::Bidding || GameData::CurrentPlayer() != seat) return;
-    Log(Format("Master client received engagement move '{0}' from player {1}", bid, seat));
+    Log(Format("Master client received engagement move '{0}' from player {1}", CapForLog(bid), seat));
 
     // Only a bid the bidding waits for counts. After the award the engaged seat is still current in phase 2,
     // and before the next step has asked the seat it may still award or redeal; a bid then would rewrite the
     // auction. A seat on autoplay, or one whose bot decides, is answered by its bot.
     if (!host_.AwaitsHumanDecisionOf(seat)) {
-        Log(Format("Ignoring engagement move '{0}' from player {1} - the bidding does not await that player", bid,
-                   seat));
+        Log(Format("Ignoring engagement move '{0}' from player {1} - the bidding does not await that player",
+                   CapForLog(bid), seat));
         return;
     }
     const std::vector<std::string> offered = MatchRules::PossibleEngagementMoves();
     if (std::find(offered.begin(), offered.end(), bid) == offered.end()) {
         // The seat is asked again; the wait stays as it was.
-        Log(Format("Invalid engagement move '{0}' from player {1}. Assuming 'Pass'.", bid, seat));
+        Log(Format("Invalid engagement move '{0}' from player {1}. Assuming 'Pass'.", CapForLog(bid), seat));
         return;
     }
     host_.ProcessEngagementMove(seat, bid);
@@ -248,7 +287,7 @@ void RoomEventProtocol::OnSingRequestFromClient(const RoomEvent& roomEvent) {
     const PlayerAssignment* sender = RoomSeats::SeatOfActor(roomEvent.Sender);
     if (!sender) return;
     const int seat = sender->LogicalPlayerId;
-    Log(Format("Master client received sing request from player {0} for card '{1}'", seat, card));
+    Log(Format("Master client received sing request from player {0} for card '{1}'", seat, CapForLog(card)));
     host_.ProcessSingRequest(seat, card);
     host_.PublishStateChange("OnEvent");
 }
@@ -423,13 +462,14 @@ void RoomEventProtocol::OnLateJoinerSnapshot(const RoomEvent& roomEvent) {
 void RoomEventProtocol::OnKickNotice(const RoomEvent& roomEvent) {
     try {
         const kelvo::platform::RoomArray* notice = roomEvent.Payload.AsArray();
-        if (!notice) throw UnexpectedPayload("Kick notice is not an array: " + roomEvent.Payload.ToString());
+        if (!notice) throw UnexpectedPayload("Kick notice is not an array: " + CapForLog(roomEvent.Payload.ToString()));
         if (notice->size() < 2) throw UnexpectedPayload(Format("Kick notice holds {0} values", notice->size()));
         const std::string& by = TextOf((*notice)[0], "Master nickname");
         const std::string& room = TextOf((*notice)[1], "Room name");
         const KickReason reason =
             notice->size() >= 3 ? static_cast<KickReason>(IntOf((*notice)[2], "Kick reason")) : KickReason::ManualKick;
-        Log(Format("[Kick] Received notification: reason={0}, by {1} in {2}", ToString(reason), by, room));
+        Log(Format("[Kick] Received notification: reason={0}, by {1} in {2}", ToString(reason), CapForLog(by),
+                   CapForLog(room)));
         if (IMatchMaking* lobby = MatchMakingLocator::Instance()) {
             lobby->SetKickedState(by, room, reason);
         } else {

@@ -1,10 +1,13 @@
 // The room event protocol of an online table, by the codes of RoomEventCode: the receiver of every room
 // event (attached by the match controller to its rooms client), with the checks that keep a client to its
 // own seat and to what only the master may send, and the senders: the moves and requests of a client that
-// is not the master, and the master's table messages, bot data and one-player snapshot. The protocol has no
-// state of its own; each event leaves its effects in GameData, the controller and the table.
+// is not the master, and the master's table messages, bot data and one-player snapshot. The protocol keeps
+// only a count of the lines it logged per sender, which bounds what a flooding member puts in the log; each
+// event leaves its effects in GameData, the controller and the table.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -68,6 +71,14 @@ private:
     void OnBotData(const kelvo::platform::RoomEvent& roomEvent);
     void OnLateJoinerSnapshot(const kelvo::platform::RoomEvent& roomEvent);
     void OnKickNotice(const kelvo::platform::RoomEvent& roomEvent);
+    // Whether OnEvent may write its lines about this sender's event (a bounded number in each window).
+    bool AdmitEventLine(int sender);
+
+    struct SenderLines {
+        int64_t WindowStartMs = 0;
+        int Count = 0;
+        int64_t LeftOut = 0;
+    };
 
     IMatchHost& host_;
     const RoomLink& link_;
@@ -75,6 +86,8 @@ private:
     GameplayEventQueue& events_;
     // Held weakly by the table refresh that a one-player snapshot queues.
     std::shared_ptr<RoomEventProtocol* const> lifetime_;
+    // By actor number.
+    std::map<int, SenderLines> senderLines_;
 };
 
 }  // namespace kelvo_game_logic

@@ -496,6 +496,55 @@ TEST_F(FromTheMasterTest, AFloodOfDistinctAcknowledgmentsIsOnlyLogged) {
     EXPECT_TRUE(match->steps.empty());
 }
 
+// A member that flooded the room with large events put each one whole into every other client's log, which
+// the log capture uploads under that client's account.
+TEST_F(FromTheMasterTest, ReceivedPayloadsAreLoggedCutAndAForgedMastersEventNotAtAll) {
+    const std::string big(20000, 'z');
+    FromActor(3, 5, RoomValue(big));
+    EXPECT_TRUE(log.Contains("[OnEvent] Ignored event code 5 from actor 3 - not the master client"));
+    EXPECT_FALSE(log.Contains("Event 5 from actor 3")) << "refused before its content is logged";
+
+    FromActor(1, 5, RoomValue(big));
+    const std::string content = "Event 5 from actor 1: " + big;
+    EXPECT_TRUE(log.Contains("OnEvent called with event code: 5  - Content: " + content.substr(0, 1024) + "... (" +
+                             std::to_string(content.size()) + " bytes)"));
+    EXPECT_TRUE(log.Contains(big.substr(0, 1024) + "... (20000 bytes)"));
+    // To the master, from a seated member: the move and the refusal of a table where a card name belongs.
+    Deliver(3, RoomValue(big), 3);
+    Deliver(3, RoomValue(RoomTable{{"card", RoomValue(big)}}), 3);
+    EXPECT_TRUE(log.Contains("Master client received move '" + big.substr(0, 1024) + "... (20000 bytes)' from player"));
+    EXPECT_TRUE(log.Contains("Card name is not a text: {card=zzz"));
+    for (const std::string& line : log.Messages()) EXPECT_LT(line.size(), 1200u) << line.substr(0, 80);
+}
+
+TEST_F(FromTheMasterTest, LinesAboutOneSendersEventsAreBoundedInEachTenSecondsButTheEventsAreHandled) {
+    const std::string text(4000, 't');
+    for (int i = 0; i < 1000; ++i) {
+        FromActor(1, 5, RoomValue(text));
+        FromActor(4, 42, RoomValue(text));
+    }
+    FromActor(1, 17, RoomValue());
+    RunFrame();
+    EXPECT_EQ(table.calls, std::vector<std::string>{"ClearGameMessages"}) << "an event over the bound is still handled";
+    auto starting = [this](const std::string& start) {
+        int count = 0;
+        for (const std::string& line : log.Messages()) count += line.rfind(start, 0) == 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(starting("OnEvent called with event code: 5  - Content: Event 5 from actor 1"), 200);
+    EXPECT_EQ(CountLines(text.substr(0, 1024) + "... (4000 bytes)"), 200);
+    EXPECT_EQ(starting("OnEvent called with event code: 42  - Content: Event 42 from actor 4"), 200);
+    EXPECT_EQ(starting("[OnEvent] Actor 4 sent over 200 events in 10 s"), 1);
+    size_t bytes = 0;
+    for (const std::string& line : log.Messages()) bytes += line.size();
+    EXPECT_LT(bytes, 700u * 1024) << "600 lines of about 1 KiB, not 2000 of 4 KiB";
+
+    clock.Advance(kelvo::platform::TimeSpan::FromSeconds(10));
+    FromActor(4, 42, RoomValue("again"));
+    EXPECT_TRUE(log.Contains("[OnEvent] 800 events from actor 4 were handled without being logged"));
+    EXPECT_TRUE(log.Contains("OnEvent called with event code: 42  - Content: Event 42 from actor 4: again"));
+}
+
 // --- Senders -----------------------------------------------------------------------------------------------------
 
 TEST_F(FromTheMasterTest, MovesGoToTheMasterClient) {

@@ -1,5 +1,5 @@
-// Small helpers for building diagnostic and display text: joined lists, lines into an optional buffer, and
-// trailing blanks trimmed in place.
+// Small helpers for building diagnostic and display text: joined lists, lines into an optional buffer,
+// trailing blanks trimmed in place, outside text made safe for one log line, and long text cut for a log.
 #pragma once
 
 #include <string>
@@ -15,5 +15,14 @@ void AppendLine(std::string* buffer, std::string_view line);
 
 // Removes the trailing white space (as IsWhiteSpace reads it) from text.
 void TrimEnd(std::string& text);
+
+// Text from outside (a request path, a peer's value) as one log line may carry it: control characters (C0,
+// DEL, C1), the line and paragraph separators and bytes that are not UTF-8 become escapes ("\n", "\x1b",
+// "\u0085"), and a backslash is doubled so that no escape can be forged; everything else is unchanged.
+std::string EscapeForLog(std::string_view text);
+
+// Text for a log line, unchanged up to maxBytes; a longer one is cut there (at a character's start) and
+// ends with its length: "... (70000 bytes)".
+std::string CapForLog(std::string_view text, size_t maxBytes = 1024);
 
 }  // namespace kelvo::platform

@@ -8,6 +8,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
+#include "platform/core/text.h"
 #include "platform/rooms/rooms_error_codes.h"
 
 namespace kelvo::platform {
@@ -315,7 +316,8 @@ void RoomsClientCore::DispatchEvent(const RoomEvent& roomEvent) {
         try {
             handler(roomEvent);
         } catch (const std::exception& error) {
-            Log::Error(Format("[RoomsClient] An event handler failed on {0}: {1}", roomEvent.ToString(), error.what()));
+            Log::Error(Format("[RoomsClient] An event handler failed on {0}: {1}", CapForLog(roomEvent.ToString()),
+                              CapForLog(error.what())));
         }
     }
 }

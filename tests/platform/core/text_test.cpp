@@ -1,4 +1,5 @@
-// The text-building helpers: joining, lines into an absent or present buffer, and trimming the end.
+// The text-building helpers: joining, lines into an absent or present buffer, trimming the end, and outside
+// text escaped for a log line.
 #include "platform/core/text.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,41 @@ TEST(Text, JoinsLinesAndTrimsTheEnd) {
         TrimEnd(c.text);
         EXPECT_EQ(c.text, c.trimmed) << original;
     }
+}
+
+TEST(Text, EscapeForLogLeavesNoControlCharacterAndNoForgedEscape) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"/api/ip", "/api/ip"},
+        {"a\\nb", "a\\\\nb"},  // a typed backslash is doubled, so it cannot pass for an escape
+        {"x\n[Backend] /api/ip 200", "x\\n[Backend] /api/ip 200"},
+        {"x\n[Backend] forged\r\t", "x\\n[Backend] forged\\r\\t"},
+        {std::string("\x1b[2J\0\x7f", 6), "\\x1b[2J\\x00\\x7f"},
+        {"\xc2\x85 next \xc2\x9b", "\\u0085 next \\u009b"},  // C1 controls, written in UTF-8
+        {"\xe2\x80\xa8", "\\u2028"},                         // the line separator
+        {"\xff \xc0\xaf \xed\xa0\x80 \xe2\x82", "\\xff \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x82"},  // not UTF-8
+        {"Señor 🂡", "Señor 🂡"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeForLog(c.text), c.escaped) << c.text;
+}
+
+TEST(Text, CapForLogCutsLongTextAtACharacterAndGivesItsLength) {
+    EXPECT_EQ(CapForLog("12B", 3), "12B");
+    std::string cut(1024, 'x');
+    cut.append("... (5000 bytes)");
+    EXPECT_EQ(CapForLog(std::string(5000, 'x')), cut);
+    // "ñ" is two bytes: a cut inside it moves back to its start.
+    EXPECT_EQ(CapForLog("ab\xc3\xb1"
+                        "cd",
+                        3),
+              "ab... (6 bytes)");
+    EXPECT_EQ(CapForLog("ab\xc3\xb1"
+                        "cd",
+                        4),
+              "ab\xc3\xb1... (6 bytes)");
 }
 
 }  // namespace

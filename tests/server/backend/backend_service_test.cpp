@@ -218,6 +218,32 @@ TEST_F(BackendServiceTest, DisplayNameCheckAnswersTheRuleAndIsThrottledPerAddres
     EXPECT_EQ(check("Another").Status, 200);
 }
 
+TEST_F(BackendServiceTest, APathReachesTheLogEscapedSoItCannotForgeALine) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string body;
+        int status;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"unknown path", "/api/x%0a[Backend]%20/api/ip%20200%20account=forged%1b[2J%5cn", "{}", 404,
+         "[Backend] /api/x\\n[Backend] /api/ip 200 account=forged\\x1b[2J\\\\n 404"},
+        {"path the service routes", "/api/y%1b[31mred%7f", "{}", 404, "[Backend] /api/y\\x1b[31mred\\x7f 404 account="},
+        {"refused before the body is read", "/api/app-logs/%0d%0aforged%c2%9b", std::string(300 * 1024, ' '), 413,
+         "[Backend] /api/app-logs/\\r\\nforged\\u009b 413"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Api("POST", c.path, c.body, ticket).Status, c.status);
+        EXPECT_TRUE(log.Contains(c.logged)) << ::testing::PrintToString(log.Messages());
+    }
+    for (const std::string& line : log.Messages()) {
+        EXPECT_EQ(line.find_first_of("\r\n\x1b"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+    }
+}
+
 TEST_F(BackendServiceTest, AddressQueryAnswersThePeerNotAForwardedHeader) {
     auto client = Client();
     httplib::Headers headers{{"X-PlayFab-SessionTicket", ticket}, {"X-Forwarded-For", "203.0.113.9"}};
