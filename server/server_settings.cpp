@@ -1,6 +1,9 @@
 // ServerSettings: kelvo-server's flags over its JSON configuration file.
 #include "server/server_settings.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -130,7 +133,14 @@ std::filesystem::path ServerSettings::DefaultConfigFile() {
 }
 
 bool ServerSettings::IsLoopback(const std::string& address) {
-    return address == "localhost" || address == "::1" || platform::StartsWith(address, "127.");
+    // Parsed, not compared as text: "127.example.invalid" is a host name that may be anywhere.
+    if (address == "localhost") return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 const char* ServerSettings::Usage() {

@@ -89,9 +89,32 @@ TEST(ServerSettingsTest, AnUnknownKeyOrBadValueStopsTheStartNamingIt) {
 TEST(ServerSettingsTest, OffLoopbackWithTlsFilesIsAccepted) {
     auto s = ServerSettings::Load({"--address", "0.0.0.0", "--tls-cert", "/c.pem", "--tls-key", "/k.pem", "--data", "/tmp/x"});
     EXPECT_EQ(s.Address, "0.0.0.0");
-    EXPECT_TRUE(ServerSettings::IsLoopback("127.0.0.1"));
-    EXPECT_TRUE(ServerSettings::IsLoopback("::1"));
-    EXPECT_FALSE(ServerSettings::IsLoopback("192.168.1.2"));
+}
+
+TEST(ServerSettingsTest, LoopbackIsAParsedAddressNotAPrefix) {
+    struct Case {
+        const char* address;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true},
+        {"127.1.2.3", true},
+        {"::1", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"::ffff:127.0.0.1", true},
+        {"localhost", true},
+        {"127.example.invalid", false},
+        {"127.0.0.1.nip.io", false},
+        {"127.0.0.256", false},
+        {"127.1", false},
+        {"0.0.0.0", false},
+        {"::", false},
+        {"192.168.1.2", false},
+        {"::ffff:10.0.0.1", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ServerSettings::IsLoopback(c.address), c.loopback) << c.address;
+    EXPECT_THROW(ServerSettings::Load({"--address", "127.example.invalid", "--data", "/tmp/x"}), SettingsError);
 }
 
 }  // namespace
