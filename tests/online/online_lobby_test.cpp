@@ -361,7 +361,10 @@ TEST_F(OnlineLobbyTest, APlayerWhoJoinsWhileADealIsPlayedIsKeptAsPending) {
     EXPECT_FALSE(cy.lobby->WasKickedFromRoom());
     EXPECT_TRUE(cy.OnRoomPage()) << "the pending view";
     EXPECT_TRUE(cy.BannerShows("Waiting for current deal to end...")) << cy.BannerText();
-    EXPECT_NE(Seats(cy).find("+Cy"), std::string::npos) << Seats(cy);
+    // Ana's seat, on autoplay, stays hers: Cy waits on the first bot seat nobody holds.
+    EXPECT_EQ(Seats(cy), "1:Ana 2:Ben 3:bot+Cy 4:bot");
+    EXPECT_EQ(JoinStateOf(cy), JoinState::PendingForNextDeal);
+    EXPECT_EQ(cy.navigation.Count("OnEnteredRoom"), 1);
     EXPECT_FALSE(StartInteractable(cy));
 }
 
