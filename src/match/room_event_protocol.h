@@ -1,11 +1,13 @@
 // The room event protocol of an online table, by the codes of RoomEventCode: the receiver of every room
 // event (attached by the match controller to its rooms client), with the checks that keep a client to its
 // own seat and to what only the master may send, and the senders: the moves and requests of a client that
-// is not the master, and the master's table messages, bot data and one-player snapshot. The protocol has no
-// state of its own; each event leaves its effects in GameData, the controller and the table.
+// is not the master, and the master's table messages, bot data and one-player snapshot. The protocol keeps
+// only the master it last saw in the room; each event leaves its effects in GameData, the controller and the
+// table.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rooms/i_rooms_client.h"
@@ -73,6 +75,9 @@ private:
     const RoomLink& link_;
     RoomSeats& seats_;
     GameplayEventQueue& events_;
+    // The room's master when an event last arrived in the room: a client already leaving a room that
+    // removed it still takes the kick notice from it.
+    std::optional<int> lastKnownMaster_;
     // Held weakly by the table refresh that a one-player snapshot queues.
     std::shared_ptr<RoomEventProtocol* const> lifetime_;
 };

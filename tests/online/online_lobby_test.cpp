@@ -328,6 +328,31 @@ TEST_F(OnlineLobbyTest, AKickedPlayerReconnectsAndSeesTheKickMessageOnce) {
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
 }
 
+// Over the network the snapshot without the player's seat arrives before the kick notice, and the player
+// starts leaving on the snapshot alone: the notice that follows still gives the reason.
+TEST_F(OnlineLobbyTest, APlayerRemovedForItsTurnTimeSeesWhyInTheLobby) {
+    UseServer();
+    LobbyClient& ana = AddClient("acct-1", "Ana");
+    LobbyClient& ben = AddClient("acct-2", "Ben");
+    SignIn({&ana, &ben});
+    CreateFromPanel(ana, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
+    PressRow(ben, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat && StartInteractable(ana); }));
+    As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
+    ASSERT_TRUE(RunUntil([&] { return ana.OnTable() && ben.OnTable(); }));
+
+    const int benActor = ActorOf(ben);
+    // As the turn timer does when Ben's clock runs out.
+    As(ana, [&] { EXPECT_TRUE(ana.lobby->networkKelvo()->KickPlayer(benActor, KickReason::TurnTimeout)); });
+    ASSERT_TRUE(RunUntil([&] { return InLobby(ben) && !ben.BannerText().empty(); })) << ben.BannerText();
+    EXPECT_EQ(ben.BannerText(), "You were removed from Alpha for taking too long");
+    EXPECT_GE(CountLines("[MatchMaking] [Kick] Local player assignment not found in room update - detected kick via "
+                         "state sync"),
+              1)
+        << "the snapshot came first";
+}
+
 TEST_F(OnlineLobbyTest, APlayerWhoJoinsWhileADealIsPlayedIsKeptAsPending) {
     UseServer();
     LobbyClient& ana = AddClient("acct-1", "Ana");
