@@ -7,8 +7,10 @@
 
 #include "game_model/room_seating_logic.h"
 #include "lobby_fixture.h"
+#include "online/player_list_item.h"
 #include "online/room_settings_controller.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/pointer_handlers.h"
 #include "platform/ui/rich_text.h"
 
 namespace kelvo_ui::testing {
@@ -402,11 +404,14 @@ TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace)
     ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
     PressRow(ben, "Alpha");
     ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat; }));
-    // Both bot seats locked: the room stays open but has no seat for a third human.
+    // Both bot seats locked: no seat is left for a third human, and the room closes. A join that gets
+    // through before the close reaches the service meets the same seats.
     As(ana, [&] {
-        EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(3));
-        EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(4));
+        EXPECT_TRUE(ana.lobby->ToggleBotLockStatus(3));
+        EXPECT_TRUE(ana.lobby->ToggleBotLockStatus(4));
     });
+    EXPECT_FALSE(ana.rooms->CurrentRoom()->IsOpen());
+    As(ana, [&] { ana.rooms->CurrentRoom()->SetIsOpen(true); });
     ASSERT_TRUE(RunUntil([&] { return FindRow(cy, RowKind::Named, "Alpha") != nullptr; }));
     // Its row shows no free seat and does nothing; the lobby's join is asked for directly.
     As(cy, [&] { cy.lobby->JoinRoom("Alpha"); });
@@ -417,13 +422,64 @@ TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace)
     EXPECT_GE(left - joined, MatchMaking::AWAITING_SEAT_GRACE - 0.5);
     ASSERT_TRUE(RunUntil([&] { return cy.BannerShows("Ana has kicked you out of Alpha"); }));
     EXPECT_TRUE(InLobby(cy));
-    // The master's refresh closed the room with no unlocked bot seat and opens it again for one.
+    // The master's refresh closed the room with no unlocked bot seat and an unlock opens it again.
     EXPECT_FALSE(ana.rooms->CurrentRoom()->IsOpen());
-    As(ana, [&] {
-        EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(4));
-        ana.lobby->RefreshRoomUI("Unlocked");
-    });
+    As(ana, [&] { EXPECT_TRUE(ana.lobby->ToggleBotLockStatus(4)); });
     EXPECT_TRUE(RunUntil([&] { return ana.rooms->CurrentRoom()->IsOpen(); }));
+}
+
+TEST_F(OnlineLobbyTest, TheMastersBotLockHoldsCloseAFullRoomForJoiningAndAnUnlockOpensIt) {
+    LobbyClient& ana = AddClient("acct-1", "Ana");
+    LobbyClient& ben = AddClient("acct-2", "Ben");
+    LobbyClient& cy = AddClient("acct-3", "Cy");
+    SignIn({&ana, &ben, &cy});
+    CreateFromPanel(ana, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
+    PressRow(ben, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat; }));
+
+    // The master presses and holds a bot's row on its room page until the lock toggles (once the rows
+    // are no longer rebuilt by the last seat change).
+    auto hold = [&](int seat, kelvo_game_logic::BotStatus after) {
+        Frames(3);
+        PlayerListItem* row = nullptr;
+        for (host::GameObject* child : ana.lobbyScene.playersInRoomList->Children()) {
+            auto* item = child->IsPendingDestroy() ? nullptr : child->GetComponent<PlayerListItem>();
+            if (item && item->LogicalPlayerId() == seat) row = item;
+        }
+        ASSERT_NE(row, nullptr) << seat;
+        kelvo::platform::ui::PointerEventData press;
+        As(ana, [&] { row->OnPointerDown(press); });
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                return Read(ana, [&] {
+                    for (const auto& record : GameData::PlayerAssignments()) {
+                        if (record.LogicalPlayerId == seat) return record.BotStatus == after;
+                    }
+                    return false;
+                });
+            },
+            60))
+            << seat;
+    };
+    hold(3, kelvo_game_logic::BotStatus::Locked);
+    EXPECT_TRUE(ana.rooms->CurrentRoom()->IsOpen()) << "seat 4 is still free";
+    hold(4, kelvo_game_logic::BotStatus::Locked);
+    ASSERT_TRUE(RunUntil([&] { return !ana.rooms->CurrentRoom()->IsOpen(); })) << "every seat is taken or locked";
+
+    // A third player is refused at the door, not let in and then sent away as kicked.
+    As(cy, [&] { cy.lobby->JoinRoom("Alpha"); });
+    ASSERT_TRUE(RunUntil([&] { return cy.BannerText().rfind("Failed to join room: ", 0) == 0; })) << cy.BannerText();
+    EXPECT_FALSE(cy.rooms->InRoom());
+    EXPECT_FALSE(cy.lobby->WasKickedFromRoom());
+
+    // Unlocking gives a seat back: the room opens and the next join is seated there.
+    hold(4, kelvo_game_logic::BotStatus::Unlocked);
+    ASSERT_TRUE(RunUntil([&] { return ana.rooms->CurrentRoom()->IsOpen(); }));
+    As(cy, [&] { cy.lobby->JoinRoom("Alpha"); });
+    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(cy) == JoinState::AssignedToSeat; }));
+    EXPECT_EQ(Seats(ana), "1:Ana 2:Ben 3:bot(L) 4:Cy");
+    EXPECT_TRUE(RunUntil([&] { return !ana.rooms->CurrentRoom()->IsOpen(); }));
 }
 
 }  // namespace
