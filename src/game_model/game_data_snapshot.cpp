@@ -524,6 +524,8 @@ int GameData::GetAvailableSeatsCount(std::string_view serializedData) {
     int count = 0;
     for (const auto& fields : ScanRows(*value)) {
         if (fields.size() < 6 || !kelvo::platform::EqualsIgnoreCase(fields[1], "true")) continue;
+        // A bot seat with an actor is a human's on autoplay: not free.
+        if (!kelvo::platform::IsNullOrWhiteSpace(fields[2])) continue;
         int32_t status = 0;
         if (!kelvo::platform::TryParseInt32(fields[5], status) || status == 0) ++count;
     }

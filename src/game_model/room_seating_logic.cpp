@@ -9,7 +9,10 @@ namespace {
 
 using Seats = RoomSeatingLogic::Seats;
 
-bool IsUnlockedBot(const PlayerAssignment& a) { return a.IsBot && a.BotStatus == BotStatus::Unlocked; }
+// A bot seat free for a human: unlocked, and no human holds it (a human on autoplay keeps the seat).
+bool IsUnlockedBot(const PlayerAssignment& a) {
+    return a.IsBot && a.BotStatus == BotStatus::Unlocked && !a.ActorNumber.has_value();
+}
 bool IsLockedBot(const PlayerAssignment& a) { return a.IsBot && a.BotStatus == BotStatus::Locked; }
 bool HasTimeLeft(const PlayerAssignment& a) { return a.HasActiveProbation() && a.GetProbationSecondsRemaining() > 0; }
 bool IsEmptyName(const RoomSeatingLogic::Name& n) { return !n || n->empty(); }

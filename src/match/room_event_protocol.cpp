@@ -158,7 +158,13 @@ void RoomEventProtocol::OnEvent(const RoomEvent& roomEvent) {
     // What only the master sends (a one-player snapshot included) is taken from the master alone, as this
     // client knows it from the callbacks delivered so far: events the old master sent before it left still
     // arrive before its leaving. A forged one is refused before its content reaches the log.
-    if (!link_.IsLocalMode() && IsSentByTheMaster(event) && !link_.IsFromKnownMaster(roomEvent.Sender)) {
+    const kelvo::platform::IRoom* room = link_.CurrentRoomOrNone();
+    if (room) lastKnownMaster_ = room->MasterClientId();
+    // The snapshot that no longer names a removed client reaches it before the kick notice, and the client
+    // starts leaving at once; the notice that follows still gives the reason shown in the lobby.
+    const bool noticeWhileLeaving = event == RoomEventCode::KickNotice && !room && lastKnownMaster_ == roomEvent.Sender;
+    if (!link_.IsLocalMode() && IsSentByTheMaster(event) && !link_.IsFromKnownMaster(roomEvent.Sender) &&
+        !noticeWhileLeaving) {
         if (logged) {
             Log(Format("[OnEvent] Ignored event code {0} from actor {1} - not the master client", code,
                        roomEvent.Sender));

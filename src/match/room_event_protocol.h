@@ -2,13 +2,14 @@
 // event (attached by the match controller to its rooms client), with the checks that keep a client to its
 // own seat and to what only the master may send, and the senders: the moves and requests of a client that
 // is not the master, and the master's table messages, bot data and one-player snapshot. The protocol keeps
-// only a count of the lines it logged per sender, which bounds what a flooding member puts in the log; each
-// event leaves its effects in GameData, the controller and the table.
+// only the master it last saw in the room and a count of the lines it logged per sender, which bounds what a
+// flooding member puts in the log; each event leaves its effects in GameData, the controller and the table.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rooms/i_rooms_client.h"
@@ -84,6 +85,9 @@ private:
     const RoomLink& link_;
     RoomSeats& seats_;
     GameplayEventQueue& events_;
+    // The room's master when an event last arrived in the room: a client already leaving a room that
+    // removed it still takes the kick notice from it.
+    std::optional<int> lastKnownMaster_;
     // Held weakly by the table refresh that a one-player snapshot queues.
     std::shared_ptr<RoomEventProtocol* const> lifetime_;
     // By actor number.

@@ -43,7 +43,10 @@ RoomSeats::RoomSeats(IMatchHost& host, const RoomLink& link, GameplayEventQueue&
 
 namespace {
 
-bool IsUnlockedBot(const PlayerAssignment& seat) { return seat.IsBot && seat.BotStatus == BotStatus::Unlocked; }
+// A bot seat free for a human: unlocked, and no human holds it (a human on autoplay keeps the seat).
+bool IsUnlockedBot(const PlayerAssignment& seat) {
+    return seat.IsBot && seat.BotStatus == BotStatus::Unlocked && !seat.ActorNumber.has_value();
+}
 
 bool IsEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
 

@@ -42,6 +42,10 @@ public:
     // Opens the room settings panel for a creation.
     virtual void ShowRoomSettings() = 0;
 
+    // The master's bot-lock hold: toggles the seat's lock through the match controller and, when it
+    // changed, keeps the room's openness for joining in step with the seats. False when refused.
+    virtual bool ToggleBotLockStatus(int logicalPlayerId) = 0;
+
     // Seat rows of a non-master: requests to the master.
     virtual void SendPendingSeatSwapRequest(int logicalPlayerId) = 0;
     virtual void SendAssignmentRequest(int logicalPlayerId) = 0;

@@ -158,6 +158,8 @@ public:
     void UpdateStartButtonLabel();
     void UpdateNewGameButtonLabel();
     void RefreshRoomUI(const std::string& caller);
+    // The bot-lock hold's toggle; a change refreshes the room as master (its openness included).
+    bool ToggleBotLockStatus(int logicalPlayerId) override;
     void UpdateRoomUserMessage();
     std::string BuildPauseStatusMessage() const;
     void HandlePauseStateUpdate(bool isPaused);

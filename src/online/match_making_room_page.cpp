@@ -168,6 +168,13 @@ void MatchMaking::RefreshRoomUI(const std::string& caller) {
     UpdateControlButtons();
 }
 
+bool MatchMaking::ToggleBotLockStatus(int logicalPlayerId) {
+    if (!networkKelvo_ || !networkKelvo_->ToggleBotLockStatus(logicalPlayerId)) return false;
+    // A lock may take the last seat a human could join, an unlock give one back.
+    RefreshRoomUI("BotLockToggled");
+    return true;
+}
+
 // --- Banner texts of the room -----------------------------------------------------------------------------------
 
 void MatchMaking::UpdateRoomUserMessage() {

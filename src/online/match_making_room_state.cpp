@@ -309,6 +309,12 @@ void MatchMaking::OnRoomPropertiesUpdate(const kelvo::platform::RoomTable& chang
                 unnamedWhileAwaiting = false;
                 Log(Format("Local player is pending in the room's seats (actor {0})", actor));
                 if (RoomCanvas && !RoomCanvas->ActiveInHierarchy()) ShowPendingPlayerView();
+                // Parked after its join: it waits for the next deal as a joiner that found its claim at once,
+                // and the merge that seats it later tells the navigation nothing more.
+                if (currentJoinState == JoinState::AwaitingAssignment) {
+                    currentJoinState = JoinState::PendingForNextDeal;
+                    if (navigationController) navigationController->OnEnteredRoom();
+                }
             } else if (currentJoinState == JoinState::AwaitingAssignment &&
                        Now() - roomJoinedTime < AWAITING_SEAT_GRACE) {
                 // Likely written before the master saw this client enter; the grace decides.

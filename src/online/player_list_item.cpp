@@ -392,8 +392,7 @@ host::Routine PlayerListItem::BotLockHoldRoutine() {
     }
     botLockHold_ = {};
     IRoomRowsLobby* lobby = FindRoomRowsLobby(GetScene());
-    kelvo_game_logic::NetworkKelvo* controller = lobby ? lobby->networkKelvo() : nullptr;
-    if (controller && !controller->ToggleBotLockStatus(logicalPlayerId_)) {
+    if (lobby && lobby->networkKelvo() && !lobby->ToggleBotLockStatus(logicalPlayerId_)) {
         Log::Info(Format("Cannot lock bot at seat {0} - max locked bots reached", logicalPlayerId_));
     }
 }

@@ -264,6 +264,8 @@ TEST_F(SnapshotTest, RoomListScansCountSeatsAndReadTheLifecycle) {
     EXPECT_EQ(GameData::GetOccupiedSeatsCount(text), 2);
     EXPECT_EQ(GameData::GetLifecycleState(text), 2);
     EXPECT_EQ(GameData::GetPlayerAssignmentsCount(text), 4);
+    // A bot seat that keeps its actor is a human's on autoplay, not a free seat.
+    EXPECT_EQ(GameData::GetAvailableSeatsCount("PlayerAssignments:1,True,3,u1,Ana,0;2,True,,,,0"), 1);
 
     EXPECT_EQ(GameData::GetAvailableSeatsCount(""), 4);
     EXPECT_EQ(GameData::GetOccupiedSeatsCount(""), 0);

@@ -196,6 +196,61 @@ TEST_F(RoomSeatsTest, LateJoinersWaitOnBotSeatsAndTakeThemOnlyByAMerge) {
     EXPECT_EQ(AnnouncedReasons().back(), "PendingMerged");
 }
 
+// The master's own seat on autoplay is a bot seat that keeps its actor: it stays Ana's whatever asks for it.
+TEST_F(RoomSeatsTest, ASeatItsHumanPlaysOnAutoplayIsNeverOfferedToAnotherPlayer) {
+    Join(2, "Ben");
+    Join(5, "Eve");
+    auto autoplaySeats = [](BotStatus fourth) {
+        GameData::PlayerAssignments() = {Human(1, 1, "Ana"), Human(2, 2, "Ben"), Bot(3, BotStatus::Locked),
+                                         Bot(4, fourth)};
+        GameData::PlayerAssignments()[0].IsBot = true;
+    };
+    struct Case {
+        const char* name;
+        GameLifecycleState lifecycle;
+        int phase;
+        BotStatus fourth;
+        AddPlayerResult expected;
+        std::string seatsAfter;
+    };
+    const std::vector<Case> cases{
+        {"during a match", GameLifecycleState::GameInProgress, 3, BotStatus::Unlocked, AddPlayerResult::AddedAsPending,
+         "1:Ana@1(B) 2:Ben@2 3:bot(L) 4:bot+Eve@5"},
+        {"between matches", GameLifecycleState::WaitingInRoom, 0, BotStatus::Unlocked,
+         AddPlayerResult::AssignedDirectly, "1:Ana@1(B) 2:Ben@2 3:bot(L) 4:Eve@5"},
+        {"during a match, no other bot free", GameLifecycleState::GameInProgress, 3, BotStatus::Locked,
+         AddPlayerResult::NoSeatAvailable, "1:Ana@1(B) 2:Ben@2 3:bot(L) 4:bot(L)"},
+        {"between matches, no other bot free", GameLifecycleState::WaitingInRoom, 0, BotStatus::Locked,
+         AddPlayerResult::NoSeatAvailable, "1:Ana@1(B) 2:Ben@2 3:bot(L) 4:bot(L)"},
+    };
+    for (const Case& c : cases) {
+        autoplaySeats(c.fourth);
+        GameData::LifecycleState() = c.lifecycle;
+        GameData::GamePhase() = c.phase;
+        EXPECT_EQ(match->AddPlayer(5), c.expected) << c.name;
+        EXPECT_EQ(Seats(), c.seatsAfter) << c.name;
+    }
+
+    // No seat request, seat choice or merge takes it either; with seat 4 locked no seat is empty.
+    autoplaySeats(BotStatus::Locked);
+    EXPECT_EQ(match->GetFirstUnlockedBotSeat(), -1);
+    EXPECT_FALSE(match->IsSeatAvailableForHuman(1));
+    EXPECT_FALSE(match->TrySwapPlayerToSeat(2, 1));
+    EXPECT_FALSE(match->TryAssignPlayerToSeat(5, 1));
+    GameData::PlayerAssignments()[3].BotStatus = BotStatus::Unlocked;
+    GameData::PlayerAssignments()[3].PendingActorNumber = 5;
+    EXPECT_FALSE(match->TrySwapPendingSeat(5, 1));
+    // A claim that an older seating left there is dropped by the merge.
+    GameData::PlayerAssignments()[3].ClearPending();
+    GameData::PlayerAssignments()[0].PendingActorNumber = 5;
+    GameData::PlayerAssignments()[0].PendingNickname = "Eve";
+    match->MergePendingPlayersIntoActive();
+    EXPECT_EQ(Seats(), "1:Ana@1(B) 2:Ben@2 3:bot(L) 4:bot");
+    GameData::PlayerAssignments()[3].BotStatus = BotStatus::Locked;
+    match->UpdateAndBroadcastAssignments("Test");
+    EXPECT_EQ(client->Room()->updates.back().at("EmptySeats"), RoomValue(0));
+}
+
 TEST_F(RoomSeatsTest, KickingAPendingJoinerClosesItsConnectionWithoutANotice) {
     GameData::PlayerAssignments() = {Human(1, 1, "Ana"), Bot(2), Bot(3), Bot(4)};
     GameData::PlayerAssignments()[1].PendingActorNumber = 5;

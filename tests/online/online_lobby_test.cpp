@@ -7,8 +7,10 @@
 
 #include "game_model/room_seating_logic.h"
 #include "lobby_fixture.h"
+#include "online/player_list_item.h"
 #include "online/room_settings_controller.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/pointer_handlers.h"
 #include "platform/ui/rich_text.h"
 
 namespace kelvo_ui::testing {
@@ -328,6 +330,31 @@ TEST_F(OnlineLobbyTest, AKickedPlayerReconnectsAndSeesTheKickMessageOnce) {
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
 }
 
+// Over the network the snapshot without the player's seat arrives before the kick notice, and the player
+// starts leaving on the snapshot alone: the notice that follows still gives the reason.
+TEST_F(OnlineLobbyTest, APlayerRemovedForItsTurnTimeSeesWhyInTheLobby) {
+    UseServer();
+    LobbyClient& ana = AddClient("acct-1", "Ana");
+    LobbyClient& ben = AddClient("acct-2", "Ben");
+    SignIn({&ana, &ben});
+    CreateFromPanel(ana, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
+    PressRow(ben, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat && StartInteractable(ana); }));
+    As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
+    ASSERT_TRUE(RunUntil([&] { return ana.OnTable() && ben.OnTable(); }));
+
+    const int benActor = ActorOf(ben);
+    // As the turn timer does when Ben's clock runs out.
+    As(ana, [&] { EXPECT_TRUE(ana.lobby->networkKelvo()->KickPlayer(benActor, KickReason::TurnTimeout)); });
+    ASSERT_TRUE(RunUntil([&] { return InLobby(ben) && !ben.BannerText().empty(); })) << ben.BannerText();
+    EXPECT_EQ(ben.BannerText(), "You were removed from Alpha for taking too long");
+    EXPECT_GE(CountLines("[MatchMaking] [Kick] Local player assignment not found in room update - detected kick via "
+                         "state sync"),
+              1)
+        << "the snapshot came first";
+}
+
 TEST_F(OnlineLobbyTest, APlayerWhoJoinsWhileADealIsPlayedIsKeptAsPending) {
     UseServer();
     LobbyClient& ana = AddClient("acct-1", "Ana");
@@ -361,7 +388,10 @@ TEST_F(OnlineLobbyTest, APlayerWhoJoinsWhileADealIsPlayedIsKeptAsPending) {
     EXPECT_FALSE(cy.lobby->WasKickedFromRoom());
     EXPECT_TRUE(cy.OnRoomPage()) << "the pending view";
     EXPECT_TRUE(cy.BannerShows("Waiting for current deal to end...")) << cy.BannerText();
-    EXPECT_NE(Seats(cy).find("+Cy"), std::string::npos) << Seats(cy);
+    // Ana's seat, on autoplay, stays hers: Cy waits on the first bot seat nobody holds.
+    EXPECT_EQ(Seats(cy), "1:Ana 2:Ben 3:bot+Cy 4:bot");
+    EXPECT_EQ(JoinStateOf(cy), JoinState::PendingForNextDeal);
+    EXPECT_EQ(cy.navigation.Count("OnEnteredRoom"), 1);
     EXPECT_FALSE(StartInteractable(cy));
 }
 
@@ -374,11 +404,14 @@ TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace)
     ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
     PressRow(ben, "Alpha");
     ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat; }));
-    // Both bot seats locked: the room stays open but has no seat for a third human.
+    // Both bot seats locked: no seat is left for a third human, and the room closes. A join that gets
+    // through before the close reaches the service meets the same seats.
     As(ana, [&] {
-        EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(3));
-        EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(4));
+        EXPECT_TRUE(ana.lobby->ToggleBotLockStatus(3));
+        EXPECT_TRUE(ana.lobby->ToggleBotLockStatus(4));
     });
+    EXPECT_FALSE(ana.rooms->CurrentRoom()->IsOpen());
+    As(ana, [&] { ana.rooms->CurrentRoom()->SetIsOpen(true); });
     ASSERT_TRUE(RunUntil([&] { return FindRow(cy, RowKind::Named, "Alpha") != nullptr; }));
     // Its row shows no free seat and does nothing; the lobby's join is asked for directly.
     As(cy, [&] { cy.lobby->JoinRoom("Alpha"); });
@@ -389,13 +422,64 @@ TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace)
     EXPECT_GE(left - joined, MatchMaking::AWAITING_SEAT_GRACE - 0.5);
     ASSERT_TRUE(RunUntil([&] { return cy.BannerShows("Ana has kicked you out of Alpha"); }));
     EXPECT_TRUE(InLobby(cy));
-    // The master's refresh closed the room with no unlocked bot seat and opens it again for one.
+    // The master's refresh closed the room with no unlocked bot seat and an unlock opens it again.
     EXPECT_FALSE(ana.rooms->CurrentRoom()->IsOpen());
-    As(ana, [&] {
-        EXPECT_TRUE(ana.lobby->networkKelvo()->ToggleBotLockStatus(4));
-        ana.lobby->RefreshRoomUI("Unlocked");
-    });
+    As(ana, [&] { EXPECT_TRUE(ana.lobby->ToggleBotLockStatus(4)); });
     EXPECT_TRUE(RunUntil([&] { return ana.rooms->CurrentRoom()->IsOpen(); }));
+}
+
+TEST_F(OnlineLobbyTest, TheMastersBotLockHoldsCloseAFullRoomForJoiningAndAnUnlockOpensIt) {
+    LobbyClient& ana = AddClient("acct-1", "Ana");
+    LobbyClient& ben = AddClient("acct-2", "Ben");
+    LobbyClient& cy = AddClient("acct-3", "Cy");
+    SignIn({&ana, &ben, &cy});
+    CreateFromPanel(ana, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
+    PressRow(ben, "Alpha");
+    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat; }));
+
+    // The master presses and holds a bot's row on its room page until the lock toggles (once the rows
+    // are no longer rebuilt by the last seat change).
+    auto hold = [&](int seat, kelvo_game_logic::BotStatus after) {
+        Frames(3);
+        PlayerListItem* row = nullptr;
+        for (host::GameObject* child : ana.lobbyScene.playersInRoomList->Children()) {
+            auto* item = child->IsPendingDestroy() ? nullptr : child->GetComponent<PlayerListItem>();
+            if (item && item->LogicalPlayerId() == seat) row = item;
+        }
+        ASSERT_NE(row, nullptr) << seat;
+        kelvo::platform::ui::PointerEventData press;
+        As(ana, [&] { row->OnPointerDown(press); });
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                return Read(ana, [&] {
+                    for (const auto& record : GameData::PlayerAssignments()) {
+                        if (record.LogicalPlayerId == seat) return record.BotStatus == after;
+                    }
+                    return false;
+                });
+            },
+            60))
+            << seat;
+    };
+    hold(3, kelvo_game_logic::BotStatus::Locked);
+    EXPECT_TRUE(ana.rooms->CurrentRoom()->IsOpen()) << "seat 4 is still free";
+    hold(4, kelvo_game_logic::BotStatus::Locked);
+    ASSERT_TRUE(RunUntil([&] { return !ana.rooms->CurrentRoom()->IsOpen(); })) << "every seat is taken or locked";
+
+    // A third player is refused at the door, not let in and then sent away as kicked.
+    As(cy, [&] { cy.lobby->JoinRoom("Alpha"); });
+    ASSERT_TRUE(RunUntil([&] { return cy.BannerText().rfind("Failed to join room: ", 0) == 0; })) << cy.BannerText();
+    EXPECT_FALSE(cy.rooms->InRoom());
+    EXPECT_FALSE(cy.lobby->WasKickedFromRoom());
+
+    // Unlocking gives a seat back: the room opens and the next join is seated there.
+    hold(4, kelvo_game_logic::BotStatus::Unlocked);
+    ASSERT_TRUE(RunUntil([&] { return ana.rooms->CurrentRoom()->IsOpen(); }));
+    As(cy, [&] { cy.lobby->JoinRoom("Alpha"); });
+    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(cy) == JoinState::AssignedToSeat; }));
+    EXPECT_EQ(Seats(ana), "1:Ana 2:Ben 3:bot(L) 4:Cy");
+    EXPECT_TRUE(RunUntil([&] { return !ana.rooms->CurrentRoom()->IsOpen(); }));
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ public:
     void ShowRoomSettings() override { calls.push_back("ShowRoomSettings"); }
     void SendPendingSeatSwapRequest(int seat) override { calls.push_back("SendPendingSeatSwapRequest " + std::to_string(seat)); }
     void SendAssignmentRequest(int seat) override { calls.push_back("SendAssignmentRequest " + std::to_string(seat)); }
+    bool ToggleBotLockStatus(int seat) override {
+        calls.push_back("ToggleBotLockStatus " + std::to_string(seat));
+        return controller && controller->ToggleBotLockStatus(seat);
+    }
 
     kelvo_game_logic::NetworkKelvo* controller = nullptr;
     bool master = true;
