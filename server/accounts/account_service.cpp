@@ -143,6 +143,10 @@ AccountService::AccountService(AccountServiceOptions options)
       outbox_(dataFolder_ / "outbox", clock_) {
     int64_t now = NowMs();
     store_.PurgeExpired(now, now - TicketIdleMs);
+    if (int rekeyed =
+            store_.RekeyDisplayNames([](const std::string& name) { return InputRules::DisplayNameKey(name); })) {
+        Log::Info(platform::Format("[Accounts] Display names compared by their folded form: {0}", rekeyed));
+    }
 }
 
 AccountService::~AccountService() = default;

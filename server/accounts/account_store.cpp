@@ -275,6 +275,39 @@ bool AccountStore::ResetWithLink(const std::vector<uint8_t>& tokenKey, int64_t n
     return true;
 }
 
+int AccountStore::RekeyDisplayNames(const std::function<std::string(const std::string&)>& key) {
+    std::lock_guard lock(mutex_);
+    SqliteDatabase::Transaction tx(db_);
+    int changed = 0;
+    // A row can wait for another to move off its new key first; a few passes settle every chain.
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::pair<std::string, std::string>> moves;
+        {
+            auto st =
+                db_.Prepare("SELECT id, display_name, display_name_key FROM accounts WHERE display_name IS NOT NULL");
+            while (st.Step()) {
+                std::string wanted = key(st.Text(1));
+                if (st.OptionalText(2) != wanted) moves.emplace_back(st.Text(0), std::move(wanted));
+            }
+        }
+        int before = changed;
+        for (const auto& [id, wanted] : moves) {
+            try {
+                db_.Prepare("UPDATE accounts SET display_name_key = ?1 WHERE id = ?2")
+                    .Bind(1, wanted)
+                    .Bind(2, id)
+                    .Run();
+                ++changed;
+            } catch (const StorageException& e) {
+                if (!e.IsConstraint()) throw;
+            }
+        }
+        if (changed == before) break;
+    }
+    tx.Commit();
+    return changed;
+}
+
 void AccountStore::PurgeExpired(int64_t nowMs, int64_t ticketIdleCutoffMs) {
     std::lock_guard lock(mutex_);
     SqliteDatabase::Transaction tx(db_);

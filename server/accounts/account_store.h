@@ -92,6 +92,11 @@ public:
         SqliteDatabase::Transaction tx_;
     };
 
+    // Gives every stored display name the key `key` makes of it now (names stored under an older rule keep
+    // matching their look-alikes). A row whose new key another row already holds keeps its old key, so
+    // neither account loses its name. Answers how many rows changed.
+    int RekeyDisplayNames(const std::function<std::string(const std::string&)>& key);
+
     // Drops sessions and links that can no longer be used.
     void PurgeExpired(int64_t nowMs, int64_t ticketIdleCutoffMs);
 
