@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,8 @@ struct AccountServiceOptions {
     AccountSettings Settings;
     // None: the system clock. Throttling windows and every expiry read this clock.
     const platform::IClock* Clock = nullptr;
+    // Runs in a hashing slot before each password hash or check (tests hold hashes in flight with it).
+    std::function<void()> OnHash;
 };
 
 struct AccountAnswer {
@@ -113,6 +116,7 @@ private:
     std::optional<std::string> TicketAccount(std::string_view ticket);
     // 429 when any window is full (nothing counts then); else the request counts in every window.
     void Throttle(const RateLimiter::Windows& windows);
+    static AccountError TooManyRequests(platform::TimeSpan wait);
     std::string NewTicket(const std::string& accountId);
     nlohmann::json SignInAnswer(const AccountRecord& account, const std::string& ticket, bool newlyCreated,
                                 const nlohmann::json& body);

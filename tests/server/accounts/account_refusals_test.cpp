@@ -160,7 +160,7 @@ class AccountRefusalsTest : public AccountServiceFixture {
 protected:
     void SetUp() override {
         // No throttling here: every row must reach its own rule.
-        Start([](embedded::EmbeddedServicesOptions& o) { o.Accounts.Limits = AccountLimits{{}, {}, {}, {}, {}, {}, {}}; });
+        Start([](embedded::EmbeddedServicesOptions& o) { o.Accounts.Limits = NoLimits(); });
         annTicket = Register("ann@example.org", "good password", "Ann");
         Confirm("ann@example.org", annTicket);
         bobTicket = Register("bob@example.org", "good password", "Bob");
