@@ -140,7 +140,8 @@ AccountService::AccountService(AccountServiceOptions options)
       store_(dataFolder_ / "accounts.sqlite3", settings_.StorageBusyTimeoutMs),
       hasher_(settings_.HashCost, settings_.ConcurrentHashes, settings_.WaitingHashes, std::move(options.OnHash)),
       limiter_(clock_),
-      outbox_(dataFolder_ / "outbox", clock_) {
+      outbox_(dataFolder_ / "outbox", clock_),
+      mail_(options.Mail ? *options.Mail : outbox_) {
     int64_t now = NowMs();
     store_.PurgeExpired(now, now - TicketIdleMs);
     if (int rekeyed =
@@ -509,17 +510,26 @@ json AccountService::SendRecoveryEmail(Call& call) {
     Throttle({{"mail-address:" + key, l.MailsPerAddress},
               {"mail-address-daily:" + key, l.MailsPerAddressDaily},
               {"mail-client:" + call.Client, l.MailsPerClient}});
-    if (auto account = store_.FindByEmailKey(key); account && account->Email) {
-        std::string token = SecretKeys::NewToken();
-        AccountStore::WriteScope write(store_);
-        store_.AddLink(keys_.TokenKey(token), account->Id, LinkKind::Reset, key, NowMs() + ResetLinkLifeMs);
-        WriteMail(*account->Email, "Reset your Kelvo password",
-                  "Hello,\r\n\r\nOpen this link to choose a new password for your Kelvo account:\r\n\r\n" + LinkBase() +
-                      "/account/reset?token=" + token +
-                      "\r\n\r\nThe link works once, for 1 hour. If you did not ask for it, ignore this mail: your "
-                      "password stays as it is.\r\n");
-        write.Commit();
+    auto account = store_.FindByEmailKey(key);
+    const bool known = account && account->Email;
+    // Both paths do the same work, so the time of the answer says nothing about which addresses have an
+    // account: a link row is written and committed and the mail is written. For an unknown address the row
+    // goes again before the commit and the mail is not delivered.
+    std::string token = SecretKeys::NewToken();
+    auto tokenKey = keys_.TokenKey(token);
+    AccountStore::WriteScope write(store_);
+    if (known) {
+        store_.AddLink(tokenKey, account->Id, LinkKind::Reset, key, NowMs() + ResetLinkLifeMs);
+    } else {
+        store_.AddAndDropLink(tokenKey, LinkKind::Reset, key, NowMs() + ResetLinkLifeMs);
     }
+    WriteMail(known ? *account->Email : email, "Reset your Kelvo password",
+              "Hello,\r\n\r\nOpen this link to choose a new password for your Kelvo account:\r\n\r\n" + LinkBase() +
+                  "/account/reset?token=" + token +
+                  "\r\n\r\nThe link works once, for 1 hour. If you did not ask for it, ignore this mail: your "
+                  "password stays as it is.\r\n",
+              known);
+    write.Commit();
     return json::object();
 }
 
@@ -550,9 +560,10 @@ json AccountService::SignOut(Call& call) {
     return json::object();
 }
 
-std::string AccountService::WriteMail(const std::string& to, const std::string& subject, const std::string& text) {
-    std::string file = outbox_.Write(to, subject, text);
-    Log::Info(platform::Format("[Accounts] Mail written: {0} to {1}", file, InputRules::MaskAddress(to)));
+std::string AccountService::WriteMail(const std::string& to, const std::string& subject, const std::string& text,
+                                      bool deliver) {
+    std::string file = mail_.Write(to, subject, text, deliver);
+    if (deliver) Log::Info(platform::Format("[Accounts] Mail written: {0} to {1}", file, InputRules::MaskAddress(to)));
     return file;
 }
 

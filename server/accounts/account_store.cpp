@@ -238,6 +238,23 @@ void AccountStore::AddLink(const std::vector<uint8_t>& tokenKey, const std::stri
         .Bind(1, tokenKey).Bind(2, accountId).Bind(3, static_cast<int64_t>(kind)).Bind(4, emailKey).Bind(5, expiresMs).Run();
 }
 
+void AccountStore::AddAndDropLink(const std::vector<uint8_t>& tokenKey, LinkKind kind, const std::string& emailKey,
+                                  int64_t expiresMs) {
+    std::lock_guard lock(mutex_);
+    SqliteDatabase::Transaction tx(db_);
+    // The row names no account until it is removed; the check of its reference waits for the commit, by
+    // which time the row is gone (SQLite ends the deferral itself at the commit).
+    db_.Execute("PRAGMA defer_foreign_keys=ON");
+    db_.Prepare("INSERT INTO links(token_key, account_id, kind, email_key, expires_ms) VALUES(?1, '', ?2, ?3, ?4)")
+        .Bind(1, tokenKey)
+        .Bind(2, static_cast<int64_t>(kind))
+        .Bind(3, emailKey)
+        .Bind(4, expiresMs)
+        .Run();
+    db_.Prepare("DELETE FROM links WHERE token_key = ?1").Bind(1, tokenKey).Run();
+    tx.Commit();
+}
+
 std::optional<std::string> AccountStore::ValidLinkLocked(const std::vector<uint8_t>& tokenKey, LinkKind kind, int64_t nowMs) {
     auto st = db_.Prepare(
         "SELECT l.account_id FROM links l JOIN accounts a ON a.id = l.account_id "

@@ -73,6 +73,10 @@ public:
 
     void AddLink(const std::vector<uint8_t>& tokenKey, const std::string& accountId, LinkKind kind,
                  const std::string& emailKey, int64_t expiresMs);
+    // Writes the row of a link that no account has and removes it again, inside the caller's transaction: for
+    // a request that must cost what adding a link costs (the row is in the commit) and leave nothing.
+    void AddAndDropLink(const std::vector<uint8_t>& tokenKey, LinkKind kind, const std::string& emailKey,
+                        int64_t expiresMs);
     // The account of an unused, unexpired link of that kind still bound to the account's address.
     std::optional<std::string> ValidLink(const std::vector<uint8_t>& tokenKey, LinkKind kind, int64_t nowMs);
     // Marks the address Confirmed and the link used, when the link is still valid.

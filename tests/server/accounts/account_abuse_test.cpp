@@ -1,6 +1,6 @@
 // The account service as an attacker and a crowd meet it: a flood of password checks is refused beyond the
 // hashing queue while routes that do not hash still answer; an address under attack from many sources costs
-// each check twice.
+// each check twice; and the recovery mail does the same work for unknown and known addresses.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -24,6 +24,7 @@
 #include "platform/core/time.h"
 #include "server/accounts/account_http_routes.h"
 #include "server/accounts/account_service.h"
+#include "server/accounts/mail_outbox.h"
 #include "server/http/http_listener.h"
 #include "support/temp_folder.h"
 #include "tests/server/accounts/account_service_fixture.h"
@@ -31,7 +32,38 @@
 namespace kelvo::server::accounts::testing {
 namespace {
 
-// The service built by hand, with a seam the embedded form does not offer: a hook in every hashing slot. Served on 127.0.0.1 port 0 when a test needs the listener's workers.
+// Every mail the service writes, passed on to a real outbox so that both paths cost what they cost.
+class RecordingMail final : public IMailWriter {
+public:
+    struct Written {
+        std::string To;
+        std::string Subject;
+        std::string Text;
+        bool Delivered = false;
+    };
+    explicit RecordingMail(const std::filesystem::path& folder) : outbox_(folder, clock_) {}
+    std::string Write(const std::string& to, const std::string& subject, const std::string& text,
+                      bool deliver) override {
+        {
+            std::lock_guard lock(mutex_);
+            written_.push_back({to, subject, text, deliver});
+        }
+        return outbox_.Write(to, subject, text, deliver);
+    }
+    std::vector<Written> Taken() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(written_, {});
+    }
+
+private:
+    platform::VirtualClock clock_;
+    MailOutbox outbox_;
+    std::mutex mutex_;
+    std::vector<Written> written_;
+};
+
+// The service built by hand, with the seams the embedded form does not offer: the mail writer and a hook in
+// every hashing slot. Served on 127.0.0.1 port 0 when a test needs the listener's workers.
 class AccountAbuseTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -46,6 +78,8 @@ protected:
         options.Settings.HashCost = PasswordCost::Minimum();
         options.Settings.Limits = NoLimits();
         if (change) change(options.Settings);
+        mail = std::make_unique<RecordingMail>(options.DataFolder / "outbox");
+        options.Mail = mail.get();
         options.OnHash = [this] {
             std::unique_lock lock(gateMutex);
             ++hashes;
@@ -97,9 +131,16 @@ protected:
         return client.Post(("/account/v1/" + route).c_str(), body.dump(), "application/json");
     }
 
+    std::uintmax_t WalBytes() {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(folder.Path() / "data" / "accounts.sqlite3-wal", ec);
+        return ec ? 0 : size;
+    }
+
     testing_support::TempFolder folder;
     platform::VirtualClock clock;
     platform::LogCapture log;
+    std::unique_ptr<RecordingMail> mail;
     std::unique_ptr<AccountService> service;
     std::unique_ptr<http::HttpListener> listener;
     std::mutex gateMutex;
@@ -211,6 +252,48 @@ TEST_F(AccountAbuseTest, AnAddressFailingFromManySourcesCostsTwoChecksForEverySo
     EXPECT_EQ(signIn("bob@example.org", "good password", "203.0.113.3"), std::make_pair(200, 1)) << "a quiet address";
     clock.Advance(platform::TimeSpan::FromSeconds(900));
     EXPECT_EQ(signIn("ann@example.org", "good password", "198.51.100.7"), std::make_pair(200, 1));
+}
+
+TEST_F(AccountAbuseTest, TheRecoveryMailDoesTheSameWorkForUnknownAndKnownAddresses) {
+    Build({});
+    RegisterAccount("ann@example.org", "Ann");
+    auto recovery = [&](const std::string& email) {
+        const auto wal = WalBytes();
+        AccountAnswer a =
+            Call("SendAccountRecoveryEmail", {{"Email", email},
+                                              {"TitleId", platform::accounts::DefaultTitleId},
+                                              {"EmailTemplateId", platform::accounts::DefaultEmailTemplateId}});
+        EXPECT_EQ(a.Status, 200);
+        return std::make_pair(a.Body, WalBytes() - wal);
+    };
+    // Twice each, a minute apart (one mail a minute per address), known and unknown in turn.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto [knownBody, knownWal] = recovery("ann@example.org");
+        auto [unknownBody, unknownWal] = recovery("nobody@example.org");
+        EXPECT_EQ(unknownBody, knownBody);
+        // The same pages are committed to the write-ahead log: the commit costs the same.
+        EXPECT_GT(knownWal, 0u);
+        EXPECT_EQ(unknownWal, knownWal);
+        auto written = mail->Taken();
+        ASSERT_EQ(written.size(), 2u) << "both write the mail";
+        EXPECT_TRUE(written[0].Delivered);
+        EXPECT_FALSE(written[1].Delivered);
+        EXPECT_EQ(written[1].Subject, written[0].Subject);
+        EXPECT_EQ(written[1].Text.size(), written[0].Text.size());
+        clock.Advance(platform::TimeSpan::FromSeconds(60));
+    }
+    // Only the known address has a mail, and no link is left for the unknown one.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "data" / "outbox")) {
+        EXPECT_EQ(entry.path().extension(), ".eml");
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+    SqliteDatabase db(folder.Path() / "data" / "accounts.sqlite3");
+    auto st = db.Prepare("SELECT COUNT(*) FROM links");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.Int(0), 2);
 }
 
 }  // namespace
