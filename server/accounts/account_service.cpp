@@ -138,11 +138,16 @@ AccountService::AccountService(AccountServiceOptions options)
       clock_(options.Clock ? *options.Clock : *ownClock_),
       keys_(SecretKeys::LoadOrCreate(dataFolder_ / "secret.key")),
       store_(dataFolder_ / "accounts.sqlite3", settings_.StorageBusyTimeoutMs),
-      hasher_(settings_.HashCost, settings_.ConcurrentHashes),
+      hasher_(settings_.HashCost, settings_.ConcurrentHashes, settings_.WaitingHashes, std::move(options.OnHash)),
       limiter_(clock_),
-      outbox_(dataFolder_ / "outbox", clock_) {
+      outbox_(dataFolder_ / "outbox", clock_),
+      mail_(options.Mail ? *options.Mail : outbox_) {
     int64_t now = NowMs();
     store_.PurgeExpired(now, now - TicketIdleMs);
+    if (int rekeyed =
+            store_.RekeyDisplayNames([](const std::string& name) { return InputRules::DisplayNameKey(name); })) {
+        Log::Info(platform::Format("[Accounts] Display names compared by their folded form: {0}", rekeyed));
+    }
 }
 
 AccountService::~AccountService() = default;
@@ -206,6 +211,8 @@ AccountAnswer AccountService::HandleRequest(std::string_view route, const std::s
         return answer;
     } catch (const AccountError& e) {
         return RefusalAnswer(e, routeName, client);
+    } catch (const PasswordHasher::Busy&) {
+        return RefusalAnswer(TooManyRequests(platform::TimeSpan::FromSeconds(1)), routeName, client);
     } catch (const StorageException& e) {
         Log::Error(platform::Format("[Accounts] Storage failure in {0}: {1}", routeName, e.what()));
         return RefusalAnswer(AccountError(e.IsTransient() ? AccountErrorCode::ServiceUnavailable
@@ -217,12 +224,14 @@ AccountAnswer AccountService::HandleRequest(std::string_view route, const std::s
     }
 }
 
-void AccountService::Throttle(const RateLimiter::Windows& windows) {
-    auto longest = limiter_.Admit(windows);
-    if (!longest) return;
+AccountError AccountService::TooManyRequests(platform::TimeSpan wait) {
     AccountError error(AccountErrorCode::TooManyRequests);
-    error.RetryAfterSeconds = std::max(1, static_cast<int>(std::ceil(longest->TotalSeconds())));
-    throw error;
+    error.RetryAfterSeconds = std::max(1, static_cast<int>(std::ceil(wait.TotalSeconds())));
+    return error;
+}
+
+void AccountService::Throttle(const RateLimiter::Windows& windows) {
+    if (auto longest = limiter_.Admit(windows)) throw TooManyRequests(*longest);
 }
 
 std::string AccountService::NewTicket(const std::string& accountId) {
@@ -306,23 +315,40 @@ json AccountService::LoginWithEmail(Call& call) {
     CheckProfileRequest(call.Body);
     std::string key = InputRules::EmailKey(email);
     const AccountLimits& l = settings_.Limits;
-    // Counted as failed until the password proves right.
+    // Counted as failed until the password proves right. Failures lock out only the source that made them
+    // (for this address, and across addresses): a source that has not failed here still signs in.
+    const std::string pairKey = "failed-address-client:" + key + "\n" + call.Client;
     Throttle({{"sign-in-client:" + call.Client, l.SignInsPerClient},
-              {"failed-address:" + key, l.FailedSignInsPerAddress},
+              {pairKey, l.FailedSignInsPerAddressAndClient},
               {"failed-client:" + call.Client, l.FailedSignInsPerClient}});
-    auto account = store_.FindByEmailKey(key);
-    bool ok = account && account->PasswordHash ? hasher_.Verify(*account->PasswordHash, password)
-                                               : hasher_.VerifyDummy(password);
-    if (!ok) throw AccountError(AccountErrorCode::InvalidEmailOrPassword);
-    limiter_.Release("failed-address:" + key);
-    limiter_.Release("failed-client:" + call.Client);
-    std::optional<std::string> renewed;
-    if (hasher_.NeedsRehash(*account->PasswordHash)) renewed = hasher_.Hash(password);
-    AccountStore::WriteScope write(store_);
-    if (renewed) store_.SetPasswordHash(account->Id, *renewed);
-    std::string ticket = NewTicket(account->Id);
-    write.Commit();
-    return SignInAnswer(*account, ticket, false, call.Body);
+    // An address failing from many sources is not refused, but every check of it costs twice.
+    bool underAttack = limiter_.IsFull("failed-address:" + key, l.FailedSignInsPerAddress);
+    bool ok = false;
+    try {
+        auto account = store_.FindByEmailKey(key);
+        ok = account && account->PasswordHash ? hasher_.Verify(*account->PasswordHash, password, underAttack)
+                                              : hasher_.VerifyDummy(password, underAttack);
+        if (!ok) {
+            limiter_.Note("failed-address:" + key, l.FailedSignInsPerAddress);
+            throw AccountError(AccountErrorCode::InvalidEmailOrPassword);
+        }
+        limiter_.Release(pairKey);
+        limiter_.Release("failed-client:" + call.Client);
+        std::optional<std::string> renewed;
+        if (hasher_.NeedsRehash(*account->PasswordHash)) renewed = hasher_.Hash(password);
+        AccountStore::WriteScope write(store_);
+        if (renewed) store_.SetPasswordHash(account->Id, *renewed);
+        std::string ticket = NewTicket(account->Id);
+        write.Commit();
+        return SignInAnswer(*account, ticket, false, call.Body);
+    } catch (const PasswordHasher::Busy&) {
+        // Refused for load before the password was checked: no failure to count.
+        if (!ok) {
+            limiter_.Release(pairKey);
+            limiter_.Release("failed-client:" + call.Client);
+        }
+        throw;
+    }
 }
 
 json AccountService::LoginWithCustomId(Call& call) {
@@ -338,6 +364,12 @@ json AccountService::LoginWithCustomId(Call& call) {
     bool newlyCreated = false;
     if (!account) {
         if (!create) throw AccountError(AccountErrorCode::AccountNotFound);
+        // A device account is an account: it counts among the source's registrations.
+        if (auto wait = limiter_.Admit({{"register-client:" + call.Client, l.RegistrationsPerClient}})) {
+            limiter_.Release("sign-in-client:" + call.Client);
+            limiter_.Release("failed-client:" + call.Client);
+            throw TooManyRequests(*wait);
+        }
         AccountRecord fresh;
         fresh.Id = NewAccountId();
         fresh.CustomIdSealed = keys_.Seal(customId);
@@ -374,7 +406,12 @@ json AccountService::Register(Call& call) {
     AccountRecord account;
     account.Id = NewAccountId();
     account.Email = email;
-    account.PasswordHash = hasher_.Hash(password);
+    try {
+        account.PasswordHash = hasher_.Hash(password);
+    } catch (const PasswordHasher::Busy&) {
+        limiter_.Release("register-client:" + call.Client);  // refused for load: not a registration
+        throw;
+    }
     account.DisplayName = displayName;
     AccountStore::WriteScope write(store_);
     switch (store_.Create(account, key, nameKey, std::nullopt, NowMs())) {
@@ -393,6 +430,10 @@ json AccountService::Register(Call& call) {
 json AccountService::UpdateDisplayName(Call& call) {
     std::string name = ValidDisplayName(RequiredText(call.Body, "DisplayName"), "DisplayName");
     AccountRecord account = RequireAccount(call);
+    const AccountLimits& l = settings_.Limits;
+    // Every change counts, a refused name too: changes are rare, and probing which names exist is not.
+    Throttle({{"name-account:" + account.Id, l.DisplayNameChangesPerAccount},
+              {"name-client:" + call.Client, l.DisplayNameChangesPerClient}});
     if (!store_.SetDisplayName(account.Id, name, InputRules::DisplayNameKey(name))) {
         throw AccountError(AccountErrorCode::NameNotAvailable);
     }
@@ -469,17 +510,26 @@ json AccountService::SendRecoveryEmail(Call& call) {
     Throttle({{"mail-address:" + key, l.MailsPerAddress},
               {"mail-address-daily:" + key, l.MailsPerAddressDaily},
               {"mail-client:" + call.Client, l.MailsPerClient}});
-    if (auto account = store_.FindByEmailKey(key); account && account->Email) {
-        std::string token = SecretKeys::NewToken();
-        AccountStore::WriteScope write(store_);
-        store_.AddLink(keys_.TokenKey(token), account->Id, LinkKind::Reset, key, NowMs() + ResetLinkLifeMs);
-        WriteMail(*account->Email, "Reset your Kelvo password",
-                  "Hello,\r\n\r\nOpen this link to choose a new password for your Kelvo account:\r\n\r\n" + LinkBase() +
-                      "/account/reset?token=" + token +
-                      "\r\n\r\nThe link works once, for 1 hour. If you did not ask for it, ignore this mail: your "
-                      "password stays as it is.\r\n");
-        write.Commit();
+    auto account = store_.FindByEmailKey(key);
+    const bool known = account && account->Email;
+    // Both paths do the same work, so the time of the answer says nothing about which addresses have an
+    // account: a link row is written and committed and the mail is written. For an unknown address the row
+    // goes again before the commit and the mail is not delivered.
+    std::string token = SecretKeys::NewToken();
+    auto tokenKey = keys_.TokenKey(token);
+    AccountStore::WriteScope write(store_);
+    if (known) {
+        store_.AddLink(tokenKey, account->Id, LinkKind::Reset, key, NowMs() + ResetLinkLifeMs);
+    } else {
+        store_.AddAndDropLink(tokenKey, LinkKind::Reset, key, NowMs() + ResetLinkLifeMs);
     }
+    WriteMail(known ? *account->Email : email, "Reset your Kelvo password",
+              "Hello,\r\n\r\nOpen this link to choose a new password for your Kelvo account:\r\n\r\n" + LinkBase() +
+                  "/account/reset?token=" + token +
+                  "\r\n\r\nThe link works once, for 1 hour. If you did not ask for it, ignore this mail: your "
+                  "password stays as it is.\r\n",
+              known);
+    write.Commit();
     return json::object();
 }
 
@@ -510,9 +560,10 @@ json AccountService::SignOut(Call& call) {
     return json::object();
 }
 
-std::string AccountService::WriteMail(const std::string& to, const std::string& subject, const std::string& text) {
-    std::string file = outbox_.Write(to, subject, text);
-    Log::Info(platform::Format("[Accounts] Mail written: {0} to {1}", file, InputRules::MaskAddress(to)));
+std::string AccountService::WriteMail(const std::string& to, const std::string& subject, const std::string& text,
+                                      bool deliver) {
+    std::string file = mail_.Write(to, subject, text, deliver);
+    if (deliver) Log::Info(platform::Format("[Accounts] Mail written: {0} to {1}", file, InputRules::MaskAddress(to)));
     return file;
 }
 
@@ -566,6 +617,8 @@ AccountAnswer AccountService::ApplyReset(std::string_view token, std::string_vie
         if (!store_.ResetWithLink(key, NowMs(), hasher_.Hash(password))) return Page(404, LinkPages::InvalidLink());
         Log::Info("[Accounts] Password reset through a mail link");
         return Page(200, LinkPages::ResetDone());
+    } catch (const PasswordHasher::Busy&) {
+        return Page(503, LinkPages::ResetForm(token, "The service is busy. Please try again in a moment."));
     } catch (const std::exception& e) {
         Log::Error(platform::Format("[Accounts] Link page failure: {0}", e.what()));
         return Page(503, LinkPages::InvalidLink());

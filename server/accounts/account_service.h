@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,10 @@ struct AccountServiceOptions {
     AccountSettings Settings;
     // None: the system clock. Throttling windows and every expiry read this clock.
     const platform::IClock* Clock = nullptr;
+    // None: mails are files in DataFolder/outbox. Must outlive the service.
+    IMailWriter* Mail = nullptr;
+    // Runs in a hashing slot before each password hash or check (tests hold hashes in flight with it).
+    std::function<void()> OnHash;
 };
 
 struct AccountAnswer {
@@ -113,12 +118,14 @@ private:
     std::optional<std::string> TicketAccount(std::string_view ticket);
     // 429 when any window is full (nothing counts then); else the request counts in every window.
     void Throttle(const RateLimiter::Windows& windows);
+    static AccountError TooManyRequests(platform::TimeSpan wait);
     std::string NewTicket(const std::string& accountId);
     nlohmann::json SignInAnswer(const AccountRecord& account, const std::string& ticket, bool newlyCreated,
                                 const nlohmann::json& body);
     nlohmann::json AccountInfoJson(const AccountRecord& account, bool withCustomId) const;
     std::string LinkBase() const;
-    std::string WriteMail(const std::string& to, const std::string& subject, const std::string& text);
+    std::string WriteMail(const std::string& to, const std::string& subject, const std::string& text,
+                          bool deliver = true);
     AccountAnswer RefusalAnswer(const AccountError& error, std::string_view route, const std::string& client);
     int64_t NowMs() const;
 
@@ -131,6 +138,7 @@ private:
     PasswordHasher hasher_;
     RateLimiter limiter_;
     MailOutbox outbox_;
+    IMailWriter& mail_;
     mutable std::mutex baseMutex_;
     std::string ownBase_;
 };

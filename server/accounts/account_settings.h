@@ -30,13 +30,21 @@ struct RateLimit {
 };
 
 struct AccountLimits {
+    // Failed sign-ins on one address from all sources: beyond it the address is never refused (that would let
+    // anyone lock anyone out), but each of its checks costs a second hash, and a source that has failed on it
+    // gets one failure in the window instead of FailedSignInsPerAddressAndClient.
     RateLimit FailedSignInsPerAddress{5, 15 * 60};
     RateLimit FailedSignInsPerClient{20, 15 * 60};
     RateLimit SignInsPerClient{30, 60};
+    // Counts registrations and the accounts a device sign-in creates.
     RateLimit RegistrationsPerClient{5, 60 * 60};
     RateLimit MailsPerAddress{1, 60};
     RateLimit MailsPerAddressDaily{5, 24 * 60 * 60};
     RateLimit MailsPerClient{10, 60 * 60};
+    // Failed sign-ins on one address from one source: over it that source is refused for that address only.
+    RateLimit FailedSignInsPerAddressAndClient{5, 15 * 60};
+    RateLimit DisplayNameChangesPerAccount{10, 60 * 60};
+    RateLimit DisplayNameChangesPerClient{30, 60 * 60};
 };
 
 struct AccountSettings {
@@ -53,8 +61,10 @@ struct AccountSettings {
     PasswordCost HashCost;
     // One local user and no mail server: a contact address is Confirmed when set.
     bool ConfirmAtOnce = false;
-    // Argon2id computations allowed at the same time.
+    // Argon2id computations allowed at the same time, and how many more requests may wait for one; a request
+    // beyond both is refused at once, so hashing never holds more than these of the listener's workers.
     int ConcurrentHashes = 2;
+    int WaitingHashes = 4;
     // How long a write waits for another connection's lock before the request answers ServiceUnavailable.
     int StorageBusyTimeoutMs = 5000;
 };

@@ -238,6 +238,23 @@ void AccountStore::AddLink(const std::vector<uint8_t>& tokenKey, const std::stri
         .Bind(1, tokenKey).Bind(2, accountId).Bind(3, static_cast<int64_t>(kind)).Bind(4, emailKey).Bind(5, expiresMs).Run();
 }
 
+void AccountStore::AddAndDropLink(const std::vector<uint8_t>& tokenKey, LinkKind kind, const std::string& emailKey,
+                                  int64_t expiresMs) {
+    std::lock_guard lock(mutex_);
+    SqliteDatabase::Transaction tx(db_);
+    // The row names no account until it is removed; the check of its reference waits for the commit, by
+    // which time the row is gone (SQLite ends the deferral itself at the commit).
+    db_.Execute("PRAGMA defer_foreign_keys=ON");
+    db_.Prepare("INSERT INTO links(token_key, account_id, kind, email_key, expires_ms) VALUES(?1, '', ?2, ?3, ?4)")
+        .Bind(1, tokenKey)
+        .Bind(2, static_cast<int64_t>(kind))
+        .Bind(3, emailKey)
+        .Bind(4, expiresMs)
+        .Run();
+    db_.Prepare("DELETE FROM links WHERE token_key = ?1").Bind(1, tokenKey).Run();
+    tx.Commit();
+}
+
 std::optional<std::string> AccountStore::ValidLinkLocked(const std::vector<uint8_t>& tokenKey, LinkKind kind, int64_t nowMs) {
     auto st = db_.Prepare(
         "SELECT l.account_id FROM links l JOIN accounts a ON a.id = l.account_id "
@@ -273,6 +290,39 @@ bool AccountStore::ResetWithLink(const std::vector<uint8_t>& tokenKey, int64_t n
     db_.Prepare("UPDATE links SET used = 1 WHERE account_id = ?1 AND kind = 2").Bind(1, *account).Run();
     tx.Commit();
     return true;
+}
+
+int AccountStore::RekeyDisplayNames(const std::function<std::string(const std::string&)>& key) {
+    std::lock_guard lock(mutex_);
+    SqliteDatabase::Transaction tx(db_);
+    int changed = 0;
+    // A row can wait for another to move off its new key first; a few passes settle every chain.
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::pair<std::string, std::string>> moves;
+        {
+            auto st =
+                db_.Prepare("SELECT id, display_name, display_name_key FROM accounts WHERE display_name IS NOT NULL");
+            while (st.Step()) {
+                std::string wanted = key(st.Text(1));
+                if (st.OptionalText(2) != wanted) moves.emplace_back(st.Text(0), std::move(wanted));
+            }
+        }
+        int before = changed;
+        for (const auto& [id, wanted] : moves) {
+            try {
+                db_.Prepare("UPDATE accounts SET display_name_key = ?1 WHERE id = ?2")
+                    .Bind(1, wanted)
+                    .Bind(2, id)
+                    .Run();
+                ++changed;
+            } catch (const StorageException& e) {
+                if (!e.IsConstraint()) throw;
+            }
+        }
+        if (changed == before) break;
+    }
+    tx.Commit();
+    return changed;
 }
 
 void AccountStore::PurgeExpired(int64_t nowMs, int64_t ticketIdleCutoffMs) {

@@ -73,6 +73,10 @@ public:
 
     void AddLink(const std::vector<uint8_t>& tokenKey, const std::string& accountId, LinkKind kind,
                  const std::string& emailKey, int64_t expiresMs);
+    // Writes the row of a link that no account has and removes it again, inside the caller's transaction: for
+    // a request that must cost what adding a link costs (the row is in the commit) and leave nothing.
+    void AddAndDropLink(const std::vector<uint8_t>& tokenKey, LinkKind kind, const std::string& emailKey,
+                        int64_t expiresMs);
     // The account of an unused, unexpired link of that kind still bound to the account's address.
     std::optional<std::string> ValidLink(const std::vector<uint8_t>& tokenKey, LinkKind kind, int64_t nowMs);
     // Marks the address Confirmed and the link used, when the link is still valid.
@@ -91,6 +95,11 @@ public:
         std::unique_lock<std::recursive_mutex> lock_;
         SqliteDatabase::Transaction tx_;
     };
+
+    // Gives every stored display name the key `key` makes of it now (names stored under an older rule keep
+    // matching their look-alikes). A row whose new key another row already holds keeps its old key, so
+    // neither account loses its name. Answers how many rows changed.
+    int RekeyDisplayNames(const std::function<std::string(const std::string&)>& key);
 
     // Drops sessions and links that can no longer be used.
     void PurgeExpired(int64_t nowMs, int64_t ticketIdleCutoffMs);

@@ -1,8 +1,15 @@
 // InputRules: the service's own checks of client input and the masking of addresses.
 #include "server/accounts/input_rules.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/uspoof.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
 #include <cstdint>
 
+#include "platform/core/format.h"
 #include "platform/core/parse.h"
 
 namespace kelvo::server::accounts {
@@ -32,6 +39,75 @@ bool IsBlank(uint32_t cp) {
            cp == 0x2029 || cp == 0x202f || cp == 0x205f || cp == 0x3000 || cp == 0xfeff;
 }
 
+// Markup in an address would be markup in every page or mail that shows it.
+bool IsMarkup(uint32_t cp) { return cp == '<' || cp == '>'; }
+
+std::optional<std::u16string> ToUtf16(std::string_view s) {
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, s.data(), static_cast<int32_t>(s.size()), &e);
+    if (e != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(e)) return std::nullopt;
+    std::u16string out(static_cast<size_t>(length), u'\0');
+    e = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), length, nullptr, s.data(), static_cast<int32_t>(s.size()), &e);
+    if (U_FAILURE(e)) return std::nullopt;
+    return out;
+}
+
+std::string ToUtf8(const std::u16string& s) {
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8(nullptr, 0, &length, s.data(), static_cast<int32_t>(s.size()), &e);
+    std::string out(static_cast<size_t>(length), '\0');
+    e = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), length, nullptr, s.data(), static_cast<int32_t>(s.size()), &e);
+    return U_SUCCESS(e) ? out : std::string();
+}
+
+std::optional<std::u16string> Normalize(const UNormalizer2* form, const std::u16string& s) {
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t length = unorm2_normalize(form, s.data(), static_cast<int32_t>(s.size()), nullptr, 0, &e);
+    if (e != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(e)) return std::nullopt;
+    std::u16string out(static_cast<size_t>(length), u'\0');
+    e = U_ZERO_ERROR;
+    unorm2_normalize(form, s.data(), static_cast<int32_t>(s.size()), out.data(), length, &e);
+    if (U_FAILURE(e)) return std::nullopt;
+    return out;
+}
+
+// Characters that show nothing or change how the rest shows: controls, format characters (zero-width
+// spaces and joiners, direction marks, embeddings, overrides and isolates), other default-ignorables
+// (soft hyphen, variation selectors, fillers) and line or paragraph separators.
+bool IsHiddenOrControl(UChar32 c) {
+    int8_t type = u_charType(c);
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR ||
+           type == U_PARAGRAPH_SEPARATOR || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL);
+}
+
+// One checker for the process: ICU allows concurrent skeletons on a checker nobody reconfigures.
+const USpoofChecker* SpoofChecker() {
+    static const USpoofChecker* checker = [] {
+        UErrorCode e = U_ZERO_ERROR;
+        USpoofChecker* c = uspoof_open(&e);
+        return U_SUCCESS(e) ? c : nullptr;
+    }();
+    return checker;
+}
+
+std::optional<std::u16string> Skeleton(const std::u16string& s) {
+    const USpoofChecker* checker = SpoofChecker();
+    if (!checker) return std::nullopt;
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t length = uspoof_getSkeleton(checker, 0, s.data(), static_cast<int32_t>(s.size()), nullptr, 0, &e);
+    if (e != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(e)) return std::nullopt;
+    std::u16string out(static_cast<size_t>(length), u'\0');
+    e = U_ZERO_ERROR;
+    uspoof_getSkeleton(checker, 0, s.data(), static_cast<int32_t>(s.size()), out.data(), length, &e);
+    if (U_FAILURE(e)) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 size_t InputRules::CharacterCount(std::string_view utf8) {
@@ -55,8 +131,8 @@ std::optional<std::string> InputRules::Email(std::string_view typed, std::string
     for (size_t i = 0; i < email.size();) {
         size_t start = i;
         uint32_t cp = 0;
-        if (!NextCodePoint(email, i, cp) || IsControl(cp) || IsBlank(cp)) {
-            why = "The email address must not contain blanks or control characters.";
+        if (!NextCodePoint(email, i, cp) || IsControl(cp) || IsBlank(cp) || IsMarkup(cp)) {
+            why = "The email address must not contain blanks, markup or control characters.";
             return std::nullopt;
         }
         if (cp == '@') {
@@ -93,24 +169,48 @@ bool InputRules::Password(std::string_view typed, std::string& why) {
     return true;
 }
 
-std::optional<std::string> InputRules::DisplayName(std::string_view typed, std::string& why) {
-    std::string name = platform::Trim(typed);
-    size_t count = CharacterCount(name);
-    if (count == static_cast<size_t>(-1) || count < 3 || count > 16) {
-        why = "The display name must have 3 to 16 characters.";
+std::optional<std::string> InputRules::PlayerName(std::string_view typed, std::string& why, size_t minChars,
+                                                  size_t maxChars) {
+    UErrorCode e = U_ZERO_ERROR;
+    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&e);
+    auto wide = U_SUCCESS(e) ? ToUtf16(typed) : std::nullopt;
+    if (wide) wide = Normalize(nfkc, *wide);
+    if (!wide) {
+        why = "The name must be text in UTF-8.";
         return std::nullopt;
     }
-    for (size_t i = 0; i < name.size();) {
-        uint32_t cp = 0;
-        if (!NextCodePoint(name, i, cp) || IsControl(cp)) {
-            why = "The display name must not contain control characters.";
+    for (int32_t i = 0; i < static_cast<int32_t>(wide->size());) {
+        UChar32 c = 0;
+        U16_NEXT(wide->data(), i, static_cast<int32_t>(wide->size()), c);
+        if (IsHiddenOrControl(c)) {
+            why = "The name must not contain control, invisible or direction characters.";
             return std::nullopt;
         }
+    }
+    std::string name = platform::Trim(ToUtf8(*wide));
+    size_t count = CharacterCount(name);
+    if (count == static_cast<size_t>(-1) || count < minChars || count > maxChars) {
+        why = platform::Format("The name must have {0} to {1} characters.", minChars, maxChars);
+        return std::nullopt;
     }
     return name;
 }
 
-std::string InputRules::DisplayNameKey(std::string_view name) { return platform::ToLowerInvariant(name); }
+std::optional<std::string> InputRules::DisplayName(std::string_view typed, std::string& why) {
+    return PlayerName(typed, why, 3, 16);
+}
+
+std::string InputRules::PlayerNameKey(std::string_view name) {
+    // NFKC with case folding, the look-alike skeleton, and the folding again over the skeleton's output.
+    UErrorCode e = U_ZERO_ERROR;
+    const UNormalizer2* fold = unorm2_getNFKCCasefoldInstance(&e);
+    auto wide = U_SUCCESS(e) ? ToUtf16(name) : std::nullopt;
+    if (wide) wide = Normalize(fold, *wide);
+    if (wide) wide = Skeleton(*wide);
+    if (wide) wide = Normalize(fold, *wide);
+    // Only a name that is not valid text gets here without a key: it is compared as it was before.
+    return wide ? ToUtf8(*wide) : platform::ToLowerInvariant(name);
+}
 
 bool InputRules::CustomId(std::string_view typed, std::string& why) {
     if (typed.size() < 16 || typed.size() > 128) {

@@ -29,26 +29,36 @@ std::string MailOutbox::MailDate(platform::DateTime utc) {
            utc.ToString("HH:mm:ss") + " +0000";
 }
 
-std::string MailOutbox::Write(const std::string& to, const std::string& subject, const std::string& text) {
+std::string MailOutbox::Write(const std::string& to, const std::string& subject, const std::string& text,
+                              bool deliver) {
     platform::DateTime now = clock_.UtcNow();
     std::array<uint8_t, 6> suffix{};
     platform::SecureRandomBytes(suffix);
     std::string name = now.ToString("yyyyMMdd'T'HHmmss'Z'") + "-" + platform::ToHex(suffix) + ".eml";
     std::string content = "To: " + to + "\r\nSubject: " + subject + "\r\nDate: " + MailDate(now) +
                           "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text;
-    auto path = folder_ / name;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    auto part = folder_ / (name + ".part");
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("a mail file could not be created");
     size_t done = 0;
     while (done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n <= 0) {
             ::close(fd);
+            ::unlink(part.c_str());
             throw std::runtime_error("a mail file could not be written");
         }
         done += static_cast<size_t>(n);
     }
     ::close(fd);
+    if (!deliver) {
+        ::unlink(part.c_str());
+        return name;
+    }
+    if (::rename(part.c_str(), (folder_ / name).c_str()) != 0) {
+        ::unlink(part.c_str());
+        throw std::runtime_error("a mail file could not be delivered");
+    }
     return name;
 }
 

@@ -1,21 +1,34 @@
-// PasswordHasher: Argon2id hashes with a bound on concurrent work.
+// PasswordHasher: Argon2id hashes with a bound on concurrent and waiting work.
 #include "server/accounts/password_hasher.h"
 
 #include <sodium.h>
-
-#include <stdexcept>
 
 #include "server/accounts/secret_keys.h"
 
 namespace kelvo::server::accounts {
 
-// Holds one of the hashing slots while it lives.
+namespace {
+
+bool Check(const std::string& hash, std::string_view password) {
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+}  // namespace
+
+// Holds one of the hashing slots while it lives; waits for one only while the queue has room.
 class PasswordHasher::Slot {
 public:
     explicit Slot(PasswordHasher& h) : h_(h) {
-        std::unique_lock lock(h_.mutex_);
-        h_.released_.wait(lock, [&] { return h_.free_ > 0; });
-        --h_.free_;
+        {
+            std::unique_lock lock(h_.mutex_);
+            if (h_.free_ == 0) {
+                if (h_.waiting_ >= h_.maxWaiting_) throw Busy();
+                ++h_.waiting_;
+                h_.released_.wait(lock, [&] { return h_.free_ > 0; });
+                --h_.waiting_;
+            }
+            --h_.free_;
+        }
     }
     ~Slot() {
         {
@@ -24,18 +37,23 @@ public:
         }
         h_.released_.notify_one();
     }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
 
 private:
     PasswordHasher& h_;
 };
 
-PasswordHasher::PasswordHasher(PasswordCost cost, int concurrent) : cost_(cost), free_(concurrent < 1 ? 1 : concurrent) {
+PasswordHasher::PasswordHasher(PasswordCost cost, int concurrent, int waiting, std::function<void()> onHash)
+    : cost_(cost),
+      free_(concurrent < 1 ? 1 : concurrent),
+      maxWaiting_(waiting < 0 ? 0 : waiting),
+      onHash_(std::move(onHash)) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-    dummy_ = Hash(SecretKeys::NewToken());
+    dummy_ = HashNow(SecretKeys::NewToken());
 }
 
-std::string PasswordHasher::Hash(std::string_view password) {
-    Slot slot(*this);
+std::string PasswordHasher::HashNow(std::string_view password) const {
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), cost_.OpsLimit, cost_.MemLimit) != 0) {
         throw std::runtime_error("out of memory while hashing a password");
@@ -43,13 +61,25 @@ std::string PasswordHasher::Hash(std::string_view password) {
     return out;
 }
 
-bool PasswordHasher::Verify(const std::string& hash, std::string_view password) {
+std::string PasswordHasher::Hash(std::string_view password) {
     Slot slot(*this);
-    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    if (onHash_) onHash_();
+    return HashNow(password);
 }
 
-bool PasswordHasher::VerifyDummy(std::string_view password) {
-    Verify(dummy_, password);
+bool PasswordHasher::Verify(const std::string& hash, std::string_view password, bool twice) {
+    Slot slot(*this);
+    if (onHash_) onHash_();
+    bool ok = Check(hash, password);
+    if (twice) {
+        if (onHash_) onHash_();
+        Check(dummy_, password);
+    }
+    return ok;
+}
+
+bool PasswordHasher::VerifyDummy(std::string_view password, bool twice) {
+    Verify(dummy_, password, twice);
     return false;
 }
 

@@ -37,6 +37,24 @@ std::optional<TimeSpan> RateLimiter::Admit(const Windows& windows) {
     return std::nullopt;
 }
 
+bool RateLimiter::IsFull(const std::string& key, const RateLimit& limit) {
+    if (limit.Count <= 0) return false;
+    std::lock_guard lock(mutex_);
+    auto it = events_.find(key);
+    if (it == events_.end()) return false;
+    Prune(it->second, limit, clock_.UtcNow());
+    return static_cast<int>(it->second.size()) >= limit.Count;
+}
+
+void RateLimiter::Note(const std::string& key, const RateLimit& limit) {
+    if (limit.Count <= 0) return;
+    std::lock_guard lock(mutex_);
+    if (limit.Seconds > longestSeconds_) longestSeconds_ = limit.Seconds;
+    auto& events = events_[key];
+    events.push_back(clock_.UtcNow());
+    while (static_cast<int>(events.size()) > limit.Count) events.pop_front();
+}
+
 void RateLimiter::Release(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto it = events_.find(key);

@@ -26,6 +26,9 @@ public:
     // None when admitted (the event is then counted in every window); else how long until the fullest
     // window has room again.
     std::optional<platform::TimeSpan> Admit(const Windows& windows);
+    // For a window that refuses nothing: whether it is full, and counting one event in it.
+    bool IsFull(const std::string& key, const RateLimit& limit);
+    void Note(const std::string& key, const RateLimit& limit);
     // Takes back one event of a window, for a failure that turned out a success (failed sign-ins are
     // counted before the password check, so parallel guesses count too).
     void Release(const std::string& key);

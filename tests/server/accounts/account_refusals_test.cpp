@@ -1,5 +1,6 @@
 // Requests the account service must refuse: one row per rule, each answered with its status and error name
-// and changing nothing (row counts, outbox). Also: an unknown address and a wrong password look the same.
+// and changing nothing (row counts, outbox). Also: an unknown address and a wrong password look the same, and
+// names stored under the older letter-case rule still refuse their look-alikes after a restart.
 #include "tests/server/accounts/account_service_fixture.h"
 
 namespace kelvo::server::accounts::testing {
@@ -60,6 +61,14 @@ const std::vector<RefusalCase>& Cases() {
          TicketUse::None, 400, "InvalidParams", "Email"},
         {"e-mail with a control character", "RegisterPlayFabUser", Body(Registration("some\tone@example.org", ok, nullptr)),
          TicketUse::None, 400, "InvalidParams", "Email"},
+        {"e-mail with markup", "RegisterPlayFabUser", Body(Registration("<b>ann</b>@example.org", ok, nullptr)),
+         TicketUse::None, 400, "InvalidParams", "Email"},
+        {"e-mail with markup at sign-in", "LoginWithEmailAddress", Body({{"Email", "ann@example.org>"}, {"Password", ok}}),
+         TicketUse::None, 400, "InvalidParams", "Email"},
+        {"e-mail with markup for a recovery mail", "SendAccountRecoveryEmail",
+         Body({{"Email", "<ann@example.org"}, {"TitleId", platform::accounts::DefaultTitleId},
+               {"EmailTemplateId", platform::accounts::DefaultEmailTemplateId}}),
+         TicketUse::None, 400, "InvalidParams", "Email"},
         {"e-mail of 4 characters", "RegisterPlayFabUser", Body(Registration("a@b.", ok, nullptr)), TicketUse::None, 400,
          "InvalidParams", "Email"},
         {"e-mail of 255 characters", "RegisterPlayFabUser",
@@ -78,6 +87,14 @@ const std::vector<RefusalCase>& Cases() {
          Body(Registration("new@example.org", ok, std::string(17, 'n'))), TicketUse::None, 400, "InvalidParams", "DisplayName"},
         {"display name with a control character", "UpdateUserTitleDisplayName", Body({{"DisplayName", "Ann\x01Lee"}}),
          TicketUse::Ann, 400, "InvalidParams", "DisplayName"},
+        {"display name with a zero-width space", "RegisterPlayFabUser",
+         Body(Registration("new@example.org", ok, "An\u200Bn")), TicketUse::None, 400, "InvalidParams", "DisplayName"},
+        {"display name with a right-to-left override", "UpdateUserTitleDisplayName", Body({{"DisplayName", "\u202Ennikta"}}),
+         TicketUse::Ann, 400, "InvalidParams", "DisplayName"},
+        {"display name with a direction isolate", "UpdateUserTitleDisplayName", Body({{"DisplayName", "Ann\u2067Lee"}}),
+         TicketUse::Ann, 400, "InvalidParams", "DisplayName"},
+        {"display name with a soft hyphen", "RegisterPlayFabUser",
+         Body(Registration("new@example.org", ok, "Ann\u00ADLee")), TicketUse::None, 400, "InvalidParams", "DisplayName"},
         {"display name of the wrong type", "UpdateUserTitleDisplayName", Body({{"DisplayName", true}}), TicketUse::Ann, 400,
          "InvalidParams", "DisplayName"},
         // Unique keys ignore letter case; taken never answers 409.
@@ -85,6 +102,12 @@ const std::vector<RefusalCase>& Cases() {
          TicketUse::None, 400, "EmailAddressNotAvailable", nullptr},
         {"display name taken in another letter case", "RegisterPlayFabUser", Body(Registration("new@example.org", ok, "aNN")),
          TicketUse::None, 400, "NameNotAvailable", nullptr},
+        {"display name taken in look-alike letters", "RegisterPlayFabUser",
+         Body(Registration("new@example.org", ok, "\u0410nn")), TicketUse::None, 400, "NameNotAvailable", nullptr},
+        {"display name taken in full-width letters", "RegisterPlayFabUser",
+         Body(Registration("new@example.org", ok, "\uFF21\uFF4E\uFF4E")), TicketUse::None, 400, "NameNotAvailable", nullptr},
+        {"update to a name another account holds, in look-alike letters", "UpdateUserTitleDisplayName",
+         Body({{"DisplayName", "B\u043Eb"}}), TicketUse::Ann, 400, "NameNotAvailable", nullptr},
         {"update to a name another account holds", "UpdateUserTitleDisplayName", Body({{"DisplayName", "BOB"}}), TicketUse::Ann,
          400, "NameNotAvailable", nullptr},
         {"a user name asked for", "RegisterPlayFabUser",
@@ -137,7 +160,7 @@ class AccountRefusalsTest : public AccountServiceFixture {
 protected:
     void SetUp() override {
         // No throttling here: every row must reach its own rule.
-        Start([](embedded::EmbeddedServicesOptions& o) { o.Accounts.Limits = AccountLimits{{}, {}, {}, {}, {}, {}, {}}; });
+        Start([](embedded::EmbeddedServicesOptions& o) { o.Accounts.Limits = NoLimits(); });
         annTicket = Register("ann@example.org", "good password", "Ann");
         Confirm("ann@example.org", annTicket);
         bobTicket = Register("bob@example.org", "good password", "Bob");
@@ -286,6 +309,41 @@ TEST_F(AccountRefusalsTest, AVerificationLinkIsBoundToItsAddress) {
         db.Prepare("UPDATE accounts SET email = ?1, email_key = ?1 WHERE display_name = 'Bob'").Bind(1, "bob2@example.org").Run();
     }
     EXPECT_EQ(PostForm("/account/verify", {{"token", verify}}).Status, 404);
+}
+
+class StoredNamesTest : public AccountServiceFixture {};
+
+TEST_F(StoredNamesTest, NamesStoredUnderTheAsciiRuleAreMatchedByTheirFoldedFormAfterARestart) {
+    Register("ann@example.org", "good password", "Ann");
+    Register("bob@example.org", "good password", "Bob");
+    Register("carol@example.org", "good password", "Carol");
+    services.reset();
+    {
+        // As the older rule stored them: only ASCII letters lowered. Bob's and Carol's now fold to one key.
+        SqliteDatabase db(DataFolder() / "accounts.sqlite3");
+        auto set = [&](const char* email, const char* name, const char* key) {
+            db.Prepare("UPDATE accounts SET display_name = ?1, display_name_key = ?2 WHERE email = ?3")
+                .Bind(1, std::string(name))
+                .Bind(2, std::string(key))
+                .Bind(3, std::string(email))
+                .Run();
+        };
+        set("ann@example.org", "\xC3\x89LISE", "\xC3\x89lise");
+        set("bob@example.org", "\xEF\xBC\xA2ob", "\xEF\xBC\xA2ob");
+        set("carol@example.org", "bob", "bob");
+    }
+    Start();
+    for (const char* email : {"ann@example.org", "bob@example.org", "carol@example.org"})
+        SignIn(email, "good password");
+    auto registration = [&](const std::string& email, const std::string& name) {
+        return Post("RegisterPlayFabUser", {{"Email", email}, {"Password", "good password"}, {"DisplayName", name}});
+    };
+    EXPECT_EQ(registration("dan@example.org", "\xC3\xA9lise").Error(), "NameNotAvailable");
+    EXPECT_EQ(registration("dan@example.org", "BOB").Error(), "NameNotAvailable");
+    EXPECT_EQ(registration("dan@example.org", "Dan").Status, 200);
+    Reply info = Post("GetAccountInfo", json::object(), SignIn("bob@example.org", "good password"));
+    EXPECT_EQ(info.Body["AccountInfo"]["TitleInfo"]["DisplayName"], "\xEF\xBC\xA2ob")
+        << "stored names stay as they are";
 }
 
 }  // namespace

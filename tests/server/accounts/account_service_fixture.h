@@ -40,6 +40,18 @@ struct Reply {
     }
 };
 
+// Every window off (a limit of 0 is no limit).
+inline AccountLimits NoLimits() {
+    AccountLimits l;
+    for (RateLimit* r :
+         {&l.FailedSignInsPerAddress, &l.FailedSignInsPerClient, &l.SignInsPerClient, &l.RegistrationsPerClient,
+          &l.MailsPerAddress, &l.MailsPerAddressDaily, &l.MailsPerClient, &l.FailedSignInsPerAddressAndClient,
+          &l.DisplayNameChangesPerAccount, &l.DisplayNameChangesPerClient}) {
+        *r = {};
+    }
+    return l;
+}
+
 class AccountServiceFixture : public ::testing::Test {
 protected:
     void SetUp() override { Start(); }

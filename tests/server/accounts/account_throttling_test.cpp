@@ -14,7 +14,7 @@ class AccountThrottlingTest : public AccountServiceFixture {
 protected:
     void StartWith(const std::function<void(AccountLimits&)>& set) {
         Start([&](embedded::EmbeddedServicesOptions& o) {
-            o.Accounts.Limits = AccountLimits{{}, {}, {}, {}, {}, {}, {}};
+            o.Accounts.Limits = NoLimits();
             set(o.Accounts.Limits);
         });
     }
@@ -24,8 +24,8 @@ protected:
     }
 };
 
-TEST_F(AccountThrottlingTest, FailedSignInsPerAddressBlockEvenTheRightPasswordUntilTheWindowMoves) {
-    StartWith([](AccountLimits& l) { l.FailedSignInsPerAddress = {3, 60}; });
+TEST_F(AccountThrottlingTest, FailedSignInsFromASourceBlockItEvenWithTheRightPasswordUntilTheWindowMoves) {
+    StartWith([](AccountLimits& l) { l.FailedSignInsPerAddressAndClient = {3, 60}; });
     Register("ann@example.org", "good password", "Ann");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Post("LoginWithEmailAddress", SignInBody("ann@example.org", "bad password")).Status, 401);
     clock.Advance(TimeSpan::FromSeconds(20));
@@ -39,8 +39,28 @@ TEST_F(AccountThrottlingTest, FailedSignInsPerAddressBlockEvenTheRightPasswordUn
     EXPECT_EQ(Post("LoginWithEmailAddress", SignInBody("ann@example.org", "good password")).Status, 200);
 }
 
+TEST_F(AccountThrottlingTest, FailuresFromOtherSourcesNeverLockTheOwnerOut) {
+    StartWith([](AccountLimits& l) {
+        l.FailedSignInsPerAddressAndClient = {3, 900};
+        l.FailedSignInsPerAddress = {3, 900};
+    });
+    Register("ann@example.org", "good password", "Ann");
+    auto signIn = [&](const std::string& client, const std::string& password) {
+        return Service().HandleRequest("LoginWithEmailAddress", client, std::nullopt,
+                                       SignInBody("ann@example.org", password).dump());
+    };
+    // Two attackers use up their own windows on Ann's address, and then some.
+    for (const std::string attacker : {"203.0.113.7", "203.0.113.8"}) {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(signIn(attacker, "guess " + std::to_string(i)).Status, 401);
+        EXPECT_EQ(signIn(attacker, "good password").Status, 429) << "the attacker's source is locked out";
+    }
+    AccountAnswer owner = signIn("198.51.100.2", "good password");
+    EXPECT_EQ(owner.Status, 200) << owner.Body;
+    EXPECT_EQ(signIn("198.51.100.3", "bad password").Status, 401) << "a new source may still fail, and is told so";
+}
+
 TEST_F(AccountThrottlingTest, ParallelGuessesCannotSlipPastTheLimitTogether) {
-    StartWith([](AccountLimits& l) { l.FailedSignInsPerAddress = {3, 60}; });
+    StartWith([](AccountLimits& l) { l.FailedSignInsPerAddressAndClient = {3, 60}; });
     Register("ann@example.org", "good password", "Ann");
     constexpr int Guesses = 8;
     std::latch start(Guesses);
@@ -58,7 +78,7 @@ TEST_F(AccountThrottlingTest, ParallelGuessesCannotSlipPastTheLimitTogether) {
 }
 
 TEST_F(AccountThrottlingTest, UnknownAddressesCountLikeKnownOnes) {
-    StartWith([](AccountLimits& l) { l.FailedSignInsPerAddress = {2, 60}; });
+    StartWith([](AccountLimits& l) { l.FailedSignInsPerAddressAndClient = {2, 60}; });
     for (int i = 0; i < 2; ++i) EXPECT_EQ(Post("LoginWithEmailAddress", SignInBody("ghost@example.org", "whatever1")).Status, 401);
     EXPECT_EQ(Post("LoginWithEmailAddress", SignInBody("ghost@example.org", "whatever1")).Status, 429);
 }
@@ -94,6 +114,46 @@ TEST_F(AccountThrottlingTest, RegistrationsPerClient) {
     EXPECT_EQ(Rows("accounts"), 1);
     clock.Advance(TimeSpan::FromSeconds(3600));
     Register("a2@example.org", "good password", "Second");
+}
+
+TEST_F(AccountThrottlingTest, DeviceAccountsCountAmongTheSourcesRegistrations) {
+    StartWith([](AccountLimits& l) { l.RegistrationsPerClient = {2, 3600}; });
+    Register("a1@example.org", "good password", "First");
+    auto device = [&](const std::string& id) {
+        return Post("LoginWithCustomID", {{"CustomId", id}, {"CreateAccount", true}});
+    };
+    EXPECT_EQ(device("device-0000000000000001").Status, 200);
+    Reply blocked = device("device-0000000000000002");
+    EXPECT_EQ(blocked.Status, 429);
+    EXPECT_EQ(blocked.RetryAfter, "3600");
+    EXPECT_EQ(Rows("accounts"), 2);
+    EXPECT_EQ(device("device-0000000000000001").Body["NewlyCreated"], false)
+        << "signing in an existing device is no registration";
+    EXPECT_EQ(Post("RegisterPlayFabUser", {{"Email", "a2@example.org"}, {"Password", "good password"}}).Status, 429);
+    clock.Advance(TimeSpan::FromSeconds(3600));
+    EXPECT_EQ(device("device-0000000000000002").Body["NewlyCreated"], true);
+}
+
+TEST_F(AccountThrottlingTest, DisplayNameChangesPerAccountAndPerClient) {
+    StartWith([](AccountLimits& l) {
+        l.DisplayNameChangesPerAccount = {2, 3600};
+        l.DisplayNameChangesPerClient = {3, 3600};
+    });
+    std::string ann = Register("ann@example.org", "good password", "Ann");
+    std::string bob = Register("bob@example.org", "good password", "Bob");
+    auto rename = [&](const std::string& ticket, const std::string& name) {
+        return Post("UpdateUserTitleDisplayName", {{"DisplayName", name}}, ticket);
+    };
+    EXPECT_EQ(rename(ann, "Ann One").Status, 200);
+    EXPECT_EQ(rename(ann, "Bob").Error(), "NameNotAvailable") << "a refused name counts: names are not to be probed";
+    Reply blocked = rename(ann, "Ann Two");
+    EXPECT_EQ(blocked.Status, 429);
+    EXPECT_EQ(blocked.RetryAfter, "3600");
+    EXPECT_EQ(rename(bob, "Bob One").Status, 200);
+    EXPECT_EQ(rename(bob, "Bob Two").Status, 429) << "three changes from this source in the hour";
+    clock.Advance(TimeSpan::FromSeconds(3600));
+    EXPECT_EQ(rename(ann, "Ann Two").Status, 200);
+    EXPECT_EQ(Post("GetAccountInfo", json::object(), ann).Body["AccountInfo"]["TitleInfo"]["DisplayName"], "Ann Two");
 }
 
 TEST_F(AccountThrottlingTest, MailsPerAddressOneAMinuteAndAFewADayForKnownAndUnknownAddresses) {
