@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/localization/localization_manager.h"
+#include "app/messages/message_formatter.h"
 #include "app/messages/message_provider.h"
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_scene.h"
@@ -172,6 +173,11 @@ TEST_P(KelvoLabelFitTest, EveryLabelOfEveryScreenFitsItsBox) {
     kelvo_ui::RoomSettingsController* panel = scene.Lobby().settingsPanel;
     ASSERT_TRUE(panel && panel->GetGameObject()->ActiveInHierarchy());
     EXPECT_EQ("", Overflowing(objects)) << "the default settings panel";
+    // The timer's value reads in the language too.
+    ui::Text* timerValue = panel->GetGameObject()->FindChild("TimerValue")->GetComponentInChildren<ui::Text>();
+    EXPECT_EQ(kelvo_ui::MessageFormatter::Format(kelvo_ui::MessageKey::Label_TimerFormat, "Seconds",
+                                                 static_cast<int>(panel->timerDurationSlider->Value())),
+              timerValue->GetText());
     app.Press(panel->closeButton.Get());
 
     // A local deal: the bids, then the play, with the bots on every seat.
