@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/messages/ui_text.h"
 #include "game_model/game_data.h"
 #include "match/network_kelvo.h"
 #include "online/i_room_rows_lobby.h"
@@ -106,7 +107,8 @@ host::Routine HoldToKickHandler::KickHoldRoutine() {
         elapsed += host::FrameClock::Current().DeltaTime();
         if (elapsed >= KICK_HOLD_DURATION) break;
         if (kelvo::platform::ui::Text* label = textLabel.Get()) {
-            label->SetText(Format("Kick {0}", static_cast<int>(std::ceil(KICK_HOLD_DURATION - elapsed))));
+            label->SetText(Format(UiText::Get(UiTextKey::Room_KickCountdown),
+                                  static_cast<int>(std::ceil(KICK_HOLD_DURATION - elapsed))));
         }
     }
     // Whoever holds the seat now: the record may have changed, or lost its player, during the hold.

@@ -1,6 +1,7 @@
 // Builds the lobby's screen.
 #include "online/lobby_scene_builder.h"
 
+#include "app/messages/message_provider.h"
 #include "online/match_making.h"
 #include "online/player_list_item.h"
 #include "online/room_list_item.h"
@@ -87,6 +88,34 @@ ui::Dropdown* MakeDropdown(Scene& scene, GameObject* parent, const std::string& 
     return dropdown;
 }
 
+// The timer slider's value in the current locale's words: the catalogue's timer label, its seconds in the
+// display's one placeholder, written again whenever the locale changes.
+class TimerFormatFollowsLocale final : public kelvo::platform::host::Component {
+public:
+    kelvo::platform::host::Ref<SliderValueDisplay> display;
+
+    void Apply() {
+        SliderValueDisplay* shown = display.Get();
+        if (!shown) return;
+        std::string format = MessageProvider::GetShapedTemplate(MessageKey::Label_TimerFormat);
+        const std::string seconds = "{Seconds}";
+        for (size_t at = format.find(seconds); at != std::string::npos; at = format.find(seconds, at)) {
+            format.replace(at, seconds.size(), "{0}");
+        }
+        shown->format = format;
+        if (shown->slider && shown->valueLabel) shown->UpdateLabel(shown->slider->Value());
+    }
+
+protected:
+    void Awake() override {
+        handle_ = MessageProvider::OnLocaleChanged().Add([this] { Apply(); });
+    }
+    void OnDestroy() override { MessageProvider::OnLocaleChanged().Remove(handle_); }
+
+private:
+    int handle_ = 0;
+};
+
 // A row of the lobby's room list: its name and occupancy, the in-progress marker and the settings button
 // that only the new-table row shows.
 GameObject* RoomRowTemplate(Scene& scene, GameObject* parent) {
@@ -152,6 +181,9 @@ RoomSettingsController* SettingsPanel(Scene& scene, GameObject* parent) {
         Box(scene, panel, "TimerValue", {0.5f, 0.5f}, {130, 100}, {460, 40})->AddComponent<SliderValueDisplay>();
     sliderDisplay->slider = slider;
     sliderDisplay->valueLabel = Label(scene, sliderDisplay->GetGameObject(), "Text", "", 22, kLight);
+    auto* timerFormat = sliderDisplay->GetGameObject()->AddComponent<TimerFormatFollowsLocale>();
+    timerFormat->display = sliderDisplay;
+    timerFormat->Apply();
     settings->scoreLimitLabel = Label(scene, Box(scene, panel, "ScoreLabel", {0.5f, 0.5f}, {-250, 20}, {300, 54}),
                                       "Text", "", 26, kLight, ui::HorizontalAlignment::Left);
     settings->scoreLimitDropdown = MakeDropdown(scene, panel, "ScoreLimit", {130, 20});

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/messages/message_provider.h"
 #include "game_model/game_data.h"
 #include "game_model/game_lifecycle_state.h"
 #include "game_model/room_seating_logic.h"
@@ -386,8 +387,10 @@ host::Routine PlayerListItem::BotLockHoldRoutine() {
         elapsed += host::FrameClock::Current().DeltaTime();
         if (elapsed >= BOT_LOCK_HOLD_DURATION) break;
         if (playerNameText) {
-            playerNameText->SetText(Format("{0} {1}", isLocked() ? "Unlock" : "Lock",
-                                           static_cast<int>(std::ceil(BOT_LOCK_HOLD_DURATION - elapsed))));
+            playerNameText->SetText(Format(
+                "{0} {1}",
+                MessageProvider::GetShapedTemplate(isLocked() ? MessageKey::Label_Unlock : MessageKey::Label_Lock),
+                static_cast<int>(std::ceil(BOT_LOCK_HOLD_DURATION - elapsed))));
         }
     }
     botLockHold_ = {};

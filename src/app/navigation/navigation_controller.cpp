@@ -9,6 +9,7 @@
 #include "app/localization/localization_manager.h"
 #include "app/messages/message_formatter.h"
 #include "app/messages/message_provider.h"
+#include "app/messages/ui_text.h"
 #include "app/navigation/main_menu_controller.h"
 #include "app/settings/preference_keys.h"
 #include "app/sounds/sound_manager.h"
@@ -438,8 +439,8 @@ Task<void> NavigationController::PostAuthContinue() {
         Log::Warning(Format("[Navigation] Version check failed: {0}", failure));
         AuthRuntime::SetState(std::nullopt);
         if (auto* banner = connectionStatusManager.Get()) {
-            banner->UpdateText(Owner::MainMenu,
-                               MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", failure));
+            banner->UpdateText(Owner::MainMenu, MessageFormatter::Format(MessageKey::AuthError_Generic, "Message",
+                                                                         UiText::ServiceMessage(failure)));
             banner->SetProcessing(Owner::MainMenu, false);
         }
         co_return;

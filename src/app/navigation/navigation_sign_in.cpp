@@ -7,6 +7,7 @@
 #include "app/localization/localization_manager.h"
 #include "app/messages/message_formatter.h"
 #include "app/messages/message_provider.h"
+#include "app/messages/ui_text.h"
 #include "app/navigation/navigation_controller.h"
 #include "app/settings/preference_keys.h"
 #include "platform/core/format.h"
@@ -260,8 +261,8 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
                 b->UpdateText(Owner::MainMenu, Message(createMode ? MessageKey::AuthError_EmailAlreadyRegistered
                                                                   : MessageKey::AuthError_PleaseTryAgain));
             } else {
-                b->UpdateText(Owner::MainMenu,
-                              MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", e.what()));
+                b->UpdateText(Owner::MainMenu, MessageFormatter::Format(MessageKey::AuthError_Generic, "Message",
+                                                                        UiText::ServiceMessage(e.what())));
             }
         }
         if (e.HttpCode == 429) nextAuthAllowedTime = Now() + TooManyRequestsBackOffSeconds;
@@ -272,8 +273,8 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
     } catch (const std::exception& e) {
         if (!self) co_return;
         if (auto* b = banner()) {
-            b->UpdateText(Owner::MainMenu,
-                          MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", e.what()));
+            b->UpdateText(Owner::MainMenu, MessageFormatter::Format(MessageKey::AuthError_Generic, "Message",
+                                                                    UiText::ServiceMessage(e.what())));
         }
     }
     if (!self) co_return;

@@ -287,7 +287,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     terms->SetColor(kInk);
     terms->SetRichText(false);
     terms->SetRaycastTarget(false);
-    GameObject* acceptRow = Box(scene, sheet, "Accept", {0.5f, 0}, {-120, 50}, {600, 40});
+    // Two lines' height: the sentence wraps in the languages that say it at length.
+    GameObject* acceptRow = Box(scene, sheet, "Accept", {0.5f, 0}, {-120, 50}, {600, 56});
     GameObject* box = Box(scene, acceptRow, "Toggle", {0, 0.5f}, {16, 0}, {28, 28});
     auto* acceptToggle = box->AddComponent<ui::Toggle>();
     acceptToggle->targetGraphic = Fill(box, kInk, true);
@@ -297,6 +298,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     acceptToggle->graphic = Fill(check, kFelt);
     ui::Text* acceptLabel = Label(scene, acceptRow, "Label", "", 18, kInk, ui::HorizontalAlignment::Left);
     acceptLabel->Transform()->SetOffsetMin({44, 0});
+    acceptLabel->SetWordWrapping(true);
     ui::Button* close = MakeButton(scene, sheet, "Close", {0, 0}, {200, 48});
     close->Transform()->SetAnchors({1, 0}, {1, 0});
     close->Transform()->SetAnchoredPosition({-130, 50});

@@ -7,6 +7,7 @@
 #include "app/localization/localization_manager.h"
 #include "app/messages/message_formatter.h"
 #include "app/messages/message_provider.h"
+#include "app/messages/ui_text.h"
 #include "app/settings/preference_keys.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
@@ -176,7 +177,8 @@ SignInController::Task<> SignInController::RunAuth(Operation op) {
     }
     if (!life->alive) co_return;
     if (failed) {
-        ShowStatus(MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", failure), true);
+        ShowStatus(MessageFormatter::Format(MessageKey::AuthError_Generic, "Message", UiText::ServiceMessage(failure)),
+                   true);
         co_return;
     }
     if (!goOn) co_return;

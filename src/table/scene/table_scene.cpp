@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "app/localization/localized_label.h"
 #include "platform/host/application_state.h"
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
@@ -165,9 +166,10 @@ void Stretch(GameObject* o, float inset = 0) {
 }
 
 ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const std::string& text, float size,
-                Color color, ui::HorizontalAlignment align = ui::HorizontalAlignment::Center) {
+                Color color, ui::HorizontalAlignment align = ui::HorizontalAlignment::Center, float insetY = 6) {
     GameObject* o = scene.CreateObject(name, parent);
     Stretch(o, 6);
+    o->Transform().SetSizeDelta({-12, -2 * insetY});
     auto* t = o->AddComponent<ui::Text>();
     t->SetText(text);
     t->SetFontSize(size);
@@ -177,17 +179,17 @@ ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const
     return t;
 }
 
-ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption,
+ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, kelvo_ui::UiTextKey caption,
                        Vector2 point, Vector2 size) {
     GameObject* o = PlayBox(scene, parent, name, point, size);
     auto* image = Fill(o, kButton, true);
     auto* button = o->AddComponent<ui::Button>();
     button->targetGraphic = image;
-    Label(scene, o, "Label", caption, 26, Color::FromRgba32(0x20, 0x20, 0x20));
+    kelvo_ui::LocalizedLabel::Attach(Label(scene, o, "Label", "", 26, Color::FromRgba32(0x20, 0x20, 0x20)), caption);
     return button;
 }
 
-ui::Toggle* MakeToggle(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption,
+ui::Toggle* MakeToggle(Scene& scene, GameObject* parent, const std::string& name, kelvo_ui::UiTextKey caption,
                        Vector2 point) {
     GameObject* o = PlayBox(scene, parent, name, point, {330, 48});
     auto* back = Fill(o, kPanel, true);
@@ -198,7 +200,8 @@ ui::Toggle* MakeToggle(Scene& scene, GameObject* parent, const std::string& name
     GameObject* check = Box(scene, box, "Checkmark", {0.5f, 0.5f}, {0, 0}, {20, 20});
     toggle->graphic = Fill(check, kelvo_ui::KelvoColorPalette::Accent::Success);
     GameObject* text = Box(scene, o, "LabelArea", {0, 0.5f}, {195, 0}, {270, 48});
-    Label(scene, text, "Label", caption, 22, kLight, ui::HorizontalAlignment::Left);
+    kelvo_ui::LocalizedLabel::Attach(Label(scene, text, "Label", "", 22, kLight, ui::HorizontalAlignment::Left),
+                                     caption);
     toggle->SetIsOnWithoutNotify(false);
     return toggle;
 }
@@ -314,7 +317,9 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     ui::Text* scores = Label(scene, scoreBox, "Text", "0-0", 40, kLight);
     scores->SetBold(true);
     GameObject* scoreCaption = Box(scene, scoresItem, "Caption", {0.5f, 0}, {0, 18}, {SidePanelThickness - 24, 30});
-    Label(scene, scoreCaption, "Text", "Us - Them", 18, kLight);
+    kelvo_ui::LocalizedLabel::Attach(
+        Label(scene, scoreCaption, "Text", "", 18, kLight, ui::HorizontalAlignment::Center, 0),
+        kelvo_ui::UiTextKey::Table_ScoreCaption);
 
     GameObject* partValueItem = Box(scene, bar, "PartValue", {0.5f, 0.5f}, {0, 0}, {SidePanelThickness - 24, 72});
     GameObject* contractBox = Box(scene, partValueItem, "Contract", {0, 0.5f}, {40, 0}, {80, 60});
@@ -331,7 +336,9 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     // bar on the right (see the arrangement below).
     GameObject* lastPanel = Box(scene, bar, "LastTrick", {0.5f, 0.5f}, {0, 0}, {240, 110});
     GameObject* lastTitle = Box(scene, lastPanel, "Title", {0.5f, 1}, {0, -13}, {220, 26});
-    Label(scene, lastTitle, "Text", "Last trick", 20, kLight);
+    kelvo_ui::LocalizedLabel::Attach(
+        Label(scene, lastTitle, "Text", "", 20, kLight, ui::HorizontalAlignment::Center, 0),
+        kelvo_ui::UiTextKey::Table_LastTrick);
     GameObject* lastSlots[4];
     for (int i = 0; i < 4; ++i) {
         lastSlots[i] = Box(scene, lastPanel, "LastPlayed" + std::to_string(i + 1), {0.5f, 0}, {0, 0}, cardSize);
@@ -362,16 +369,19 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     dropdown->captionText = Label(scene, bid, "Caption", "", 26, Color::Black(), ui::HorizontalAlignment::Left);
     dropdown->listColor = Color::FromRgba32(0xDD, 0xE6, 0xF0);
     bid->SetActive(false);
-    ui::Button* confirm =
-        MakeButton(scene, table, "ConfirmEngagement", "Bid", {PlayingAreaWidth - 360, 300}, {180, 56});
+    ui::Button* confirm = MakeButton(scene, table, "ConfirmEngagement", kelvo_ui::UiTextKey::Table_Bid,
+                                     {PlayingAreaWidth - 360, 300}, {180, 56});
     confirm->GetGameObject()->SetActive(false);
-    ui::Button* sing = MakeButton(scene, table, "Sing", "Sing", {PlayingAreaWidth - 360, 236}, {180, 56});
+    ui::Button* sing =
+        MakeButton(scene, table, "Sing", kelvo_ui::UiTextKey::Table_Sing, {PlayingAreaWidth - 360, 236}, {180, 56});
 
     // Toggles and the copy button, top right.
-    ui::Toggle* showOpponents =
-        MakeToggle(scene, table, "HideOpponents", "Show all cards", {PlayingAreaWidth - 190, 1030});
-    ui::Toggle* autoplay = MakeToggle(scene, table, "BotToggle", "Autoplay", {PlayingAreaWidth - 190, 974});
-    ui::Button* copy = MakeButton(scene, table, "CopyGameData", "Copy game", {320, 205}, {200, 48});
+    ui::Toggle* showOpponents = MakeToggle(scene, table, "HideOpponents", kelvo_ui::UiTextKey::Table_ShowAllCards,
+                                           {PlayingAreaWidth - 190, 1030});
+    ui::Toggle* autoplay =
+        MakeToggle(scene, table, "BotToggle", kelvo_ui::UiTextKey::Table_Autoplay, {PlayingAreaWidth - 190, 974});
+    ui::Button* copy =
+        MakeButton(scene, table, "CopyGameData", kelvo_ui::UiTextKey::Table_CopyGame, {320, 205}, {240, 48});
 
     // The message log, left, and the result text in the middle.
     GameObject* messages = PlayBox(scene, table, "GameMessages", {410, 330}, {380, 160});

@@ -277,5 +277,36 @@ TEST_F(SignInFormTest, ALanguageChangeRefreshesTheStatusOnlyWhileNoActionRuns) {
     EXPECT_EQ(Message(MessageKey::Auth_SigningIn), BannerText());
 }
 
+TEST_F(SignInFormTest, TransportFailuresShowInTheUsersLanguage) {
+    assets.Write("Localization/fr.json",
+                 R"({"messages": [{"key": "AuthError_Generic", "value": "Erreur : {Message}"}]})");
+    assets.Write("Localization/Interface/fr.json",
+                 R"({"messages": [{"key": "Service_Unreachable", "value": "Le service des comptes est injoignable"},
+                                  {"key": "Service_OperationTimedOut", "value": "Pas de réponse au bout de {0} ms"}]})");
+    MessageProvider::SetLocale("fr");
+    StartOnSignInScreen();
+    const std::pair<std::function<void(TaskCompletionSource<AuthState>&)>, std::string> cases[] = {
+        {[](auto& s) {
+             s.TrySetException(PlayFabAuthException(400, std::string("ServiceUnavailable"),
+                                                    "The account service could not be reached", std::nullopt));
+         },
+         "Erreur : Le service des comptes est injoignable"},
+        {[](auto& s) { s.TrySetException(std::runtime_error("Operation timed out after 10000ms")); },
+         "Erreur : Pas de réponse au bout de 10000 ms"},
+        {[](auto& s) {
+             s.TrySetException(PlayFabAuthException(500, std::string("InternalError"), "disk full", std::nullopt));
+         },
+         "Erreur : disk full"},
+    };
+    for (const auto& [fail, text] : cases) {
+        navigation->nextAuthAllowedTime = 0;
+        Fill("ann@example.org", "secret1");
+        primary->onClick.Invoke();
+        fail(service->logins.back());
+        Frame();
+        EXPECT_EQ(text, BannerText());
+    }
+}
+
 }  // namespace
 }  // namespace kelvo_ui::testing

@@ -1,0 +1,222 @@
+// Every label of the app's own screens fits its box in each of the three languages, at 1280 x 720: the
+// sign-in screen in both modes, the main menu with More open, the legal notice, the settings panel, a local
+// deal at the table, the online lobby, the room creation panel and a room's page as its master. The real
+// scene runs over our services in-process on 127.0.0.1 (temporary folders, the minimum hash cost), on a
+// virtual clock, each step bounded in frames and in time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/localization/localization_manager.h"
+#include "app/messages/message_formatter.h"
+#include "app/messages/message_provider.h"
+#include "app/program/kelvo_app.h"
+#include "app/program/kelvo_scene.h"
+#include "app/program/kelvo_services.h"
+#include "app/shell/message_queue_banner.h"
+#include "online/match_making.h"
+#include "online/room_settings_controller.h"
+#include "platform/core/process_state.h"
+#include "platform/core/thread_pool.h"
+#include "platform/core/time.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/main_thread_dispatcher.h"
+#include "platform/host/rect_transform.h"
+#include "platform/prefs/file_preference_store.h"
+#include "platform/prefs/preferences.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
+#include "support/temp_folder.h"
+
+namespace kelvo_app {
+namespace {
+
+namespace host = kelvo::platform::host;
+namespace ui = kelvo::platform::ui;
+
+// One start of the app in a language, with the services in-process.
+struct AppRun {
+    AppRun(const std::filesystem::path& root) {
+        store = std::make_shared<kelvo::platform::FilePreferenceStore>(root / "preferences" / "preferences.json");
+        kelvo::platform::Preferences::SetCurrent(store);
+        kelvo::platform::Clock::SetCurrent(&clock);
+        kelvo::platform::TaskPool::SetCurrent(&runner);
+        kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
+        auto options = kelvo::server::embedded::EmbeddedServices::LocalOptions();
+        options.DataFolder = root / "data" / "local-server";
+        options.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
+        services = KelvoServices::Connect(kelvo_ui::AppConfiguration(), std::move(options));
+        kelvo_ui::MessageQueueBanner::Install();
+        engine.AddStage(host::EngineHost::Stage::InputEvents, &roomsServicing);
+        engine.Application().SetScreenSize(1280, 720);
+        KelvoSceneSettings settings;
+        settings.websiteBaseAddress = "https://kelvo.example";
+        settings.accountFront = {kelvo_ui::AppConfiguration().RoomsApplicationId, ""};
+        scene = std::make_unique<KelvoScene>(engine.MainScene(), settings);
+    }
+    ~AppRun() {
+        scene->DestroyAll(engine.MainScene());
+        scene.reset();
+        engine.RemoveStage(&roomsServicing);
+    }
+
+    void Frame() {
+        runner.RunPending();
+        runner.Advance(kelvo::platform::TimeSpan::FromSeconds(1.0 / 30));
+        engine.Tick(1.0 / 30);
+        if (scene->Navigation()->AccountRequestPending()) {
+            runner.RunPending();
+            kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(100));
+        }
+    }
+    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 900) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
+            if (condition()) return true;
+            Frame();
+        }
+        return condition();
+    }
+    bool Settled() {
+        Frame();
+        return FramesUntil([this] { return !scene->Navigation()->AccountRequestPending(); });
+    }
+    void Press(ui::Button* button) {
+        button->onClick.Invoke();
+        Frame();
+    }
+
+    kelvo::platform::VirtualClock clock;
+    kelvo::platform::VirtualTaskRunner runner{clock};
+    std::shared_ptr<kelvo::platform::FilePreferenceStore> store;
+    std::unique_ptr<KelvoServices> services;
+    host::EngineHost engine;
+    ui::UiSystem uiSystem{engine};
+    RoomsServicing roomsServicing;
+    std::unique_ptr<KelvoScene> scene;
+};
+
+std::string PathOf(const host::GameObject* object) {
+    std::string path = object->Name();
+    for (const host::GameObject* o = object->Parent(); o; o = o->Parent()) path = o->Name() + "/" + path;
+    return path;
+}
+
+// Each shown text whose laid-out lines reach past its box, with the sizes; empty when all fit.
+std::string Overflowing(host::Scene& scene) {
+    std::ostringstream found;
+    for (ui::Text* text : scene.FindObjectsByType<ui::Text>()) {
+        if (!text->Enabled() || text->GetText().empty() || !text->Transform()) continue;
+        const host::Rect box = text->Transform()->GetRect();
+        const ui::TextLayout& layout = text->Layout();
+        if (layout.Width() > box.width + 0.5f || layout.Height() > box.height + 0.5f) {
+            found << PathOf(text->GetGameObject()) << " \"" << text->GetText() << "\": " << layout.Width() << " x "
+                  << layout.Height() << " in " << box.width << " x " << box.height << "\n";
+        }
+    }
+    return found.str();
+}
+
+class KelvoLabelFitTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        folder.Write("preferences/preferences.json", "{\"PlayerSettings_Language\": \"" + GetParam() + "\"}");
+        kelvo::platform::ProcessState::ResetAll();
+        run = std::make_unique<AppRun>(folder.Path());
+    }
+    void TearDown() override { run.reset(); }
+
+    kelvo::testing_support::TempFolder folder;
+    std::unique_ptr<AppRun> run;
+};
+
+TEST_P(KelvoLabelFitTest, EveryLabelOfEveryScreenFitsItsBox) {
+    AppRun& app = *run;
+    KelvoScene& scene = *app.scene;
+    host::Scene& objects = app.engine.MainScene();
+    ASSERT_TRUE(app.Settled());
+    ASSERT_EQ(GetParam(), kelvo_ui::LocalizationManager::CurrentLocale());
+    ASSERT_TRUE(scene.SignInCanvas()->ActiveInHierarchy());
+    EXPECT_EQ("", Overflowing(objects)) << "the sign-in screen";
+
+    app.Press(scene.ModeToggleButton());
+    ASSERT_TRUE(scene.Navigation()->isCreateAccountMode);
+    EXPECT_EQ("", Overflowing(objects)) << "the sign-in screen, creating an account";
+
+    scene.SignUpNicknameField()->SetText("Annabelle");
+    scene.EmailField()->SetText("annabelle@example.org");
+    scene.PasswordField()->SetText("secret1");
+    app.Press(scene.PrimaryButton());
+    ASSERT_TRUE(app.Settled());
+    EXPECT_EQ("", Overflowing(objects)) << "the sign-in screen after creating the account";
+    app.Press(scene.PrimaryButton());
+    ASSERT_TRUE(app.Settled());
+    ASSERT_TRUE(scene.MainMenuCanvas()->ActiveInHierarchy());
+    app.Press(scene.MoreButton());
+    EXPECT_EQ("", Overflowing(objects)) << "the main menu with More open";
+
+    scene.Menu()->ShowLicenseOverlay();
+    app.Frame();
+    ASSERT_TRUE(scene.LicenseCanvas()->ActiveInHierarchy());
+    // The terms themselves are a long page of their own; only the notice's controls are labels.
+    scene.LicenseCanvas()->FindChild("Sheet")->FindChild("Terms")->SetActive(false);
+    EXPECT_EQ("", Overflowing(objects)) << "the legal notice";
+    scene.LicenseCanvas()->FindChild("Sheet")->FindChild("Terms")->SetActive(true);
+    scene.LicenseCanvas()->SetActive(false);
+
+    app.Press(scene.SettingsButton());
+    kelvo_ui::RoomSettingsController* panel = scene.Lobby().settingsPanel;
+    ASSERT_TRUE(panel && panel->GetGameObject()->ActiveInHierarchy());
+    EXPECT_EQ("", Overflowing(objects)) << "the default settings panel";
+    // The timer's value reads in the language too.
+    ui::Text* timerValue = panel->GetGameObject()->FindChild("TimerValue")->GetComponentInChildren<ui::Text>();
+    EXPECT_EQ(kelvo_ui::MessageFormatter::Format(kelvo_ui::MessageKey::Label_TimerFormat, "Seconds",
+                                                 static_cast<int>(panel->timerDurationSlider->Value())),
+              timerValue->GetText());
+    app.Press(panel->closeButton.Get());
+
+    // A local deal: the bids, then the play, with the bots on every seat.
+    KelvoApp::StartLocalGame(scene, true);
+    for (int i = 0; i < 20 * 30; ++i) {
+        app.Frame();
+        if (i % 30 == 0) {
+            const std::string overflow = Overflowing(objects);
+            EXPECT_EQ("", overflow) << "the table after " << i / 30 << " s";
+            if (!overflow.empty()) break;
+        }
+    }
+    app.Press(scene.BackButton());
+    ASSERT_TRUE(scene.MainMenuCanvas()->ActiveInHierarchy());
+
+    // The lobby with its public tables and the row that creates one, then a room of our own.
+    app.Press(scene.MultiplayerButton());
+    const kelvo_ui::LobbyScene& lobby = scene.Lobby();
+    ASSERT_TRUE(app.FramesUntil(
+        [&] { return lobby.lobbyCanvas->ActiveInHierarchy() && lobby.matchMaking->IsConnectedAndReady(); }));
+    app.Frame();
+    EXPECT_EQ("", Overflowing(objects)) << "the lobby";
+    lobby.matchMaking->OnCreateRoomButtonClicked();
+    app.Frame();
+    ASSERT_TRUE(panel->GetGameObject()->ActiveInHierarchy());
+    EXPECT_EQ("", Overflowing(objects)) << "the room creation panel";
+    panel->roomNameInput->SetText("");
+    app.Frame();
+    EXPECT_EQ("", Overflowing(objects)) << "the room creation panel, name missing";
+    panel->roomNameInput->SetText("Annabelle");
+    app.Press(panel->createRoomButton.Get());
+    ASSERT_TRUE(app.FramesUntil([&] { return lobby.roomCanvas->ActiveInHierarchy(); }));
+    app.Frame();
+    EXPECT_EQ("", Overflowing(objects)) << "the room's page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KelvoLabelFitTest, ::testing::Values("fr", "en", "da-latn"), [](const auto& info) {
+    return info.param == "da-latn" ? std::string("da_latn") : info.param;
+});
+
+}  // namespace
+}  // namespace kelvo_app
