@@ -102,8 +102,11 @@ void ApplyRoomsLimits(const json& v, platform::RoomsLimits& limits) {
         {"maxRoomPropertiesBytes", &limits.MaxRoomPropertiesBytes},
         {"maxPlayerPropertiesBytes", &limits.MaxPlayerPropertiesBytes},
         {"maxOutboundFrames", &limits.MaxOutboundFrames},
+        {"maxOutboundBytes", &limits.MaxOutboundBytes},
         {"maxConnections", &limits.MaxConnections},
         {"maxConnectionsPerAddress", &limits.MaxConnectionsPerAddress},
+        {"maxPendingConnections", &limits.MaxPendingConnections},
+        {"maxPendingConnectionsPerAddress", &limits.MaxPendingConnectionsPerAddress},
     };
     for (const auto& [name, value] : v.items()) {
         const std::string key = "roomsLimits." + name;

@@ -667,4 +667,15 @@ bool AccountService::IsDisplayNameFree(std::string_view displayName) {
     }
 }
 
+std::optional<std::string> AccountService::DisplayNameOf(std::string_view accountId) {
+    try {
+        auto account = store_.FindById(std::string(accountId));
+        if (!account || !account->DisplayName || account->DisplayName->empty()) return std::nullopt;
+        return account->DisplayName;
+    } catch (const std::exception& e) {
+        Log::Error(platform::Format("[Accounts] Storage failure reading a display name: {0}", e.what()));
+        return std::nullopt;
+    }
+}
+
 }  // namespace kelvo::server::accounts

@@ -88,6 +88,7 @@ public:
     std::optional<std::string> AccountForTicket(std::string_view ticket) override;
     platform::RoomsAuthOutcome CheckRoomsToken(std::string_view accountId, std::string_view token) override;
     bool IsDisplayNameFree(std::string_view displayName) override;
+    std::optional<std::string> DisplayNameOf(std::string_view accountId) override;
 
     const AccountSettings& Settings() const { return settings_; }
     const std::filesystem::path& DataFolder() const { return dataFolder_; }

@@ -20,6 +20,8 @@ public:
     virtual platform::RoomsAuthOutcome CheckRoomsToken(std::string_view accountId, std::string_view token) = 0;
     // False for a name that another account holds (ignoring case) or that breaks the display-name rule.
     virtual bool IsDisplayNameFree(std::string_view displayName) = 0;
+    // The account's display name; none for an unknown account or one without a name.
+    virtual std::optional<std::string> DisplayNameOf(std::string_view accountId) = 0;
 };
 
 }  // namespace kelvo::server::accounts

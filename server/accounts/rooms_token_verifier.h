@@ -10,7 +10,11 @@ namespace kelvo::server::accounts {
 class RoomsTokenVerifier final : public platform::IRoomsAuthVerifier {
 public:
     explicit RoomsTokenVerifier(IAccountDirectory& directory) : directory_(directory) {}
+    // An accepted account's display name comes with the verdict.
     platform::RoomsAuthVerdict Verify(const platform::RoomsAuthValues& values) override;
+    // An account with a display name may show that name only; one without may show a name that keeps the
+    // display-name rules and that no other account holds.
+    std::optional<std::string> NickName(const std::string& accountId, const std::string& asked) override;
 
 private:
     IAccountDirectory& directory_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -50,7 +51,39 @@ public:
     virtual void Wake() = 0;
     virtual void CheckTimers() = 0;
     virtual void Abort() = 0;
+    // Closes with 1001, going away, as the server stops.
+    virtual void GoAway() = 0;
 };
+
+// Lets one line through per interval and counts the rest, so that a fault that repeats fast (a full file
+// table, a flood of refused sockets) cannot flood the log.
+class LogThrottle {
+public:
+    explicit LogThrottle(TimeSpan interval) : interval_(interval) {}
+    // Whether to write a line now; `skipped` tells how many were held back since the last one.
+    bool Allow(DateTime now, std::size_t& skipped) {
+        if (written_ && now - last_ < interval_) {
+            ++held_;
+            return false;
+        }
+        written_ = true;
+        last_ = now;
+        skipped = held_;
+        held_ = 0;
+        return true;
+    }
+
+private:
+    TimeSpan interval_;
+    bool written_ = false;
+    DateTime last_;
+    std::size_t held_ = 0;
+};
+
+const TimeSpan LogInterval = TimeSpan::FromSeconds(10);
+// After a failed accept the next waits, doubling from the first to the longest, until one succeeds.
+const TimeSpan FirstAcceptBackoff = TimeSpan::FromMilliseconds(100);
+const TimeSpan LongestAcceptBackoff = TimeSpan::FromSeconds(1);
 
 }  // namespace
 
@@ -64,15 +97,25 @@ struct RoomsServer::Impl {
           tick(io),
           verifiers(static_cast<unsigned>(std::max(1, options.VerifierThreads))) {}
 
+    // Accept, or the test's fault first.
     void Accept();
+    void AcceptNow();
+    void OnAccepted(tcp::socket socket);
+    // `at`: when the accept failed.
+    void OnAcceptFailed(beast::error_code ec, DateTime at);
+    // On the acceptor's strand: accepts again once a failed accept's wait is over.
+    void CheckAccept();
     void ScheduleTick();
+    // Counts a new connection from the address, or refuses it (false) when it is over the caps.
+    bool Take(const std::string& address);
     void Register(uint64_t id, const std::shared_ptr<ConnectionBase>& connection, const std::string& address);
-    void Unregister(uint64_t id, const std::string& address);
+    // A connection signs in: from the pending budget to the signed-in places; false when those are full.
+    bool Place(uint64_t id);
+    bool SignedInFull() const;
+    void Unregister(uint64_t id);
     void BindPeer(RoomsService::PeerId peer, const std::shared_ptr<ConnectionBase>& connection);
     void UnbindPeer(RoomsService::PeerId peer);
     void WakePeer(RoomsService::PeerId peer);
-    // Whether one more connection from the address stays within the caps (counted at accept).
-    bool WithinCaps(const std::string& address) const;
     void NoteFrame(std::size_t size) {
         std::size_t seen = largestFrame.load();
         while (size > seen && !largestFrame.compare_exchange_weak(seen, size)) {
@@ -92,12 +135,32 @@ struct RoomsServer::Impl {
     net::steady_timer tick;
     std::vector<std::thread> threads;
 
+    struct Entry {
+        std::weak_ptr<ConnectionBase> connection;
+        std::string address;
+        bool placed = false;
+    };
+    struct AddressCount {
+        std::size_t all = 0;
+        std::size_t pending = 0;
+    };
+
     mutable std::mutex mutex;
+    std::condition_variable allGone;
     uint64_t nextConnection = 1;
-    std::map<uint64_t, std::weak_ptr<ConnectionBase>> connections;
+    std::map<uint64_t, Entry> connections;
     std::map<RoomsService::PeerId, std::weak_ptr<ConnectionBase>> byPeer;
-    std::map<std::string, std::size_t> perAddress;
+    std::map<std::string, AddressCount> perAddress;
+    std::size_t pending = 0;
+    std::size_t placed = 0;
     bool stopping = false;
+
+    // The acceptor's strand only.
+    bool acceptWaiting = false;
+    DateTime acceptRetryAt;
+    TimeSpan acceptBackoff;
+    LogThrottle acceptFailures{LogInterval};
+    LogThrottle acceptRefusals{LogInterval};
     std::atomic<std::size_t> largestFrame{0};
 
     // Declared last, so it is joined first: a late verdict then finds the io_context still there.
@@ -111,13 +174,12 @@ namespace {
 template <class Stream>
 class Connection final : public ConnectionBase, public std::enable_shared_from_this<Connection<Stream>> {
 public:
-    Connection(RoomsServer::Impl& server, uint64_t id, std::string address, Stream stream, bool withinCaps)
+    Connection(RoomsServer::Impl& server, uint64_t id, std::string address, Stream stream)
         : server_(server),
           service_(server.service),
           id_(id),
           address_(std::move(address)),
           ws_(std::move(stream)),
-          withinCaps_(withinCaps),
           acceptedAt_(server.clock.UtcNow()),
           lastHeard_(acceptedAt_),
           tokens_(server.limits.RequestBurst),
@@ -144,8 +206,38 @@ public:
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->HardClose("the server stops"); });
     }
 
+    void GoAway() override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->GoAwayHere(); });
+    }
+
 private:
     enum class Stage { Handshaking, AwaitingHello, Verifying, SignedIn, Closing, Done };
+
+    void GoAwayHere() {
+        switch (stage_) {
+            case Stage::Done: return;
+            // No WebSocket yet to close.
+            case Stage::Handshaking: return HardClose("the server stops");
+            case Stage::Closing:
+                // A close already sent is answered or cut off; one still to send goes now.
+                if (!closeSent_) {
+                    DropQueued();
+                    closeCode_ = websocket::close_code::going_away;
+                }
+                return;
+            default: break;
+        }
+        if (peer_) {
+            service_->Release(*peer_);
+            server_.UnbindPeer(*peer_);
+            peer_.reset();
+        }
+        stage_ = Stage::Closing;
+        DropQueued();
+        closeAfterWrites_ = true;
+        closeCode_ = websocket::close_code::going_away;
+        if (!writing_) SendClose(websocket::close_code::going_away);
+    }
 
     void Handshake();
     void AcceptWebSocket() {
@@ -295,9 +387,11 @@ private:
     }
 
     void BeginSignIn(RoomsRequest::Hello hello) {
-        platform::RoomsConnectRequest request{std::move(hello.ApplicationId), std::move(hello.Auth), std::move(hello.NickName)};
-        if (!withinCaps_) return AdmitRefused(RoomsDisconnectCause::MaxCcuReached);
+        platform::RoomsConnectRequest request{std::move(hello.ApplicationId), std::move(hello.Auth),
+                                              std::move(hello.NickName)};
         if (service_->PreCheck(request)) return Admit(request, platform::RoomsAuthVerdict{});
+        // Full already: refused before the verifier is asked.
+        if (server_.SignedInFull()) return AdmitRefused(RoomsDisconnectCause::MaxCcuReached);
         stage_ = Stage::Verifying;
         verifyStarted_ = server_.clock.UtcNow();
         pendingRequest_ = std::move(request);
@@ -330,6 +424,9 @@ private:
 
     void Admit(platform::RoomsConnectRequest request, const platform::RoomsAuthVerdict& verdict) {
         pendingRequest_.reset();
+        if (verdict.Outcome == platform::RoomsAuthOutcome::Accepted && !server_.Place(id_)) {
+            return AdmitRefused(RoomsDisconnectCause::MaxCcuReached);
+        }
         peer_ = service_->Admit(request, verdict);
         server_.BindPeer(*peer_, this->shared_from_this());
         stage_ = Stage::SignedIn;
@@ -363,12 +460,21 @@ private:
 
     void Enqueue(std::string frame) {
         if (stage_ == Stage::Done) return;
-        if (outbound_.size() >= server_.limits.MaxOutboundFrames) {
+        if (outbound_.size() >= server_.limits.MaxOutboundFrames ||
+            outboundBytes_ + frame.size() > server_.limits.MaxOutboundBytes) {
             Log::Warning(Format("[RoomsServer] {0}: stopped reading; dropped", Who()));
             return HardClose("the outbound queue is full");
         }
+        outboundBytes_ += frame.size();
         outbound_.push_back(std::move(frame));
         Write();
+    }
+
+    // Drops the queued frames, all but the one a write under way still reads.
+    void DropQueued() {
+        const std::size_t keep = writing_ && !outbound_.empty() ? 1 : 0;
+        outbound_.erase(outbound_.begin() + static_cast<std::ptrdiff_t>(keep), outbound_.end());
+        outboundBytes_ = keep ? outbound_.front().size() : 0;
     }
 
     void Write() {
@@ -383,9 +489,11 @@ private:
             self->writing_ = false;
             if (self->stage_ == Stage::Done) {
                 self->outbound_.clear();
+                self->outboundBytes_ = 0;
                 return;
             }
             if (ec) return self->Finish();
+            self->outboundBytes_ -= self->outbound_.front().size();
             self->outbound_.pop_front();
             self->Write();
         });
@@ -400,7 +508,7 @@ private:
             peer_.reset();
         }
         stage_ = Stage::Closing;
-        outbound_.erase(outbound_.begin() + (writing_ ? 1 : 0), outbound_.end());
+        DropQueued();
         closeAfterWrites_ = true;
         closeCode_ = code;
         if (!writing_) SendClose(code);
@@ -422,7 +530,7 @@ private:
             case Stage::Handshaking:
                 // Once overdue, the handshake's end refuses the peer; a handshake that never ends is cut
                 // off at the next check.
-                if (now - acceptedAt_ >= limits.HelloLimit) {
+                if (now - acceptedAt_ >= limits.HandshakeLimit) {
                     if (handshakeOverdue_) return HardClose("no handshake in time");
                     handshakeOverdue_ = true;
                 }
@@ -476,8 +584,8 @@ private:
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
         // A write under way still reads its frame until its handler runs.
-        outbound_.erase(outbound_.begin() + (writing_ && !outbound_.empty() ? 1 : 0), outbound_.end());
-        server_.Unregister(id_, address_);
+        DropQueued();
+        server_.Unregister(id_);
     }
 
     std::string Who() const {
@@ -489,7 +597,6 @@ private:
     const uint64_t id_;
     const std::string address_;
     websocket::stream<Stream> ws_;
-    const bool withinCaps_;
     beast::flat_buffer buffer_;
     Stage stage_ = Stage::Handshaking;
     std::optional<RoomsService::PeerId> peer_;
@@ -504,6 +611,7 @@ private:
     double tokens_;
     DateTime lastRefill_;
     std::deque<std::string> outbound_;
+    std::size_t outboundBytes_ = 0;
     bool writing_ = false;
     bool closeAfterWrites_ = false;
     bool closeSent_ = false;
@@ -526,42 +634,116 @@ void Connection<beast::ssl_stream<beast::tcp_stream>>::Handshake() {
 }  // namespace
 
 void RoomsServer::Impl::Accept() {
+    if (options.AcceptFault) {
+        // As a failed accept's handler would, on the acceptor's strand.
+        return net::post(acceptor.get_executor(), [this] {
+            const DateTime at = clock.UtcNow();
+            if (const int fault = options.AcceptFault()) {
+                return OnAcceptFailed(beast::error_code(fault, boost::system::system_category()), at);
+            }
+            AcceptNow();
+        });
+    }
+    AcceptNow();
+}
+
+void RoomsServer::Impl::AcceptNow() {
     acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec) {
-            if (ec != net::error::operation_aborted) Log::Warning(Format("[RoomsServer] Accept failed: {0}", ec.message()));
-            if (!acceptor.is_open()) return;
-            return Accept();
-        }
-        beast::error_code ignored;
-        const auto remote = socket.remote_endpoint(ignored);
-        const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
-        uint64_t id = 0;
-        bool within = false;
-        {
-            std::lock_guard lock(mutex);
-            if (stopping) return;
-            within = WithinCaps(address);
-            id = nextConnection++;
-        }
-        if (tls) {
-            auto made = std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
-                *this, id, address, beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls), within);
-            Register(id, made, address);
-            made->Start();
-        } else {
-            auto made = std::make_shared<Connection<beast::tcp_stream>>(*this, id, address, beast::tcp_stream(std::move(socket)),
-                                                                         within);
-            Register(id, made, address);
-            made->Start();
-        }
+        if (ec) return OnAcceptFailed(ec, clock.UtcNow());
+        acceptBackoff = TimeSpan();
+        OnAccepted(std::move(socket));
         Accept();
     });
 }
 
-bool RoomsServer::Impl::WithinCaps(const std::string& address) const {
-    const auto found = perAddress.find(address);
-    const std::size_t fromAddress = found != perAddress.end() ? found->second : 0;
-    return connections.size() < limits.MaxConnections && fromAddress < limits.MaxConnectionsPerAddress;
+void RoomsServer::Impl::OnAcceptFailed(beast::error_code ec, DateTime now) {
+    if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+    // A peer that gave up before its accept costs nothing; anything else (a full file table, no memory)
+    // fails again at once, so the next accept waits instead of spinning.
+    if (ec == net::error::connection_aborted) return net::post(acceptor.get_executor(), [this] { Accept(); });
+    acceptBackoff =
+        acceptBackoff.Ticks() == 0 ? FirstAcceptBackoff : std::min(LongestAcceptBackoff, acceptBackoff + acceptBackoff);
+    acceptWaiting = true;
+    acceptRetryAt = now + acceptBackoff;
+    std::size_t skipped = 0;
+    if (acceptFailures.Allow(now, skipped)) {
+        Log::Warning(skipped == 0 ? Format("[RoomsServer] Accept failed: {0}", ec.message())
+                                  : Format("[RoomsServer] Accept failed: {0} ({1} more since the last line)",
+                                           ec.message(), skipped));
+    }
+}
+
+void RoomsServer::Impl::CheckAccept() {
+    if (!acceptWaiting || !acceptor.is_open() || clock.UtcNow() < acceptRetryAt) return;
+    acceptWaiting = false;
+    Accept();
+}
+
+void RoomsServer::Impl::OnAccepted(tcp::socket socket) {
+    beast::error_code ignored;
+    const auto remote = socket.remote_endpoint(ignored);
+    const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        id = nextConnection++;
+    }
+    if (!Take(address)) {
+        // Closed before any handshake: a flood of sockets costs one accept each and no more.
+        socket.close(ignored);
+        std::size_t skipped = 0;
+        if (acceptRefusals.Allow(clock.UtcNow(), skipped)) {
+            Log::Warning(
+                Format("[RoomsServer] Connection from {0} refused at accept: over the connection caps ({1} more "
+                       "refused since the last line)",
+                       address, skipped));
+        }
+        return;
+    }
+    if (tls) {
+        auto made = std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
+            *this, id, address, beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls));
+        Register(id, made, address);
+        made->Start();
+    } else {
+        auto made =
+            std::make_shared<Connection<beast::tcp_stream>>(*this, id, address, beast::tcp_stream(std::move(socket)));
+        Register(id, made, address);
+        made->Start();
+    }
+}
+
+bool RoomsServer::Impl::Take(const std::string& address) {
+    std::lock_guard lock(mutex);
+    AddressCount& count = perAddress[address];
+    if (count.all >= limits.MaxConnectionsPerAddress || count.pending >= limits.MaxPendingConnectionsPerAddress ||
+        pending >= limits.MaxPendingConnections) {
+        if (count.all == 0) perAddress.erase(address);
+        return false;
+    }
+    ++count.all;
+    ++count.pending;
+    ++pending;
+    return true;
+}
+
+bool RoomsServer::Impl::Place(uint64_t id) {
+    std::lock_guard lock(mutex);
+    const auto found = connections.find(id);
+    if (found == connections.end() || placed >= limits.MaxConnections) return false;
+    if (!found->second.placed) {
+        found->second.placed = true;
+        --perAddress[found->second.address].pending;
+        --pending;
+        ++placed;
+    }
+    return true;
+}
+
+bool RoomsServer::Impl::SignedInFull() const {
+    std::lock_guard lock(mutex);
+    return placed >= limits.MaxConnections;
 }
 
 void RoomsServer::Impl::ScheduleTick() {
@@ -572,27 +754,35 @@ void RoomsServer::Impl::ScheduleTick() {
         {
             std::lock_guard lock(mutex);
             if (stopping) return;
-            for (const auto& [id, weak] : connections) {
-                if (auto connection = weak.lock()) all.push_back(std::move(connection));
+            for (const auto& [id, entry] : connections) {
+                if (auto connection = entry.connection.lock()) all.push_back(std::move(connection));
             }
         }
         for (const auto& connection : all) connection->CheckTimers();
+        net::post(acceptor.get_executor(), [this] { CheckAccept(); });
         ScheduleTick();
     });
 }
 
 void RoomsServer::Impl::Register(uint64_t id, const std::shared_ptr<ConnectionBase>& connection, const std::string& address) {
     std::lock_guard lock(mutex);
-    connections[id] = connection;
-    ++perAddress[address];
+    connections[id] = Entry{connection, address, false};
 }
 
-void RoomsServer::Impl::Unregister(uint64_t id, const std::string& address) {
+void RoomsServer::Impl::Unregister(uint64_t id) {
     std::lock_guard lock(mutex);
-    connections.erase(id);
-    if (const auto found = perAddress.find(address); found != perAddress.end() && --found->second == 0) {
-        perAddress.erase(found);
+    const auto found = connections.find(id);
+    if (found == connections.end()) return;
+    const auto count = perAddress.find(found->second.address);
+    if (found->second.placed) {
+        --placed;
+    } else {
+        --pending;
+        if (count != perAddress.end()) --count->second.pending;
     }
+    if (count != perAddress.end() && --count->second.all == 0) perAddress.erase(count);
+    connections.erase(found);
+    if (connections.empty()) allGone.notify_all();
 }
 
 void RoomsServer::Impl::BindPeer(RoomsService::PeerId peer, const std::shared_ptr<ConnectionBase>& connection) {
@@ -669,8 +859,8 @@ void RoomsServer::Stop() {
         std::lock_guard lock(impl.mutex);
         if (impl.stopping) return;
         impl.stopping = true;
-        for (const auto& [id, weak] : impl.connections) {
-            if (auto connection = weak.lock()) all.push_back(std::move(connection));
+        for (const auto& [id, entry] : impl.connections) {
+            if (auto connection = entry.connection.lock()) all.push_back(std::move(connection));
         }
     }
     service_->SetQueueHook(nullptr);
@@ -679,6 +869,22 @@ void RoomsServer::Stop() {
         impl.acceptor.close(ignored);
     });
     net::post(impl.io, [&impl] { impl.tick.cancel(); });
+    if (!all.empty()) Log::Info(Format("[RoomsServer] Stopping: closing {0} connections", all.size()));
+    for (const auto& connection : all) connection->GoAway();
+    all.clear();
+    // Real time: the clock checks stopped with the tick, and a peer that never reads must not hold the
+    // process.
+    {
+        std::unique_lock lock(impl.mutex);
+        impl.allGone.wait_for(lock, impl.options.ShutdownLimit.ToChrono(),
+                              [&impl] { return impl.connections.empty(); });
+        for (const auto& [id, entry] : impl.connections) {
+            if (auto connection = entry.connection.lock()) all.push_back(std::move(connection));
+        }
+    }
+    if (!all.empty())
+        Log::Warning(
+            Format("[RoomsServer] Stopping: cut off {0} connections that did not answer the close", all.size()));
     for (const auto& connection : all) connection->Abort();
     all.clear();
     impl.work.reset();
@@ -694,16 +900,23 @@ void RoomsServer::CheckTimers() {
     std::vector<std::shared_ptr<ConnectionBase>> all;
     {
         std::lock_guard lock(impl_->mutex);
-        for (const auto& [id, weak] : impl_->connections) {
-            if (auto connection = weak.lock()) all.push_back(std::move(connection));
+        for (const auto& [id, entry] : impl_->connections) {
+            if (auto connection = entry.connection.lock()) all.push_back(std::move(connection));
         }
     }
     for (const auto& connection : all) connection->CheckTimers();
+    Impl& impl = *impl_;
+    net::post(impl.acceptor.get_executor(), [&impl] { impl.CheckAccept(); });
 }
 
 std::size_t RoomsServer::ConnectionCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->connections.size();
+}
+
+std::size_t RoomsServer::PendingCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->pending;
 }
 
 std::size_t RoomsServer::LargestFrameSent() const { return impl_->largestFrame.load(); }

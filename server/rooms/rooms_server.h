@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ struct RoomsServerOptions {
     int VerifierThreads = 2;
     // How often real time checks the limits against the clock.
     platform::TimeSpan TickInterval = platform::TimeSpan::FromMilliseconds(500);
+    // How long Stop waits, in real time, for the peers to answer the close (1001, going away) before it
+    // cuts the rest off.
+    platform::TimeSpan ShutdownLimit = platform::TimeSpan::FromSeconds(2);
+    // For tests: asked before each accept; an errno other than 0 fails that accept as the system would
+    // (too many open files, say).
+    std::function<int()> AcceptFault;
 };
 
 class RoomsServer {
@@ -44,6 +51,8 @@ public:
     RoomsServer(const RoomsServer&) = delete;
     RoomsServer& operator=(const RoomsServer&) = delete;
 
+    // Stops accepting, closes every WebSocket with 1001 (going away) and waits for the answers within the
+    // shutdown limit; then cuts off whatever is left.
     void Stop();
 
     int Port() const { return port_; }
@@ -54,8 +63,10 @@ public:
 
     // Checks every connection's limits against the clock now (hello, verifier, idle, pings).
     void CheckTimers();
-    // Open WebSocket connections, signed in or not.
+    // Open connections, signed in or not.
     std::size_t ConnectionCount() const;
+    // Open connections not signed in yet.
+    std::size_t PendingCount() const;
     // The largest frame written so far, for measurements.
     std::size_t LargestFrameSent() const;
 

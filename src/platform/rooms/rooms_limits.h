@@ -35,15 +35,27 @@ struct RoomsLimits {
     // Requests per connection: a token bucket that holds a burst and refills at a steady rate.
     double RequestBurst = 400;
     double RequestsPerSecond = 200;
-    // Frames waiting to be written to one connection; a member that stops reading is dropped past this.
+    // Frames and bytes waiting to be written to one connection; a member that stops reading is dropped
+    // past either. The bytes bound what a slow reader costs: a few of them once held frames by the
+    // thousand, most of a gigabyte.
     std::size_t MaxOutboundFrames = 4096;
+    std::size_t MaxOutboundBytes = 4 * 1024 * 1024;
+    // Signed-in connections.
     std::size_t MaxConnections = 2000;
+    // Connections from one address, signed in or not; past it a new one is closed at accept.
     std::size_t MaxConnectionsPerAddress = 64;
+    // Connections not yet signed in (the WebSocket handshake, the hello, the verifier) have a budget of
+    // their own, in all and per address, so that sockets that never sign in cannot take the places of
+    // those that do. Past it a new one is closed at accept.
+    std::size_t MaxPendingConnections = 256;
+    std::size_t MaxPendingConnectionsPerAddress = 8;
 
     // A peer silent for this long is dropped; each side pings after half of it.
     TimeSpan IdleLimit = TimeSpan::FromSeconds(20);
-    // The server's wait for "hello" after the WebSocket handshake.
-    TimeSpan HelloLimit = TimeSpan::FromSeconds(10);
+    // The server's wait for the WebSocket handshake (TLS included), from the accept.
+    TimeSpan HandshakeLimit = TimeSpan::FromSeconds(3);
+    // The server's wait for "hello", from the accept.
+    TimeSpan HelloLimit = TimeSpan::FromSeconds(5);
     // The server's wait for the verifier's answer.
     TimeSpan VerifyLimit = TimeSpan::FromSeconds(5);
     // The client's wait for the answer to its "hello"; longer than the lobby's own time-out, so the lobby

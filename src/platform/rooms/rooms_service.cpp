@@ -61,6 +61,15 @@ RoomsService::PeerId RoomsService::Connect(const RoomsConnectRequest& request) {
 }
 
 RoomsService::PeerId RoomsService::Admit(const RoomsConnectRequest& request, const RoomsAuthVerdict& verdict) {
+    // Other players see the nickname: the account's display name when it has one, else the asked one
+    // under the verifier's rules (none when it breaks them). Asked before the lock, like Verify.
+    std::string nickName = verdict.DisplayName;
+    if (nickName.empty() && verdict.Outcome == RoomsAuthOutcome::Accepted && !request.NickName.empty() &&
+        !PreCheck(request)) {
+        nickName = verifier_->NickName(request.Auth->Username, request.NickName).value_or("");
+        if (nickName.empty())
+            LogWarning(Format("Account '{0}' asked for a nickname it may not use", request.Auth->Username));
+    }
     Scope scope(*this);
     const PeerId id = nextPeer_++;
     Peer& peer = peers_[id];
@@ -82,7 +91,7 @@ RoomsService::PeerId RoomsService::Admit(const RoomsConnectRequest& request, con
 
     peer.Open = true;
     peer.UserId = request.Auth->Username;
-    peer.NickName = request.NickName;
+    peer.NickName = std::move(nickName);
     peer.Properties.insert_or_assign(settings_.AccountIdProperty, RoomValue(peer.UserId));
     LogInfo(Format("Account '{0}' signed in as peer {1}", peer.UserId, id));
     Push(id, peer, RoomsMessage::Connected{peer.UserId, peer.Properties});
@@ -179,13 +188,21 @@ bool RoomsService::LeaveRoom(PeerId id) {
     return true;
 }
 
-bool RoomsService::SetNickName(PeerId id, const std::string& nickName) {
+bool RoomsService::SetNickName(PeerId id, const std::string& asked) {
+    std::string userId;
+    {
+        std::lock_guard lock(mutex_);
+        const Peer* peer = ConnectedPeer(id);
+        if (!peer) return false;
+        userId = peer->UserId;
+    }
+    const std::optional<std::string> nickName = verifier_->NickName(userId, asked);
     Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
-    if (!peer) return false;
-    peer->NickName = nickName;
+    if (!peer || !nickName) return false;
+    peer->NickName = *nickName;
     if (peer->CurrentRoom) {
-        SendToMembers(*peer->CurrentRoom, RoomsMessage::PlayerChanged{peer->Actor, nickName, {}});
+        SendToMembers(*peer->CurrentRoom, RoomsMessage::PlayerChanged{peer->Actor, *nickName, {}});
     }
     return true;
 }

@@ -86,6 +86,7 @@ public:
     bool JoinOrCreateRoom(PeerId peer, const std::string& name, const RoomOptions& options);
     bool LeaveRoom(PeerId peer);
 
+    // Refused when the verifier refuses the name (the account service's name rules, another's name).
     bool SetNickName(PeerId peer, const std::string& nickName);
     // The peer's own properties only. Gives the write as the service applied it (the account id property
     // forced to the account id), or none when refused.

@@ -367,7 +367,7 @@ TEST_P(RoomsWireTest, ARoomListTooLargeForOneMessageArrivesInSeveral) {
 }
 
 TEST_P(RoomsWireTest, OverTheConnectionCapTheSignInIsRefused) {
-    limits_.MaxConnectionsPerAddress = 2;
+    limits_.MaxConnections = 2;
     SetUp();
     TestPlayer first = SignedIn("acct-1", "Ana");
     TestPlayer second = SignedIn("acct-2", "Ben");
