@@ -129,6 +129,9 @@ TEST_F(RoomsServerNickNameTest, AnAccountIsShownByItsOwnNameOnly) {
         {"without a name: another's name", &namelessMember, "ann", "refused"},
         {"without a name: a NUL", &namelessMember, std::string("Ze\0d", 4), "refused"},
         {"without a name: a line break", &namelessMember, "Ze\nd", "refused"},
+        {"without a name: a direction control", &namelessMember, "Ze\u202Ed", "refused"},
+        {"without a name: a zero-width space", &namelessMember, "Ze\u200Bd", "refused"},
+        {"without a name: another's name in full-width letters", &namelessMember, "\uFF21nn", "refused"},
         {"without a name: too long", &namelessMember, std::string(17, 'z'), "refused"},
         {"without a name: a free name, trimmed", &namelessMember, "  Zed ", "Zed"},
     };
