@@ -224,7 +224,7 @@ TEST_F(AzureApiClientTest, AFailingRedirectingOrSilentBackendGetsThreeAttemptsWi
         const auto warnings = log.Messages(LogType::Warning);
         std::vector<std::string> retries;
         for (const auto& w : warnings) {
-            if (w.rfind("[AzureApiClient] RoundCheckpoint retry", 0) == 0) retries.push_back(w.substr(0, 42));
+            if (w.rfind("[AzureApiClient] RoundCheckpoint retry", 0) == 0) retries.emplace_back(w, 0, 42);
         }
         EXPECT_EQ(retries, (std::vector<std::string>{"[AzureApiClient] RoundCheckpoint retry 1/3",
                                                      "[AzureApiClient] RoundCheckpoint retry 2/3",
