@@ -449,8 +449,9 @@ json AccountService::GetRoomsToken(Call& call) {
     if (account.ContactStatus != AccountStore::StatusConfirmed) throw AccountError(AccountErrorCode::EmailNotVerified);
     std::string token = SecretKeys::NewToken();
     int64_t now = NowMs();
+    // Tied to the asking ticket, so that signing out ends it too.
     store_.AddSession(keys_.TokenKey(token), account.Id, SessionKind::RoomsToken, settings_.RoomsApplicationId, now,
-                      now + RoomsTokenLifeMs);
+                      now + RoomsTokenLifeMs, keys_.TokenKey(*call.Ticket));
     return json{{"PhotonCustomAuthenticationToken", token}};
 }
 
@@ -556,6 +557,7 @@ json AccountService::GetTitleData(Call& call) {
 
 json AccountService::SignOut(Call& call) {
     RequireAccount(call);
+    // The ticket and the rooms tokens it was given: none of them works once the user has signed out.
     store_.RemoveSession(keys_.TokenKey(*call.Ticket));
     return json::object();
 }

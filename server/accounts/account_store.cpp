@@ -43,9 +43,11 @@ CREATE TABLE sessions(
   application_id TEXT,
   created_ms INTEGER NOT NULL,
   last_used_ms INTEGER NOT NULL,
-  expires_ms INTEGER NOT NULL
+  expires_ms INTEGER NOT NULL,
+  issued_by BLOB
 );
 CREATE INDEX sessions_account ON sessions(account_id);
+CREATE INDEX sessions_issued_by ON sessions(issued_by);
 CREATE TABLE links(
   token_key BLOB PRIMARY KEY,
   account_id TEXT NOT NULL REFERENCES accounts(id),
@@ -55,6 +57,12 @@ CREATE TABLE links(
   used INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX links_account ON links(account_id);
+)sql";
+
+// Version 1 kept no link from a rooms token to the ticket that asked for it, so signing out could not end it.
+constexpr const char* SessionIssuerUpgrade = R"sql(
+ALTER TABLE sessions ADD COLUMN issued_by BLOB;
+CREATE INDEX sessions_issued_by ON sessions(issued_by);
 )sql";
 
 constexpr const char* AccountColumns =
@@ -80,6 +88,9 @@ AccountStore::AccountStore(const std::filesystem::path& file, int busyTimeoutMs)
     int64_t version = db_.UserVersion();
     if (version == 0) {
         db_.Execute(Schema);
+        db_.SetUserVersion(SchemaVersion);
+    } else if (version == 1) {
+        db_.Execute(SessionIssuerUpgrade);
         db_.SetUserVersion(SchemaVersion);
     } else if (version != SchemaVersion) {
         throw StorageException(SQLITE_MISMATCH, "the account database has an unknown schema version");
@@ -196,12 +207,24 @@ void AccountStore::SetContactStatus(const std::string& id, int64_t status) {
 }
 
 void AccountStore::AddSession(const std::vector<uint8_t>& tokenKey, const std::string& accountId, SessionKind kind,
-                              const std::optional<std::string>& applicationId, int64_t nowMs, int64_t expiresMs) {
+                              const std::optional<std::string>& applicationId, int64_t nowMs, int64_t expiresMs,
+                              const std::optional<std::vector<uint8_t>>& issuedBy) {
     std::lock_guard lock(mutex_);
-    db_.Prepare("INSERT INTO sessions(token_key, account_id, kind, application_id, created_ms, last_used_ms, expires_ms) "
-                "VALUES(?1, ?2, ?3, ?4, ?5, ?5, ?6)")
-        .Bind(1, tokenKey).Bind(2, accountId).Bind(3, static_cast<int64_t>(kind)).Bind(4, applicationId)
-        .Bind(5, nowMs).Bind(6, expiresMs).Run();
+    auto st = db_.Prepare(
+        "INSERT INTO sessions(token_key, account_id, kind, application_id, created_ms, last_used_ms, expires_ms, "
+        "issued_by) VALUES(?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7)");
+    st.Bind(1, tokenKey)
+        .Bind(2, accountId)
+        .Bind(3, static_cast<int64_t>(kind))
+        .Bind(4, applicationId)
+        .Bind(5, nowMs)
+        .Bind(6, expiresMs);
+    if (issuedBy) {
+        st.Bind(7, *issuedBy);
+    } else {
+        st.BindNull(7);
+    }
+    st.Run();
 }
 
 std::optional<std::string> AccountStore::TouchTicket(const std::vector<uint8_t>& tokenKey, int64_t nowMs,
@@ -220,7 +243,7 @@ std::optional<std::string> AccountStore::TouchTicket(const std::vector<uint8_t>&
 
 void AccountStore::RemoveSession(const std::vector<uint8_t>& tokenKey) {
     std::lock_guard lock(mutex_);
-    db_.Prepare("DELETE FROM sessions WHERE token_key = ?1").Bind(1, tokenKey).Run();
+    db_.Prepare("DELETE FROM sessions WHERE token_key = ?1 OR issued_by = ?1").Bind(1, tokenKey).Run();
 }
 
 std::optional<RoomsTokenRecord> AccountStore::FindRoomsToken(const std::vector<uint8_t>& tokenKey) {

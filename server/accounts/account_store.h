@@ -38,7 +38,8 @@ struct RoomsTokenRecord {
 
 class AccountStore {
 public:
-    static constexpr int64_t SchemaVersion = 1;
+    // 2: a rooms token names the ticket that asked for it. A version 1 file is upgraded when opened.
+    static constexpr int64_t SchemaVersion = 2;
     static constexpr int64_t StatusPending = 1;
     static constexpr int64_t StatusConfirmed = 2;
 
@@ -64,10 +65,13 @@ public:
                              bool force);
     void SetContactStatus(const std::string& id, int64_t status);
 
+    // issuedBy: for a rooms token, the key of the ticket that asked for it.
     void AddSession(const std::vector<uint8_t>& tokenKey, const std::string& accountId, SessionKind kind,
-                    const std::optional<std::string>& applicationId, int64_t nowMs, int64_t expiresMs);
+                    const std::optional<std::string>& applicationId, int64_t nowMs, int64_t expiresMs,
+                    const std::optional<std::vector<uint8_t>>& issuedBy = std::nullopt);
     // One statement: the ticket's account when it is used after idleCutoffMs and before its end; marks it used.
     std::optional<std::string> TouchTicket(const std::vector<uint8_t>& tokenKey, int64_t nowMs, int64_t idleCutoffMs);
+    // Ends the session of a ticket: the ticket and every rooms token it asked for, in one statement.
     void RemoveSession(const std::vector<uint8_t>& tokenKey);
     std::optional<RoomsTokenRecord> FindRoomsToken(const std::vector<uint8_t>& tokenKey);
 

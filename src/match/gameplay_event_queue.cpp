@@ -92,12 +92,12 @@ void GameplayEventQueue::DispatchStateEvents(const std::optional<std::string>& c
         const int64_t eventId = nextEventId++;
         try {
             publisher(eventId, GameData::StateSequence());
-        } catch (const std::exception& e) {
-            kelvo::platform::Log::Error("Error publishing game event (caller: " + caller.value_or("unknown") + "): " +
-                                        e.what() + "\n");
         } catch (...) {
-            kelvo::platform::Log::Error("Error publishing game event (caller: " + caller.value_or("unknown") +
-                                        "): unknown error\n");
+            // Every subscriber was called; each one that failed has its own line.
+            for (const std::string& message : Events::PublishFailures::MessagesOf(std::current_exception())) {
+                kelvo::platform::Log::Error("Error publishing game event (caller: " + caller.value_or("unknown") +
+                                            "): " + message + "\n");
+            }
         }
     }
 }
@@ -119,8 +119,15 @@ template <class TEvent, class Build>
 void GameplayEventQueue::EnqueueRecord(Build build) {
     EnqueueEvent([this, build = std::move(build)](int64_t eventId, int64_t stateSequence) {
         auto record = std::make_shared<const TEvent>(build(eventId, stateSequence));
-        eventBus->Publish(*record);
+        std::exception_ptr failure;
+        try {
+            eventBus->Publish(*record);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A local subscriber's failure does not keep the event from the other clients.
         EnqueueNetworkEvent(record);
+        if (failure) std::rethrow_exception(failure);
     });
 }
 
@@ -460,9 +467,11 @@ void GameplayEventQueue::PublishReceivedGameplayEvent(const Events::GameplayEven
             }
             default: Log(Format("[Net] Received unsupported gameplay event kind: {0}", KindName(kind))); break;
         }
-    } catch (const std::exception& e) {
-        kelvo::platform::Log::Error(
-            Format("Error publishing received gameplay event {0}: {1}", KindName(kind), e.what()) + "\n");
+    } catch (...) {
+        for (const std::string& message : Events::PublishFailures::MessagesOf(std::current_exception())) {
+            kelvo::platform::Log::Error(
+                Format("Error publishing received gameplay event {0}: {1}", KindName(kind), message) + "\n");
+        }
     }
 }
 

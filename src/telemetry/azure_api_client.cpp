@@ -3,13 +3,16 @@
 #include "telemetry/azure_api_client.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <regex>
 
 #include "platform/accounts/account_service_client_locator.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/process_state.h"
+#include "platform/core/thread_pool.h"
 #include "telemetry/app_session_manager.h"
 #include "telemetry/json_text_writer.h"
 
@@ -577,10 +580,30 @@ bool AzureApiClient::PostAppLogsBatchHttpSync(const std::string& sessionId, cons
         HttpRequest request =
             JsonPost(Url("/app-logs"), SerializeAppLogsBatch(sessionId, AppSessionManager::CurrentUsername(), lines));
         const TimeSpan limit = TimeSpan::FromMilliseconds(timeoutMs);
+        // The HTTP layer's own limits only end a request given up on; the call's limit is the runner's.
         request.ConnectTimeout = limit;
         request.ReadTimeout = limit;
         if (ticket) request.Headers.emplace_back(SessionTicketHeader, *ticket);
-        return HttpClientInUse()->Send(request).IsSuccessStatus();
+        struct Outcome {
+            std::mutex mutex;
+            std::condition_variable settled;
+            std::optional<bool> success;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        auto settle = [outcome](bool success) {
+            {
+                std::lock_guard lock(outcome->mutex);
+                if (outcome->success) return;
+                outcome->success = success;
+            }
+            outcome->settled.notify_all();
+        };
+        HttpClientInUse()->SendInBackground(std::move(request),
+                                            [settle](HttpResponse response) { settle(response.IsSuccessStatus()); });
+        kelvo::platform::TaskPool::Current().RunAfter(limit, [settle] { settle(false); });
+        std::unique_lock lock(outcome->mutex);
+        outcome->settled.wait(lock, [&outcome] { return outcome->success.has_value(); });
+        return *outcome->success;
     } catch (...) {
         return false;
     }
@@ -595,8 +618,18 @@ kelvo::platform::Task<bool> AzureApiClient::CheckDisplayNameAvailableAsync(const
     JsonTextWriter w;
     w.BeginObject().Member("displayName", displayName).EndObject();
     HttpRequest request = JsonPost(Url("/check-display-name"), w.Take());
+    // The answer or the limit, whichever comes first; the other is then ignored.
+    auto settled = std::make_shared<std::atomic<bool>>(false);
     try {
-        HttpClientInUse()->SendAsync(std::move(request), [completion](HttpResponse response) {
+        // The limit runs on the task runner's clock, as the account front's limits do.
+        kelvo::platform::TaskPool::Current().RunAfter(
+            TimeSpan::FromMilliseconds(RequestTimeLimitMs), [completion, settled] {
+                if (settled->exchange(true)) return;
+                Log::Warning("[AzureApiClient] CheckDisplayName error: Request timeout");
+                completion.TrySetResult(true);
+            });
+        HttpClientInUse()->SendAsync(std::move(request), [completion, settled](HttpResponse response) {
+            if (settled->exchange(true)) return;
             if (!response.Answered()) {
                 Log::Warning("[AzureApiClient] CheckDisplayName error: " + FailureText(response));
                 completion.TrySetResult(true);
@@ -608,8 +641,10 @@ kelvo::platform::Task<bool> AzureApiClient::CheckDisplayNameAvailableAsync(const
             }
         });
     } catch (const std::exception& e) {
-        Log::Warning(std::string("[AzureApiClient] CheckDisplayName error: ") + e.what());
-        completion.TrySetResult(true);
+        if (!settled->exchange(true)) {
+            Log::Warning(std::string("[AzureApiClient] CheckDisplayName error: ") + e.what());
+            completion.TrySetResult(true);
+        }
     }
     return completion.GetTask();
 }

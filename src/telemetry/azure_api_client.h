@@ -56,10 +56,12 @@ public:
                                               std::function<void(bool)> callback);
 
     // True = available; any failure answers true (with a warning), a blank name false without a request.
+    // No answer within RequestTimeLimitMs on the task runner's clock counts as a failure.
     static kelvo::platform::Task<bool> CheckDisplayNameAvailableAsync(const std::string& displayName);
 
-    // Blocks the calling thread (a pool worker, or the main thread at quit) for at most timeoutMs; needs
-    // nothing of any other thread. Logs nothing, whatever happens.
+    // Blocks the calling thread (a pool worker, or the main thread at quit) for at most timeoutMs on the task
+    // runner's clock; the request runs on the HTTP client's threads and the limit on the runner's timer, so
+    // neither needs the blocked thread. Logs nothing, whatever happens.
     static bool PostAppLogsBatchHttpSync(const std::string& sessionId, const std::vector<std::string>& lines,
                                          int timeoutMs);
 

@@ -39,7 +39,7 @@ const ProcessState::Registrar registrar("AzureGameHistorySink", ProcessState::La
 
 AzureGameHistorySink::AzureGameHistorySink(kelvo::platform::host::IHostObject* runner, ShouldPublish shouldPublish)
     : runner_(runner), shouldPublish_(std::move(shouldPublish)) {
-    if (!runner_) throw kelvo::platform::ArgumentNullException("runner");
+    if (!runner) throw kelvo::platform::ArgumentNullException("runner");
     EnsureRuntimeId();
 }
 
@@ -58,10 +58,16 @@ void AzureGameHistorySink::PostRoundCheckpoint(const RoundCheckpointDocument& do
             "[AzureGameHistorySink] Skipping checkpoint post (not master): RoundId={0}", document.RoundId));
         return;
     }
+    kelvo::platform::host::IHostObject* runner = runner_.Get();
+    if (!runner) {
+        kelvo::platform::Log::Warning(kelvo::platform::Format(
+            "[AzureGameHistorySink] Skipping checkpoint post (the table is gone): RoundId={0}", document.RoundId));
+        return;
+    }
     kelvo::platform::Log::Info(kelvo::platform::Format(
         "[AzureGameHistorySink] Posting round checkpoint (GameId={0}, RoundId={1}, IsPartial={2}) to Azure.",
         document.GameId, document.RoundId, document.IsPartial));
-    runner_->StartRoutine(AzureApiClient::PostRoundCheckpoint(document, RuntimeSessionId()));
+    runner->StartRoutine(AzureApiClient::PostRoundCheckpoint(document, RuntimeSessionId()));
 }
 
 }  // namespace kelvo_game_logic::Infrastructure::Logging

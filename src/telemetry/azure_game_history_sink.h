@@ -1,6 +1,7 @@
 // The history sink that sends round checkpoints to the app's own backend, from the client that runs the
-// match only (the local game or the master client), as a timed routine on a host object. It keeps nothing:
-// a checkpoint that fails its attempts is not sent again.
+// match only (the local game or the master client), as a timed routine on a host object (the table's). It
+// keeps nothing: a checkpoint that fails its attempts is not sent again. The sink may outlive its runner
+// (a controller disposed after its table): it holds the runner weakly and sends nothing once it is gone.
 #pragma once
 
 #include <functional>
@@ -26,7 +27,8 @@ public:
     // A post already started runs on.
     void Dispose() override { disposed_ = true; }
 
-    kelvo::platform::host::IHostObject& Runner() const { return *runner_; }
+    // The runner, or none once it has gone away.
+    kelvo::platform::host::IHostObject* Runner() const { return runner_.Get(); }
     bool IsDisposed() const { return disposed_; }
 
     // 32 lower-case hex digits, the same for every sink of the process.
@@ -35,7 +37,7 @@ public:
     static void Reset();
 
 private:
-    kelvo::platform::host::IHostObject* runner_;
+    kelvo::platform::host::HostObjectRef runner_;
     ShouldPublish shouldPublish_;
     bool disposed_ = false;
 };

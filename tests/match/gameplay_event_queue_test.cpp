@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <typeindex>
 
 #include "match/match_fixture.h"
 
@@ -10,6 +11,53 @@ namespace kelvo_game_logic::testing {
 namespace {
 
 using kelvo::platform::testing::FakeRoomsClient;
+
+// Calls its handlers in the order they subscribed, so the controller's own history recorder, subscribed in
+// its constructor, always runs before a test's subscriber: what a refusal of the recorder could cost the
+// handlers after it shows on every run instead of on some.
+class SubscriptionOrderBus final : public Events::IGameEventBus {
+public:
+    void Clear(const std::optional<std::string>&) override { entries_->clear(); }
+
+protected:
+    std::unique_ptr<kelvo::platform::IDisposable> SubscribeErased(std::type_index type,
+                                                                  std::optional<std::string> scope,
+                                                                  std::shared_ptr<const void> handler) override {
+        const int id = ++lastId_;
+        entries_->push_back({id, type, std::move(scope), std::move(handler)});
+        return std::make_unique<Handle>(entries_, id);
+    }
+    std::vector<std::shared_ptr<const void>> MatchingHandlers(std::type_index type,
+                                                              const std::optional<std::string>& scope) override {
+        std::vector<std::shared_ptr<const void>> handlers;
+        for (const Entry& e : *entries_) {
+            if (e.type == type && e.scope == scope) handlers.push_back(e.handler);
+        }
+        return handlers;
+    }
+
+private:
+    struct Entry {
+        int id;
+        std::type_index type;
+        std::optional<std::string> scope;
+        std::shared_ptr<const void> handler;
+    };
+    using Entries = std::vector<Entry>;
+    class Handle final : public kelvo::platform::IDisposable {
+    public:
+        Handle(std::weak_ptr<Entries> entries, int id) : entries_(std::move(entries)), id_(id) {}
+        void Dispose() override {
+            if (auto entries = entries_.lock()) std::erase_if(*entries, [this](const Entry& e) { return e.id == id_; });
+        }
+
+    private:
+        std::weak_ptr<Entries> entries_;
+        int id_;
+    };
+    std::shared_ptr<Entries> entries_ = std::make_shared<Entries>();
+    int lastId_ = 0;
+};
 
 class GameplayEventQueueTest : public MatchTest {
 protected:
@@ -359,6 +407,44 @@ TEST_F(GameplayEventQueueTest, OnlyAnOnlineTableKeepsEventsForTheWire) {
     EXPECT_EQ(online->EventQueue().PendingNetworkEvents()[1]->EventId(), 2);
     online->EnqueueNetworkEvent(nullptr);
     EXPECT_EQ(online->EventQueue().PendingNetworkEvents().size(), 2u);
+}
+
+TEST_F(GameplayEventQueueTest, EventsAtSequence0ReachEverySubscriberAndTheWireThoughTheHistoryRefusesThem) {
+    const std::string refusal = " delivered an invalid StateSequence. StateSequence must be positive.";
+
+    // A late joiner that has loaded no snapshot yet announces its seats at sequence 0.
+    auto joinerClient = FakeRoomsClient::InRoomAs(5, false);
+    auto joinerBus = std::make_shared<SubscriptionOrderBus>();
+    auto joiner = OnlineMatch(joinerClient.get(), nullptr, joinerBus);
+    GameData::StateSequence() = 0;
+    PlayerAssignment waiting;
+    waiting.LogicalPlayerId = 2;
+    waiting.IsBot = true;
+    waiting.PendingActorNumber = 5;
+    GameData::PlayerAssignments() = {waiting};
+    Recorded<Events::PlayerAssignmentsChangedEvent> seatings(*joinerBus);
+    log.Clear();
+    joiner->RefreshPlayerAssignments();
+    ASSERT_EQ(seatings.events.size(), 1u);
+    EXPECT_EQ(seatings.events[0].StateSequence(), 0);
+    EXPECT_EQ(joiner->EventQueue().PendingNetworkEvents().size(), 1u) << "kept for the wire all the same";
+    EXPECT_TRUE(log.Contains(
+        "Error publishing game event (caller: RefreshPlayerAssignments): PlayerAssignmentsChangedEvent" + refusal));
+
+    // The master's first event of a match, before its first state publication, goes out to the others.
+    auto masterClient = FakeRoomsClient::InRoomAs(1, true);
+    auto masterBus = std::make_shared<SubscriptionOrderBus>();
+    auto master = OnlineMatch(masterClient.get(), nullptr, masterBus);
+    Recorded<Events::MatchStartedEvent> starts(*masterBus);
+    log.Clear();
+    master->EnqueueMatchStartedEvent();
+    master->DispatchStateEvents("InitializeNewGame");
+    EXPECT_EQ(starts.events.size(), 1u);
+    int sent = 0;
+    for (const auto& raised : masterClient->raised)
+        sent += raised.code == static_cast<uint8_t>(RoomEventCode::GameplayEvent) ? 1 : 0;
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(log.Contains("Error publishing game event (caller: InitializeNewGame): MatchStartedEvent" + refusal));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(NetworkKelvoLifecycleTest, HistorySinkNeedsATable) {
     ASSERT_EQ(withTable->historyExporter->Sinks().size(), 1u);
     auto* sink = dynamic_cast<Infrastructure::Logging::AzureGameHistorySink*>(withTable->historyExporter->Sinks()[0].get());
     ASSERT_NE(sink, nullptr);
-    EXPECT_EQ(&sink->Runner(), &table.host);
+    EXPECT_EQ(sink->Runner(), &table.host);
     EXPECT_FALSE(log.Contains("Azure history sink not registered"));
 
     auto withoutTable = LocalMatch();
@@ -511,6 +511,20 @@ TEST_F(NetworkKelvoLifecycleTest, DisposeFlushesARoundInProgressWhereTheMatchRun
             << c.local << c.master << c.dealt;
         EXPECT_EQ(log.Contains("[GameHistoryExporter] Flushing partial checkpoint for round 1."), c.flushes);
     }
+}
+
+TEST_F(NetworkKelvoLifecycleTest, AControllerDisposedAfterItsTableIsGoneSendsNoCheckpointThroughIt) {
+    auto table = std::make_unique<FakeGameManager>();
+    auto match = LocalMatch(table.get());
+    match->EventBus()->Publish(Events::MatchStartedEvent(1, 1, Guid::NewGuid()));
+    match->EventBus()->Publish(Events::CardsDealtEvent(2, 1, 1, std::nullopt, "StateSequence:1", ""));
+    // The table's scene object goes first, as it can at quit.
+    table.reset();
+    log.Clear();
+    match->Dispose();
+    EXPECT_TRUE(log.Contains("[GameHistoryExporter] Flushing partial checkpoint for round 1."));
+    EXPECT_TRUE(log.Contains("[AzureGameHistorySink] Skipping checkpoint post (the table is gone): RoundId=1"));
+    EXPECT_FALSE(log.Contains("[AzureGameHistorySink] Posting round checkpoint"));
 }
 
 TEST_F(NetworkKelvoLifecycleTest, DisposedTelemetryNoLongerHearsTheBus) {

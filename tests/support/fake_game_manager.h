@@ -13,10 +13,15 @@ namespace kelvo_game_logic::testing {
 
 class FakeHostObject : public kelvo::platform::host::IHostObject {
 public:
+    ~FakeHostObject() override { life_->alive = false; }
     void StartRoutine(std::shared_ptr<kelvo::platform::host::ITimedRoutine> routine) override {
         routines.push_back(std::move(routine));
     }
+    std::shared_ptr<const kelvo::platform::host::ObjectLife> HostLife() const override { return life_; }
     std::vector<std::shared_ptr<kelvo::platform::host::ITimedRoutine>> routines;
+
+private:
+    std::shared_ptr<kelvo::platform::host::ObjectLife> life_ = std::make_shared<kelvo::platform::host::ObjectLife>();
 };
 
 class FakePlayerIndicators : public IPlayerIndicatorsController {

@@ -1,13 +1,18 @@
 // The backend client: escaping (valid UTF-8 out of any bytes), the answer readers, the checkpoint text with
 // its fixed forms, and the posts against a scripted backend on 127.0.0.1: three checkpoint attempts with
 // their waits on the host's clock whether the backend fails, redirects or never answers; the silent
-// app-log post; the rename gated when it is started; the display-name check.
+// app-log post; the rename gated when it is started; the display-name check; and the limits of the blocking
+// app-log post and of the display-name check on the task runner's clock.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/accounts/account_service_client_locator.h"
 #include "platform/core/log.h"
+#include "platform/core/thread_pool.h"
 #include "telemetry/app_session_manager.h"
 #include "telemetry/azure_api_client.h"
 #include "telemetry_test_support.h"
@@ -115,7 +120,10 @@ protected:
         options.ReadTimeout = kelvo::platform::TimeSpan::FromSeconds(5);
         AzureApiClient::SetHttpClient(std::make_shared<kelvo::platform::HttpClient>(options));
     }
-    void TearDown() override { kelvo::platform::accounts::AccountServiceClientLocator::SetCurrent(nullptr); }
+    void TearDown() override {
+        kelvo::platform::accounts::AccountServiceClientLocator::SetCurrent(nullptr);
+        kelvo::platform::TaskPool::SetCurrent(nullptr);
+    }
 
     // Runs the routine to its end (bounded), noting the host time of each request the backend received.
     // Frames wait (bounded, wall time) for an answer while waitForAnswer says one is due.
@@ -176,6 +184,9 @@ protected:
     RoutineHost host;
     std::shared_ptr<FakeAccountClient> account;
     LogCapture log;
+    // The task runner's clock, for the tests of the limits that run on it.
+    kelvo::platform::VirtualClock clock;
+    kelvo::platform::VirtualTaskRunner runner{clock};
 };
 
 TEST_F(AzureApiClientTest, ACheckpointIsPostedOnceWithTheTicketAndSuccessIs200To299Only) {
@@ -213,7 +224,7 @@ TEST_F(AzureApiClientTest, AFailingRedirectingOrSilentBackendGetsThreeAttemptsWi
         const auto warnings = log.Messages(LogType::Warning);
         std::vector<std::string> retries;
         for (const auto& w : warnings) {
-            if (w.rfind("[AzureApiClient] RoundCheckpoint retry", 0) == 0) retries.push_back(w.substr(0, 42));
+            if (w.rfind("[AzureApiClient] RoundCheckpoint retry", 0) == 0) retries.emplace_back(w, 0, 42);
         }
         EXPECT_EQ(retries, (std::vector<std::string>{"[AzureApiClient] RoundCheckpoint retry 1/3",
                                                      "[AzureApiClient] RoundCheckpoint retry 2/3",
@@ -299,6 +310,48 @@ TEST_F(AzureApiClientTest, DisplayNameCheckReadsTheAnswerAndCountsFailuresAsAvai
     backend.status = 503;
     EXPECT_TRUE(await(AzureApiClient::CheckDisplayNameAvailableAsync("Ana")));
     EXPECT_TRUE(log.Contains("[AzureApiClient] CheckDisplayName failed: HTTP 503"));
+}
+
+TEST_F(AzureApiClientTest, ADisplayNameCheckUnansweredFor10SecondsOfTheRunnersClockCountsAsAvailable) {
+    kelvo::platform::TaskPool::SetCurrent(&runner);
+    SilentPort silent;
+    AzureApiClient::SetApiBaseUrl(silent.Base());
+    auto check = AzureApiClient::CheckDisplayNameAvailableAsync("Ana");
+    runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(9999));
+    EXPECT_FALSE(check.IsCompleted());
+    runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(1));
+    ASSERT_TRUE(check.IsCompleted());
+    EXPECT_TRUE(check.Result());
+    EXPECT_EQ(log.Messages(LogType::Warning),
+              std::vector<std::string>{"[AzureApiClient] CheckDisplayName error: Request timeout"});
+}
+
+TEST_F(AzureApiClientTest, ABlockingAppLogPostGivesUpWhenItsLimitPassesOnTheRunnersClock) {
+    kelvo::platform::TaskPool::SetCurrent(&runner);
+    auto silent = std::make_unique<SilentPort>();
+    AzureApiClient::SetApiBaseUrl(silent->Base());
+    AzureApiClient::SetAppLogsEnabled(true);
+    account->SignIn("t");
+    std::atomic<bool> done{false};
+    bool posted = true;
+    // The caller blocks, as a pool worker or the main thread at quit does.
+    std::thread caller([&] {
+        posted = AzureApiClient::PostAppLogsBatchHttpSync("0123456789abcdef0123456789abcdef", {"a"}, 5000);
+        done = true;
+    });
+    // Until the post has set its limit; bounded by count.
+    for (int i = 0; i < 1000000 && runner.DelayedCount() == 0; ++i) std::this_thread::yield();
+    const bool limitSet = runner.DelayedCount() == 1;
+    if (limitSet) {
+        runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(4999));
+        EXPECT_FALSE(done.load());
+        runner.Advance(kelvo::platform::TimeSpan::FromMilliseconds(1));
+    }
+    silent.reset();  // whatever still waits on the connection ends now
+    caller.join();
+    EXPECT_TRUE(limitSet) << "the post set no limit on the runner";
+    EXPECT_FALSE(posted);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 }  // namespace

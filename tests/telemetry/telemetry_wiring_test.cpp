@@ -6,6 +6,10 @@
 #include "game_model/events/gameplay_events.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/game_object.h"
+#include "platform/host/host_object_component.h"
+#include "platform/host/scene.h"
 #include "telemetry/azure_game_history_sink.h"
 #include "telemetry/game_data_buffer.h"
 #include "telemetry/game_history_exporter.h"
@@ -32,6 +36,8 @@ public:
 class NoRoutines : public kelvo::platform::host::IHostObject {
 public:
     void StartRoutine(std::shared_ptr<kelvo::platform::host::ITimedRoutine>) override {}
+    std::shared_ptr<const kelvo::platform::host::ObjectLife> HostLife() const override { return life; }
+    std::shared_ptr<kelvo::platform::host::ObjectLife> life = std::make_shared<kelvo::platform::host::ObjectLife>();
 };
 
 std::string ParamOf(const std::function<void()>& construct) {
@@ -161,6 +167,22 @@ TEST_F(TelemetryWiringTest, SinkSkipsWhereTheMatchDoesNotRun) {
     master = false;
     sink.PostRoundCheckpoint(document);
     EXPECT_FALSE(log.Contains("Skipping"));
+}
+
+TEST_F(TelemetryWiringTest, SinkSendsNothingOnceItsRunnerHasGone) {
+    kelvo::platform::host::EngineHost engine;
+    auto* object = engine.MainScene().CreateObject("table");
+    AzureGameHistorySink sink(object->AddComponent<kelvo::platform::host::HostObjectComponent>(), nullptr);
+    ASSERT_NE(sink.Runner(), nullptr);
+    engine.MainScene().Destroy(object);
+    engine.Tick(0.05);
+    EXPECT_EQ(sink.Runner(), nullptr);
+    RoundCheckpointDocument document;
+    document.RoundId = 3;
+    sink.PostRoundCheckpoint(document);
+    EXPECT_EQ(
+        log.Messages(kelvo::platform::LogType::Warning),
+        std::vector<std::string>{"[AzureGameHistorySink] Skipping checkpoint post (the table is gone): RoundId=3"});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/host/game_object.h"
 #include "platform/prefs/preferences.h"
 #include "platform/services/application_services.h"
+#include "platform/ui/rich_text.h"
 #include "telemetry/app_session_manager.h"
 #include "telemetry/game_log_exporter.h"
 
@@ -244,7 +245,9 @@ SignInController::Task<> SignInController::SendMail(bool passwordReset) {
                                   : co_await service->ResendEmailVerificationAsync(email);
     if (!life->alive) co_return;
     if (ok) {
-        ShowStatus(passwordReset ? MessageFormatter::Format(MessageKey::Email_PasswordResetSent, "Email", email)
+        // The banner takes rich text: the typed address is escaped so that tags in it show as typed.
+        ShowStatus(passwordReset ? MessageFormatter::Format(MessageKey::Email_PasswordResetSent, "Email",
+                                                            kelvo::platform::ui::RichText::Escape(email))
                                  : Localized(MessageKey::Email_VerificationResent),
                    true);
         co_return;

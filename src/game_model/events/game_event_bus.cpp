@@ -164,6 +164,46 @@ std::vector<std::shared_ptr<const void>> GameEventBus::MatchingHandlers(std::typ
     return registry_->Matching(eventType, scope);
 }
 
+namespace {
+
+std::string MessageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+PublishFailures::PublishFailures(std::vector<std::exception_ptr> errors) : errors_(std::move(errors)) {
+    for (const auto& error : errors_) {
+        if (!message_.empty()) message_ += "; ";
+        message_ += MessageOf(error);
+    }
+}
+
+std::vector<std::string> PublishFailures::MessagesOf(const std::exception_ptr& error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const PublishFailures& failures) {
+        std::vector<std::string> messages;
+        for (const auto& each : failures.Errors()) messages.push_back(MessageOf(each));
+        return messages;
+    } catch (...) {
+        return {MessageOf(error)};
+    }
+}
+
+void IGameEventBus::RaiseFailures(std::vector<std::exception_ptr> failures) {
+    if (failures.empty()) return;
+    if (failures.size() == 1) std::rethrow_exception(failures.front());
+    throw PublishFailures(std::move(failures));
+}
+
 std::string IGameEventBus::HashPayloadText(std::string_view text) {
     const auto digest = kelvo::platform::Sha256(text);
     return kelvo::platform::ToHex(digest, true);

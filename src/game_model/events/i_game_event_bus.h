@@ -3,6 +3,7 @@
 // thin templates here over a type-erased store keyed by the type's identity, which implementations provide.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,24 @@ std::string PayloadText(const T& payload) {
 
 }  // namespace detail
 
+// Raised by Publish when more than one handler failed: every handler was still called, and each failure is
+// kept here in the order of the calls.
+class PublishFailures final : public std::exception {
+public:
+    explicit PublishFailures(std::vector<std::exception_ptr> errors);
+    const std::vector<std::exception_ptr>& Errors() const { return errors_; }
+    // The messages joined by "; ".
+    const char* what() const noexcept override { return message_.c_str(); }
+
+    // One message per failure that a publication raised: its own for a single failure, one per failing
+    // handler for PublishFailures. An error that is not a std::exception reads "unknown error".
+    static std::vector<std::string> MessagesOf(const std::exception_ptr& error);
+
+private:
+    std::vector<std::exception_ptr> errors_;
+    std::string message_;
+};
+
 class IGameEventBus {
 public:
     virtual ~IGameEventBus() = default;
@@ -91,15 +110,22 @@ public:
 
     // Calls every handler of exactly this type whose scope matches, on the calling thread, before returning.
     // The handlers run from a copy taken first, with no lock held, so they may subscribe, dispose, clear or
-    // publish themselves. A handler's error ends the publication and reaches the caller unchanged.
+    // publish themselves. A failing handler costs no other handler the event: every handler is called, and
+    // then a single failure reaches the caller unchanged, several as one PublishFailures.
     template <class TEvent>
     void Publish(const TEvent& gameEvent, const std::optional<std::string>& scope = std::nullopt) {
         if (detail::IsAbsent(gameEvent)) throw kelvo::platform::ArgumentNullException("gameEvent");
         const auto handlers = MatchingHandlers(std::type_index(typeid(TEvent)), scope);
+        std::vector<std::exception_ptr> failures;
         for (const auto& handler : handlers) {
-            // Each handler takes the event by value, so each receives its own copy.
-            (*static_cast<const std::function<void(TEvent)>*>(handler.get()))(gameEvent);
+            try {
+                // Each handler takes the event by value, so each receives its own copy.
+                (*static_cast<const std::function<void(TEvent)>*>(handler.get()))(gameEvent);
+            } catch (...) {
+                failures.push_back(std::current_exception());
+            }
         }
+        RaiseFailures(std::move(failures));
     }
 
     // Removes every subscription (absent or empty scope) or those of one scope.
@@ -123,6 +149,8 @@ protected:
                                                                       const std::optional<std::string>& scope) = 0;
 
     static std::string HashPayloadText(std::string_view text);
+    // Nothing for no failure; rethrows a single one as it was; PublishFailures for several.
+    static void RaiseFailures(std::vector<std::exception_ptr> failures);
 };
 
 }  // namespace kelvo_game_logic::Infrastructure::Events

@@ -12,6 +12,7 @@ namespace kelvo::platform::host {
 class HostObjectComponent final : public Component, public IHostObject {
 public:
     void StartRoutine(std::shared_ptr<ITimedRoutine> routine) override;
+    std::shared_ptr<const ObjectLife> HostLife() const override { return Life(); }
 
 private:
     static Routine Drive(std::shared_ptr<ITimedRoutine> routine);

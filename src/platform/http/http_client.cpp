@@ -120,4 +120,12 @@ void HttpClient::SendAsync(HttpRequest request, Callback onAnswer, std::weak_ptr
     });
 }
 
+void HttpClient::SendInBackground(HttpRequest request, Callback onAnswer) {
+    // The pool is joined before the client goes, so this is valid while the task runs.
+    threads_->Run([this, request = std::move(request), onAnswer = std::move(onAnswer)] {
+        HttpResponse response = Send(request);
+        if (onAnswer) onAnswer(std::move(response));
+    });
+}
+
 }  // namespace kelvo::platform

@@ -81,6 +81,11 @@ public:
     // called). A refused request is answered the same way, also through the queue.
     void SendAsync(HttpRequest request, Callback onAnswer, std::weak_ptr<const void> lifetime = {});
 
+    // Sends on the client's threads and calls onAnswer there, at once: for a caller that waits for the answer
+    // itself under a limit of its own, on any thread, the main one included (which the queue of SendAsync
+    // would need).
+    void SendInBackground(HttpRequest request, Callback onAnswer);
+
 private:
     HttpClientOptions options_;
     std::shared_ptr<const void> alive_;

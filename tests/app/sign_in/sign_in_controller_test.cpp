@@ -21,6 +21,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/rich_text.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 #include "scripted_auth_service.h"
@@ -152,6 +153,10 @@ TEST_F(SignInPanelTest, TheLinkActionsCheckTheAddressSendTheMailAndOfferToTryAga
          "Password reset email sent to ana@kelvo.example. Check your inbox.", {}, {}},
         {"ana@kelvo.example", "reset_password", false, "SendPasswordResetEmailAsync ana@kelvo.example",
          "Failed to send password reset email. Please try again.", "reset_password", {}},
+        // Tags in a typed address show as typed: no link, no style.
+        {"<link=open_url:x><b>a</b></link>@k.example", "reset_password", true,
+         "SendPasswordResetEmailAsync <link=open_url:x><b>a</b></link>@k.example",
+         "Password reset email sent to <link=open_url:x><b>a</b></link>@k.example. Check your inbox.", {}, {}},
         {" bo@kelvo.example", "resend_verification", true, "ResendEmailVerificationAsync bo@kelvo.example",
          "Verification email resent. Check your inbox.", {}, {}},
         {"bo@kelvo.example", "resend_verification", false, "ResendEmailVerificationAsync bo@kelvo.example",
@@ -177,7 +182,7 @@ TEST_F(SignInPanelTest, TheLinkActionsCheckTheAddressSendTheMailAndOfferToTryAga
         if (!service_->calls.empty()) request = service_->calls[0].operation + " " + service_->calls[0].arguments[0].value_or("");
         EXPECT_EQ(k.request, request);
         EXPECT_LE(service_->calls.size(), 1u);
-        EXPECT_EQ(*k.status ? k.status : "before", Status());
+        EXPECT_EQ(*k.status ? k.status : "before", ui::RichText::StripTags(Status())) << "as shown";
         EXPECT_EQ(k.link, panel->activeActionLinkId);
         EXPECT_EQ(k.link.has_value(), LinkShown());
         if (k.link) {

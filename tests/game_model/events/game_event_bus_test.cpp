@@ -7,6 +7,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game_model/events/game_event_bus.h"
@@ -150,27 +151,46 @@ TEST(GameEventBusTest, DisposingAHandleRemovesItsOwnSubscriptionOnce) {
     EXPECT_EQ(3, count);
 }
 
-TEST(GameEventBusTest, AHandlersErrorEndsThePublicationAndReachesThePublisher) {
+TEST(GameEventBusTest, AFailingHandlerCostsNoOtherHandlerTheEventAndItsErrorStillReachesThePublisher) {
     GameEventBus bus;
     std::vector<std::string> calls;
-    bool fail = true;
+    int failing = 2;  // how many of the two throwers fail
     auto a = bus.Subscribe<TestEvent>([&](TestEvent) { calls.push_back("a"); });
-    auto thrower = bus.Subscribe<TestEvent>([&](TestEvent) {
-        calls.push_back("thrower");
-        if (fail) throw std::runtime_error("handler failed");
+    auto first = bus.Subscribe<TestEvent>([&](TestEvent) {
+        calls.push_back("first");
+        if (failing >= 1) throw std::runtime_error("first failed");
     });
-    auto c = bus.Subscribe<TestEvent>([&](TestEvent) { calls.push_back("c"); });
+    auto second = bus.Subscribe<TestEvent>([&](TestEvent) {
+        calls.push_back("second");
+        if (failing >= 2) throw InvalidOperationException("second failed");
+    });
+    auto sorted = [&] {
+        std::sort(calls.begin(), calls.end());
+        return std::exchange(calls, {});
+    };
+    const std::vector<std::string> everyone = {"a", "first", "second"};
 
+    // Two failures: every handler ran, and the publisher hears of both, in the order of the calls.
+    try {
+        bus.Publish(MakeEvent("x"));
+        ADD_FAILURE() << "nothing raised";
+    } catch (const PublishFailures& failures) {
+        EXPECT_EQ(2u, failures.Errors().size());
+        auto messages = PublishFailures::MessagesOf(std::current_exception());
+        std::sort(messages.begin(), messages.end());
+        EXPECT_EQ((std::vector<std::string>{"first failed", "second failed"}), messages);
+    }
+    EXPECT_EQ(everyone, sorted());
+
+    // One failure reaches the publisher as it was raised.
+    failing = 1;
     EXPECT_THROW(bus.Publish(MakeEvent("x")), std::runtime_error);
-    // Handlers run in no defined order; whatever came after the thrower was skipped.
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ("thrower", calls.back());
+    EXPECT_EQ(everyone, sorted());
 
-    calls.clear();
-    fail = false;
-    bus.Publish(MakeEvent("x"));
-    std::sort(calls.begin(), calls.end());
-    EXPECT_EQ((std::vector<std::string>{"a", "c", "thrower"}), calls);
+    failing = 0;
+    EXPECT_NO_THROW(bus.Publish(MakeEvent("x")));
+    EXPECT_EQ(everyone, sorted());
+    EXPECT_TRUE(PublishFailures::MessagesOf(nullptr).empty());
 }
 
 TEST(GameEventBusTest, HandlersMaySubscribeDisposeClearAndPublishWhileBeingCalled) {

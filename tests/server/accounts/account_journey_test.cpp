@@ -207,6 +207,54 @@ TEST_F(AccountJourneyTest, TicketsEndAfterADayUnusedOrAWeekOldAndRoomsTokensAfte
     EXPECT_EQ(Post("GetTitleData", json::object(), ticket).Error(), "NotAuthenticated");
 }
 
+TEST_F(AccountJourneyTest, SignOutEndsTheRoomsTokensOfItsTicketAndNoOthers) {
+    std::string ticket = Register("out@example.org", "leaving pass", "Leaver");
+    Confirm("out@example.org", ticket);
+    std::string otherDevice = SignIn("out@example.org", "leaving pass");
+    std::string accountId = *Service().AccountForTicket(ticket);
+    auto roomsToken = [&](const std::string& asking) {
+        Reply r = Post("GetPhotonAuthenticationToken",
+                       {{"PhotonApplicationId", Service().Settings().RoomsApplicationId}}, asking);
+        EXPECT_EQ(r.Status, 200) << r.Raw;
+        return r.Status == 200 ? r.Body["PhotonCustomAuthenticationToken"].get<std::string>() : std::string();
+    };
+    RoomsTokenVerifier verifier(services->Directory());
+    auto outcome = [&](const std::string& token) {
+        return verifier.Verify(platform::RoomsAuthValues::Custom(accountId, token)).Outcome;
+    };
+    const std::vector<std::string> mine = {roomsToken(ticket), roomsToken(ticket)};
+    const std::string theirs = roomsToken(otherDevice);
+    for (const auto& token : mine) ASSERT_EQ(outcome(token), RoomsAuthOutcome::Accepted);
+
+    EXPECT_EQ(Post("SignOut", json::object(), ticket).Status, 200);
+    for (const auto& token : mine) EXPECT_EQ(outcome(token), RoomsAuthOutcome::Rejected);
+    EXPECT_EQ(Post("GetTitleData", json::object(), ticket).Error(), "NotAuthenticated");
+    // The account's other session keeps its ticket and its token.
+    EXPECT_EQ(outcome(theirs), RoomsAuthOutcome::Accepted);
+    EXPECT_EQ(Post("GetTitleData", json::object(), otherDevice).Status, 200);
+}
+
+TEST_F(AccountJourneyTest, AFileOfTheFirstVersionOpensAndItsSessionsGoOn) {
+    std::string ticket = Register("old@example.org", "older pass", "Elder");
+    Confirm("old@example.org", ticket);
+    services.reset();
+    {
+        // The sessions table as the first version wrote it.
+        SqliteDatabase db(DataFolder() / "accounts.sqlite3");
+        db.Execute("DROP INDEX sessions_issued_by; ALTER TABLE sessions DROP COLUMN issued_by;");
+        db.SetUserVersion(1);
+    }
+    Start();
+    EXPECT_EQ(Post("GetTitleData", json::object(), ticket).Status, 200);
+    std::string accountId = *Service().AccountForTicket(ticket);
+    Reply rooms = Post("GetPhotonAuthenticationToken",
+                       {{"PhotonApplicationId", Service().Settings().RoomsApplicationId}}, ticket);
+    ASSERT_EQ(rooms.Status, 200) << rooms.Raw;
+    EXPECT_EQ(Post("SignOut", json::object(), ticket).Status, 200);
+    EXPECT_EQ(Service().CheckRoomsToken(accountId, rooms.Body["PhotonCustomAuthenticationToken"].get<std::string>()),
+              RoomsAuthOutcome::Rejected);
+}
+
 TEST_F(AccountJourneyTest, DisplayNameCheckForOtherServices) {
     Register("name@example.org", "naming pass", "Zora");
     EXPECT_FALSE(Service().IsDisplayNameFree("zORA"));
