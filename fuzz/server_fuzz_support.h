@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +57,14 @@ public:
         options.Settings.HashCost = server::accounts::PasswordCost::Minimum();
         options.Settings.ConfirmAtOnce = true;
         options.Settings.ConcurrentHashes = 1;
-        options.Settings.Limits = {};  // every count 0: no throttling, so the inputs reach the routes
+        // Every count 0, which is no limit: the inputs reach the routes instead of the throttling.
+        auto& limits = options.Settings.Limits;
+        for (server::accounts::RateLimit* limit :
+             {&limits.FailedSignInsPerAddress, &limits.FailedSignInsPerClient, &limits.SignInsPerClient,
+              &limits.RegistrationsPerClient, &limits.MailsPerAddress, &limits.MailsPerAddressDaily,
+              &limits.MailsPerClient}) {
+            *limit = {};
+        }
         options.Settings.TitleData = {{"MinimumBuildNumber", "1"}, {"Motd", "hello"}};
         service_ = std::make_unique<server::accounts::AccountService>(std::move(options));
         service_->SetOwnBaseAddress("http://127.0.0.1:8470");
@@ -76,7 +85,10 @@ public:
     void SignInAgain() {
         const nlohmann::json body{{"Email", FixtureEmail}, {"Password", FixturePassword}};
         const auto answer = service_->HandleRequest("LoginWithEmailAddress", "127.0.0.1", std::nullopt, body.dump());
-        if (answer.Status != 200) std::abort();
+        if (answer.Status != 200) {
+            std::fprintf(stderr, "sign-in again: %d %s\n", answer.Status, answer.Body.c_str());
+            std::abort();
+        }
         ticket_ = nlohmann::json::parse(answer.Body).at("SessionTicket").get<std::string>();
     }
 
