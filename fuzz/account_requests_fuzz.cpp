@@ -2,7 +2,8 @@
 // (or one of the mail links' pages), the second whether the signed-in fixture's ticket, a made-up one or
 // none comes with it, and the rest is the body (for the pages: the token, then the two passwords after NUL
 // bytes). Every input must end in an answer; an answer of 500 means an exception that the body's decoding
-// and checks did not turn into a refusal. A log line must never hold the ticket or the password.
+// and checks did not turn into a refusal. A log line must never hold the fixture's password, nor its ticket
+// unless the input itself holds it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -47,8 +49,8 @@ int runs = 0;
 
 void Fresh() {
     accounts.reset();
+    watch->Watch({kelvo::fuzzing::FixturePassword});
     accounts = std::make_unique<FuzzAccounts>();
-    watch->Watch({accounts->Ticket(), kelvo::fuzzing::FixturePassword});
 }
 
 std::string Piece(const std::vector<std::string>& pieces, size_t index) {
@@ -77,14 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::optional<std::string> ticket;
         if (ticketKind == 1) ticket = accounts->Ticket();
         if (ticketKind == 2) ticket = std::string(body.substr(0, std::min<size_t>(body.size(), 40)));
+        // The fixture's ticket travels in the header only; the input may hold it too (the fuzzer learns it
+        // from the watch's own comparisons), and then a line may quote it from the input.
+        watch->Watch(body.find(accounts->Ticket()) == std::string_view::npos
+                         ? std::vector<std::string>{accounts->Ticket()}
+                         : std::vector<std::string>{});
         answer = service.HandleRequest(Routes[pick], "203.0.113.7", ticket, body);
         if (answer.Status == 500) std::abort();
         // Every answer of a route is a JSON object.
         const auto parsed = nlohmann::json::parse(answer.Body, nullptr, false);
         if (!parsed.is_object()) std::abort();
         if (pick == 10 && ticketKind == 1 && answer.Status == 200) {
+            watch->Watch({kelvo::fuzzing::FixturePassword});
             accounts->SignInAgain();
-            watch->Watch({accounts->Ticket(), kelvo::fuzzing::FixturePassword});
         }
     } else {
         const auto pieces = kelvo::platform::Split(body, '\0');

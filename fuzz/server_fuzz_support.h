@@ -1,7 +1,7 @@
 // What the account and backend targets share: a data folder of their own (on /dev/shm when there is one,
 // so SQLite's syncs cost nothing), an account service without throttling and with the cheapest password
 // hash, and one signed-in, confirmed account whose session ticket the inputs may send. The log is watched:
-// a line that holds the ticket or the password stops the run.
+// a line that holds one of the watched secrets stops the run.
 #pragma once
 
 #include <unistd.h>
