@@ -297,14 +297,16 @@ void NetworkKelvo::InitializeTrickTrackingFromSnapshot() {
     const int count = static_cast<int>(trick.Count());
     const auto& current = GameData::CurrentPlayer();
     int leader;
+    // The snapshot's seats may be any number: they are reduced to 0 to 3 before any arithmetic, and the
+    // leader is always a seat 1 to 4.
     if (count == 4 && current) {
         // A complete trick on the table: the seat to act is its winner.
-        leader = Mod4(*current - 1 - static_cast<int>(HighestIndex(trick))) + 1;
+        leader = Mod4(Mod4(*current) - 1 - static_cast<int>(HighestIndex(trick))) + 1;
     } else if (current) {
         // The seat to act plays next.
-        leader = Mod4(*current + 3 - count) + 1;
+        leader = Mod4(Mod4(*current) + 3 - count) + 1;
     } else {
-        leader = GameData::PartFirstPlayer().value_or(1);
+        leader = Mod4(Mod4(GameData::PartFirstPlayer().value_or(1)) + 3) + 1;
     }
 
     for (int i = 0; i < count; ++i) {

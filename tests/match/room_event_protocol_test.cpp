@@ -443,6 +443,29 @@ TEST_F(FromTheMasterTest, SnapshotForOnePlayerLoadsTheStateAndRefreshesTheTable)
     EXPECT_TRUE(log.Contains("[Late Joiner] ERROR: CustomData is null!"));
 }
 
+// The seats of a snapshot may be any number; the trick on the table still gets a leader among seats 1 to 4
+// (and the arithmetic on them may not overflow).
+TEST_F(FromTheMasterTest, SnapshotTrickLeaderIsASeatWhateverTheSnapshotsSeatNumbers) {
+    struct Case {
+        const char* gameData;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"PlayedDeck:1O-3C|PartFirstPlayer:2147483647",
+         "[Late Joiner] Initialized trick tracking: 2 cards, leader=3, points=21"},
+        {"PlayedDeck:1O-3C|PartFirstPlayer:-2147483648",
+         "[Late Joiner] Initialized trick tracking: 2 cards, leader=4, points=21"},
+        {"PlayedDeck:1O-3C|CurrentPlayer:2147483647",
+         "[Late Joiner] Initialized trick tracking: 2 cards, leader=1, points=21"},
+        {"PlayedDeck:1O-3C-12O-7O|CurrentPlayer:-2147483648",
+         "[Late Joiner] Initialized trick tracking: 4 cards, leader=4, points=25"},
+    };
+    for (const Case& c : cases) {
+        FromActor(1, 20, RoomValue(RoomTable{{"gameData", RoomValue(c.gameData)}}));
+        EXPECT_EQ(CountLines(c.line), 1) << c.gameData;
+    }
+}
+
 TEST_F(FromTheMasterTest, KickNoticeIsHandedToTheLobby) {
     FromActor(1, 21, RoomValue(RoomArray{RoomValue("Ana"), RoomValue("Alpha")}));
     FromActor(1, 21, RoomValue(RoomArray{RoomValue("Ana"), RoomValue("Alpha"), RoomValue(1)}));

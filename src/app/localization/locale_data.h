@@ -24,8 +24,8 @@ struct LocaleData {
     std::map<std::string, std::string> ToDictionary() const;
 
     // Absent when the text is JSON but not an object with a "messages" list. Text that is not JSON at all
-    // raises (nlohmann::json::parse_error), which the caller reports as a loading error. A missing or
-    // non-text field reads as its default; unknown fields are ignored.
+    // raises (nlohmann::json::parse_error, or out_of_range for a number beyond a double), which the caller
+    // reports as a loading error. A missing or non-text field reads as its default; unknown fields are ignored.
     static std::optional<LocaleData> Parse(std::string_view json);
 };
 
