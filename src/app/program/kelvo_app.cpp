@@ -10,6 +10,7 @@
 
 #include "app/auth/auth_runtime.h"
 #include "app/program/kelvo_services.h"
+#include "app/program/log_file.h"
 #include "app/settings/app_configuration.h"
 #include "app/shell/message_queue_banner.h"
 #include "app/sounds/sound_manager.h"
@@ -54,28 +55,6 @@ fs::path UserFolder(const char* variable, const char* fallbackUnderHome) {
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallbackUnderHome / "kelvo";
     return fs::temp_directory_path() / "kelvo";
 }
-
-// Every engine log line goes to the run's log file, from whatever thread wrote it.
-class LogFile {
-public:
-    explicit LogFile(const fs::path& file) : out_(file, std::ios::app) {
-        handle_ = Log::AddListener([this](const std::string& message, const std::string&, kelvo::platform::LogType type) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const char* kind = type == kelvo::platform::LogType::Error ? "E " : type == kelvo::platform::LogType::Warning ? "W " : "I ";
-            out_ << kind << message << '\n';
-        });
-    }
-    ~LogFile() {
-        Log::RemoveListener(handle_);
-        std::lock_guard<std::mutex> lock(mutex_);
-        out_.flush();
-    }
-
-private:
-    std::mutex mutex_;
-    std::ofstream out_;
-    int handle_ = 0;
-};
 
 }  // namespace
 
