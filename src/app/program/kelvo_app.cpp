@@ -144,6 +144,12 @@ int KelvoApp::Run(const KelvoOptions& options) {
                 windowOptions.height = options.height;
                 windowOptions.title = "Kelvo";
                 desktop = std::make_unique<kelvo::platform::window::DesktopWindow>(windowOptions);
+            } catch (const kelvo::platform::window::NoDisplayError& e) {
+                std::cerr << "kelvo: " << e.what() << ".\n"
+                          << "Run it with --headless for no window (with --screenshot FILE for a picture), or on a "
+                             "virtual display: xvfb-run -a build/kelvo\n";
+                Log::Error(std::string("[Kelvo] ") + e.what());
+                return 1;
             } catch (const std::exception& e) {
                 std::cerr << "kelvo: cannot open the window: " << e.what() << "\n";
                 return 1;
