@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 
 #include "app/auth/auth_runtime.h"
 #include "app/program/kelvo_services.h"
@@ -31,6 +32,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/software_surface.h"
+#include "platform/resources/resources.h"
 #include "platform/rooms/network_rooms_client.h"
 #include "platform/services/application_services.h"
 #include "platform/services/build_info.h"
@@ -54,6 +56,23 @@ fs::path UserFolder(const char* variable, const char* fallbackUnderHome) {
     if (const char* value = std::getenv(variable); value && *value) return fs::path(value) / "kelvo";
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallbackUnderHome / "kelvo";
     return fs::temp_directory_path() / "kelvo";
+}
+
+// The card pictures the table cannot do without; with them missing it would deal blank cards. None when
+// they load, else the message that names the folders searched.
+std::optional<std::string> MissingAssets() {
+    std::string missing;
+    for (const char* sprite : {"Sprites/CardsBack", "Sprites/1O", "Sprites/12B"}) {
+        if (!kelvo::platform::Resources::LoadSprite(sprite))
+            missing += std::string(missing.empty() ? "" : ", ") + sprite;
+    }
+    if (missing.empty()) return std::nullopt;
+    std::string message = "the game's pictures are missing or unreadable (" + missing + "); searched:";
+    for (const fs::path& root : kelvo::platform::Resources::Roots()) message += "\n  " + root.string();
+    message +=
+        "\nBuild the app first (scripts/run), which writes them to build/assets, or set KELVO_ASSETS_DIR to "
+        "a folder that holds them.";
+    return message;
 }
 
 }  // namespace
@@ -90,6 +109,11 @@ int KelvoApp::Run(const KelvoOptions& options) {
     LogFile logFile(folders.logs / "kelvo.log");
     Log::Info(Format("[Kelvo] Starting (headless={0}, preferences={1}, data={2})", options.headless,
                      folders.preferences.string(), folders.data.string()));
+    if (const auto missing = MissingAssets()) {
+        std::cerr << "kelvo: " << *missing << "\n";
+        Log::Error("[Kelvo] " + *missing);
+        return 1;
+    }
     // The preference file comes first: nothing may read the player's settings before it is installed.
     kelvo::platform::Preferences::SetCurrent(
         std::make_shared<kelvo::platform::FilePreferenceStore>(folders.preferences / "preferences.json"));

@@ -12,6 +12,7 @@
 #include "game_model/events/game_event_bus.h"
 #include "platform/core/process_state.h"
 #include "platform/core/time.h"
+#include "platform/resources/resources.h"
 #include "platform/services/build_info.h"
 #include "support/temp_folder.h"
 #include "telemetry/game_history_record_builder.h"
@@ -143,6 +144,32 @@ TEST(KelvoProgramTest, AHeadlessRunReachesTheLobbyAndARoomOnTheInProcessRoomsSer
     EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined lobby"));
     EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined room 'Ann's table'"));
     EXPECT_NE(std::string::npos, log.find("[Navigation] State changed to: MatchMaking"));
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
+// Without the card pictures the table would deal blank cards: the start stops and names where it looked.
+TEST(KelvoProgramTest, MissingOrUnreadablePicturesStopTheStartNamingTheFoldersSearched) {
+    const kelvo::testing_support::TempFolder folder;
+    const auto empty = folder.Path() / "empty";
+    const auto damaged = folder.Path() / "damaged";
+    std::filesystem::create_directories(empty);
+    folder.Write("damaged/Sprites/CardsBack.png", "not a picture");
+    for (const auto& root : {empty, damaged}) {
+        SCOPED_TRACE(root.string());
+        kelvo::platform::ProcessState::ResetAll(7);
+        kelvo::platform::Resources::SetRoot(root);
+        KelvoOptions options;
+        options.headless = true;
+        options.profile = (folder.Path() / "profile").string();
+        options.localGame = true;
+        options.seconds = 1;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(KelvoApp::Run(options), 1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("the game's pictures are missing or unreadable (Sprites/CardsBack"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("searched:\n  " + root.string() + "\n"), std::string::npos) << said;
+    }
     kelvo::platform::ProcessState::ResetAll(7);
 }
 
