@@ -75,6 +75,20 @@ std::optional<std::string> MissingAssets() {
     return message;
 }
 
+// Whether files can be made in the folder (made first when missing); the reason when not.
+std::optional<std::string> CannotWrite(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return error.message();
+    const fs::path probe = folder / ".kelvo-write-check";
+    {
+        std::ofstream out(probe);
+        if (!out) return "cannot create files in it";
+    }
+    fs::remove(probe, error);
+    return std::nullopt;
+}
+
 }  // namespace
 
 KelvoFolders KelvoFolders::For(const KelvoOptions& options) {
@@ -104,8 +118,19 @@ int KelvoApp::Run(const KelvoOptions& options) {
     // The engine log goes to the run's log file, not to the terminal.
     Log::SetEcho(false);
     const KelvoFolders folders = KelvoFolders::For(options);
-    std::error_code error;
-    for (const fs::path& folder : {folders.preferences, folders.data, folders.logs}) fs::create_directories(folder, error);
+    std::optional<std::string> unwritable;
+    fs::path unwritableFolder;
+    for (const fs::path& folder : {folders.preferences, folders.data, folders.logs}) {
+        if (auto reason = CannotWrite(folder); reason && !unwritable) {
+            unwritable = std::move(reason);
+            unwritableFolder = folder;
+        }
+    }
+    // A local match against the bots needs no account store: it goes on with nothing kept, and says so once.
+    if (unwritable && options.localGame) {
+        std::cerr << "kelvo: " << unwritableFolder.string() << " cannot be written (" << *unwritable
+                  << "): the local game starts, but its settings and log will not be kept\n";
+    }
     LogFile logFile(folders.logs / "kelvo.log");
     Log::Info(Format("[Kelvo] Starting (headless={0}, preferences={1}, data={2})", options.headless,
                      folders.preferences.string(), folders.data.string()));
@@ -145,13 +170,19 @@ int KelvoApp::Run(const KelvoOptions& options) {
         kelvo::platform::services::ApplicationServices::SetTargetFrameRate(kelvo_ui::GameManager::ACTIVE_FRAME_RATE);
 
         std::unique_ptr<KelvoServices> services;
-        try {
-            auto inProcess = kelvo::server::embedded::EmbeddedServices::LocalOptions();
-            inProcess.DataFolder = folders.data / "local-server";
-            services = KelvoServices::Connect(configuration, std::move(inProcess));
-        } catch (const std::exception& e) {
-            std::cerr << "kelvo: cannot start the services: " << e.what() << "\n";
-            return 1;
+        if (unwritable && options.localGame) {
+            Log::Warning(Format("[Kelvo] {0} cannot be written ({1}): a local game without services, nothing kept",
+                                unwritableFolder.string(), *unwritable));
+            services = KelvoServices::None();
+        } else {
+            try {
+                auto inProcess = kelvo::server::embedded::EmbeddedServices::LocalOptions();
+                inProcess.DataFolder = folders.data / "local-server";
+                services = KelvoServices::Connect(configuration, std::move(inProcess));
+            } catch (const std::exception& e) {
+                std::cerr << "kelvo: cannot start the services: " << e.what() << "\n";
+                return 1;
+            }
         }
         kelvo_ui::MessageQueueBanner::Install();
         // The rooms client's callbacks arrive in the frame, before the scene's updates.

@@ -52,6 +52,11 @@ std::unique_ptr<KelvoServices> KelvoServices::Connect(const kelvo_ui::AppConfigu
     return services;
 }
 
+std::unique_ptr<KelvoServices> KelvoServices::None() {
+    Log::Warning("[Kelvo] No services: signing in and online play are off");
+    return std::unique_ptr<KelvoServices>(new KelvoServices());
+}
+
 KelvoServices::~KelvoServices() {
     if (kelvo::platform::RoomsClientLocator::Current() == rooms_.get()) {
         kelvo::platform::RoomsClientLocator::SetCurrent(nullptr);

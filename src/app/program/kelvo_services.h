@@ -21,6 +21,8 @@ public:
     // std::exception when they cannot start.
     static std::unique_ptr<KelvoServices> Connect(const kelvo_ui::AppConfiguration& configuration,
                                                   kelvo::server::embedded::EmbeddedServicesOptions inProcess);
+    // No services at all: a local match against the bots when the profile cannot hold an account store.
+    static std::unique_ptr<KelvoServices> None();
     ~KelvoServices();
     KelvoServices(const KelvoServices&) = delete;
     KelvoServices& operator=(const KelvoServices&) = delete;

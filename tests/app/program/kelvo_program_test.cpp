@@ -173,5 +173,33 @@ TEST(KelvoProgramTest, MissingOrUnreadablePicturesStopTheStartNamingTheFoldersSe
     kelvo::platform::ProcessState::ResetAll(7);
 }
 
+// A profile that cannot be written (here a file where a folder should be, which stops root too) holds no
+// account store; a local match against the bots needs none: it plays, and the user is told once.
+TEST(KelvoProgramTest, AnUnwritableProfileStillPlaysALocalGameAndSaysOnceThatNothingIsKept) {
+    for (const char* blocked : {"data", "preferences"}) {
+        SCOPED_TRACE(blocked);
+        kelvo::platform::ProcessState::ResetAll(7);
+        const kelvo::testing_support::TempFolder folder;
+        folder.Write(blocked, "not a folder");
+        KelvoOptions options;
+        options.headless = true;
+        options.profile = folder.Path().string();
+        options.localGame = true;
+        options.autoplay = true;
+        options.seconds = 3;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(KelvoApp::Run(options), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string notice = (folder.Path() / blocked).string() +
+                                   " cannot be written (Not a directory): the local game starts, but its settings "
+                                   "and log will not be kept\n";
+        EXPECT_EQ(said, "kelvo: " + notice);
+        std::ifstream in(folder.Path() / "logs" / "kelvo.log");
+        const std::string log(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(std::string::npos, log.find("[MainMenu] Starting local game...")) << log;
+    }
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
 }  // namespace
 }  // namespace kelvo_app
