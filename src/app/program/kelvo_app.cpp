@@ -246,6 +246,8 @@ int KelvoApp::Run(const KelvoOptions& options) {
             scene.PasswordField()->SetText(options.signUp->password);
             scene.PrimaryButton()->onClick.Invoke();
             settle();
+            // A service that confirms the address at once has signed the new account in already.
+            if (!scene.SignInCanvas()->ActiveSelf()) return;
             scene.PrimaryButton()->onClick.Invoke();
             settle();
         };
