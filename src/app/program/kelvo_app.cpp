@@ -216,7 +216,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
         }
         kelvo_ui::SoundManager::RuntimeInitialize(host.MainScene());
         KelvoSceneSettings sceneSettings;
-        sceneSettings.websiteBaseAddress = configuration.WebsiteBaseAddress;
+        sceneSettings.websiteBaseAddress = services->WebsiteAddress();
         sceneSettings.accountFront = {configuration.RoomsApplicationId, configuration.RecoveryTemplateId};
         KelvoScene scene(host.MainScene(), sceneSettings);
 

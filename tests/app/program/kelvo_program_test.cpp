@@ -7,8 +7,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <httplib.h>
+
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_options.h"
+#include "app/program/kelvo_services.h"
+#include "app/settings/app_configuration.h"
 #include "game_model/events/game_event_bus.h"
 #include "platform/core/process_state.h"
 #include "platform/core/time.h"
@@ -144,6 +148,38 @@ TEST(KelvoProgramTest, AHeadlessRunReachesTheLobbyAndARoomOnTheInProcessRoomsSer
     EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined lobby"));
     EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined room 'Ann's table'"));
     EXPECT_NE(std::string::npos, log.find("[Navigation] State changed to: MatchMaking"));
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
+// The web site the menu's pages open: the settings' own address, else the site of our services: the
+// in-process ones serve the rules there in each language; a server named in the settings serves it at its root.
+TEST(KelvoServicesTest, TheWebSiteIsTheServicesOwnUnlessTheSettingsNameOne) {
+    kelvo::platform::ProcessState::ResetAll(7);
+    const kelvo::testing_support::TempFolder folder;
+    auto inProcess = kelvo::server::embedded::EmbeddedServices::LocalOptions();
+    inProcess.DataFolder = folder.Path() / "local-server";
+    inProcess.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
+    {
+        const auto services = KelvoServices::Connect(kelvo_ui::AppConfiguration(), inProcess);
+        const std::string site = services->WebsiteAddress();
+        ASSERT_EQ(site, services->InProcess()->BaseAddress() + "/");
+        httplib::Client client(services->InProcess()->BaseAddress());
+        client.set_connection_timeout(5, 0);
+        client.set_read_timeout(10, 0);
+        for (const auto& [path, heading] : {std::pair{"pages/rules.html", "<h1>Kelvo : les règles</h1>"},
+                                            std::pair{"en/pages/rules.html", "<h1>Kelvo: the rules</h1>"},
+                                            std::pair{"da-latn/pages/rules.html", "<h1>Kelvo: 9awanin l'la3ba</h1>"}}) {
+            const auto page = client.Get("/" + std::string(path));
+            ASSERT_TRUE(page) << path;
+            EXPECT_EQ(page->status, 200) << path;
+            EXPECT_NE(page->body.find(heading), std::string::npos) << path;
+        }
+    }
+    kelvo_ui::AppConfiguration named;
+    named.AccountServiceAddress = "http://127.0.0.1:8470/account/";
+    EXPECT_EQ(KelvoServices::Connect(named, inProcess)->WebsiteAddress(), "http://127.0.0.1:8470/");
+    named.WebsiteBaseAddress = "https://rules.example/kelvo/";
+    EXPECT_EQ(KelvoServices::Connect(named, inProcess)->WebsiteAddress(), "https://rules.example/kelvo/");
     kelvo::platform::ProcessState::ResetAll(7);
 }
 
