@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     std::printf("accounts %s\n", services->AccountsAddress().c_str());
     if (services->RoomsServer()) std::printf("rooms %s\n", services->RoomsServer()->Address().c_str());
     std::printf("backend %s\n", services->BackendAddress().c_str());
+    std::printf("site %s\n", services->WebsiteAddress().c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -8,6 +8,7 @@
 #include "server/accounts/account_http_routes.h"
 #include "server/accounts/rooms_token_verifier.h"
 #include "server/backend/backend_http_routes.h"
+#include "server/site/site_pages.h"
 
 namespace kelvo::server::embedded {
 
@@ -55,10 +56,12 @@ std::unique_ptr<EmbeddedServices> EmbeddedServices::Start(EmbeddedServicesOption
     backendOptions.Storage = options.BackendStorage;
     services->backend_ = std::make_unique<backend::BackendService>(std::move(backendOptions), *services->accounts_);
     backend::BackendHttpRoutes::Mount(*services->listener_, *services->backend_);
+    site::SitePages::Mount(*services->listener_);
 
     services->listener_->Start();
     platform::Log::Info("[Accounts] Account service at " + services->AccountsAddress());
     platform::Log::Info("[Backend] Backend at " + services->BackendAddress());
+    platform::Log::Info("[Site] Web pages at " + services->WebsiteAddress());
     return services;
 }
 

@@ -66,6 +66,9 @@ public:
     // "http://127.0.0.1:PORT/api": the app's API_BASE_URL for this backend.
     std::string BackendAddress() const { return BaseAddress() + "/api"; }
 
+    // "http://127.0.0.1:PORT/": the web site's base address, where the rules pages are.
+    std::string WebsiteAddress() const { return BaseAddress() + "/"; }
+
     accounts::AccountService& Accounts() { return *accounts_; }
     // The rooms service, for in-process clients; its application id is the account service's.
     const std::shared_ptr<platform::RoomsService>& Rooms() const { return rooms_; }

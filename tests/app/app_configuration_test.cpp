@@ -20,7 +20,7 @@ TEST(AppConfigurationTest, DefaultsFileValuesAndDamage) {
     EXPECT_EQ(defaults.RoomsApplicationId, kelvo::platform::accounts::DefaultRoomsApplicationId);
     EXPECT_EQ(defaults.TitleId, kelvo::platform::accounts::DefaultTitleId);
     EXPECT_EQ(defaults.RecoveryTemplateId, kelvo::platform::accounts::DefaultEmailTemplateId);
-    EXPECT_EQ(defaults.WebsiteBaseAddress, AppConfiguration::DefaultWebsiteBaseAddress);
+    EXPECT_FALSE(defaults.WebsiteBaseAddress);
     EXPECT_FALSE(defaults.CaFile);
 
     auto file = folder.Write("kelvo/settings.json", R"({

@@ -89,8 +89,8 @@ TEST(KelvoServerTest, PrintsItsAddressAnswersAndStopsCleanlyOnEachSignal) {
         testing_support::TempFolder folder;
         ServerProcess server({"--config", folder.Write("server.json", "{}").string(), "--port", "0", "--rooms-port", "0",
                               "--data", (folder.Path() / "data").string(), "--hash-cost", "minimum"});
-        // Both lines come with one flush, the rooms line last.
-        std::string out = server.ReadUntil("rooms ws://127.0.0.1:");
+        // The address lines come with one flush, the site's last.
+        std::string out = server.ReadUntil("site http://127.0.0.1:");
         EXPECT_NE(out.find("rooms ws://127.0.0.1:"), std::string::npos) << out;
         const std::string prefix = "accounts http://127.0.0.1:";
         auto at = out.find("\n" + prefix) != std::string::npos ? out.find("\n" + prefix) + 1 : out.find(prefix);
@@ -102,6 +102,19 @@ TEST(KelvoServerTest, PrintsItsAddressAnswersAndStopsCleanlyOnEachSignal) {
         auto res = client.Post("/account/v1/GetTitleData", "{}", "application/json");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 401);
+        // The web site at the root: the rules in each language, where the app's Game Rules button looks.
+        EXPECT_NE(out.find("site http://127.0.0.1:" + std::to_string(port) + "/\n"), std::string::npos) << out;
+        for (const auto& [path, lang] : {std::pair{"/pages/rules.html", "fr"}, std::pair{"/en/pages/rules.html", "en"},
+                                         std::pair{"/da-latn/pages/rules.html", "ar-Latn-MA"}}) {
+            auto page = client.Get(path);
+            ASSERT_TRUE(page) << path;
+            EXPECT_EQ(page->status, 200) << path;
+            EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8") << path;
+            EXPECT_NE(page->body.find(std::string("<html lang=\"") + lang + "\">"), std::string::npos) << path;
+        }
+        auto missing = client.Get("/pages/rulesXhtml");
+        ASSERT_TRUE(missing);
+        EXPECT_EQ(missing->status, 404);
         ASSERT_EQ(::kill(server.Pid(), signal), 0);
         int status = server.Wait();
         EXPECT_TRUE(WIFEXITED(status));

@@ -258,7 +258,15 @@ std::string MainMenuController::DeleteAccountUrl() const {
 void MainMenuController::OpenPage(const std::string& logPrefix, const std::string& url) {
     PlayClick();
     Log::Info(logPrefix + url);
-    kelvo::platform::services::WebOpener::Open(url);
+    if (!kelvo::platform::services::WebOpener::Open(url)) ShowError(NoBrowserText(url));
+}
+
+std::string MainMenuController::NoBrowserText(const std::string& url) {
+    // Not a catalogue message: the catalogue's keys are fixed, and this notice only our desktop build needs.
+    const std::string locale = LocalizationManager::CurrentLocale();
+    if (locale == "fr") return "Impossible d'ouvrir un navigateur. Ouvrez cette adresse : " + url;
+    if (locale == "da-latn") return "Ma9dernach nfet7o navigateur. 7el had l'adresse: " + url;
+    return "No browser could be opened. Open this address: " + url;
 }
 
 void MainMenuController::OnTutorialClicked() { OpenPage("[MainMenu] Opening tutorial: ", TutorialUrl()); }

@@ -107,6 +107,8 @@ private:
     void SetMorePanel(float height, float alpha);
     void RebuildMoreParent();
     void OpenPage(const std::string& logPrefix, const std::string& url);
+    // Where no browser could be started: says so, with the address to open by hand.
+    static std::string NoBrowserText(const std::string& url);
     std::string BaseAddress() const;
     static void SetLabel(Text* label, MessageKey key);
     static void PlayClick();

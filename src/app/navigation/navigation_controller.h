@@ -150,6 +150,8 @@ protected:
 private:
     kelvo::platform::Task<void> RunPrimaryAuthAction(bool createMode, std::string email, std::string password,
                                                      std::string nickname);
+    // A verified sign-in's answer: kept as the signed-in state, its name as the nickname, and on to the menu.
+    void AcceptSignedIn(const Auth::AuthState& answer);
     kelvo::platform::host::Routine QuitAfterFrame();
     void SetAuthUIBusy(bool busy);
     void RefreshSignInLanguageButton();

@@ -185,6 +185,16 @@ void NavigationController::OnPrimaryAuthAction() {
         RunPrimaryAuthAction(isCreateAccountMode, std::move(email), std::move(password), std::move(nickname));
 }
 
+void NavigationController::AcceptSignedIn(const AuthState& answer) {
+    AuthRuntime::SetState(answer);
+    if (!kelvo::platform::IsNullOrWhiteSpace(answer.DisplayName)) {
+        auto& prefs = kelvo::platform::Preferences::Current();
+        prefs.SetString(PreferenceKeys::UserNickname, answer.DisplayName);
+        prefs.Save();
+    }
+    continuation_ = PostAuthContinue();
+}
+
 Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::string email, std::string password,
                                                       std::string nickname) {
     Ref<NavigationController> self(this);
@@ -216,10 +226,24 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
                                                                   ? nickname
                                                                   : answer.DisplayName);
                 prefs.Save();
-                if (auto* b = banner()) b->Show(Owner::MainMenu, Message(MessageKey::Auth_AccountCreatedVerifyEmail));
+                // A service that confirms the address at once (ours, in-process or with confirmAtOnce) needs no
+                // mail: the account signs in straight away. Any other answer keeps the usual "check your mail".
+                std::optional<AuthState> confirmed;
+                try {
+                    AuthState signedIn = co_await service->LoginWithEmailAsync(email, password, nickname);
+                    if (signedIn.EmailVerified) confirmed = std::move(signedIn);
+                } catch (const PlayFabAuthException& e) {
+                    Log::Info("[Navigation] No sign-in right after the account creation: " + e.Message());
+                }
+                if (!self) co_return;
                 isCreateAccountMode = false;
                 ApplyAuthModeUIUpdate();
                 nextAuthAllowedTime = Now();
+                if (confirmed) {
+                    AcceptSignedIn(*confirmed);
+                } else if (auto* b = banner()) {
+                    b->Show(Owner::MainMenu, Message(MessageKey::Auth_AccountCreatedVerifyEmail));
+                }
             }
         } else {
             AuthState answer = co_await service->LoginWithEmailAsync(email, password, nickname);
@@ -232,13 +256,7 @@ Task<void> NavigationController::RunPrimaryAuthAction(bool createMode, std::stri
                     b->Show(Owner::MainMenu, Message(MessageKey::Email_PleaseVerifyCheckInbox));
                 }
             } else {
-                AuthRuntime::SetState(answer);
-                if (!kelvo::platform::IsNullOrWhiteSpace(answer.DisplayName)) {
-                    auto& prefs = kelvo::platform::Preferences::Current();
-                    prefs.SetString(PreferenceKeys::UserNickname, answer.DisplayName);
-                    prefs.Save();
-                }
-                continuation_ = PostAuthContinue();
+                AcceptSignedIn(answer);
                 nextAuthAllowedTime = Now();
             }
         }

@@ -7,9 +7,11 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 
 #include "app/auth/auth_runtime.h"
 #include "app/program/kelvo_services.h"
+#include "app/program/log_file.h"
 #include "app/settings/app_configuration.h"
 #include "app/shell/message_queue_banner.h"
 #include "app/sounds/sound_manager.h"
@@ -30,6 +32,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/software_surface.h"
+#include "platform/resources/resources.h"
 #include "platform/rooms/network_rooms_client.h"
 #include "platform/services/application_services.h"
 #include "platform/services/build_info.h"
@@ -55,27 +58,36 @@ fs::path UserFolder(const char* variable, const char* fallbackUnderHome) {
     return fs::temp_directory_path() / "kelvo";
 }
 
-// Every engine log line goes to the run's log file, from whatever thread wrote it.
-class LogFile {
-public:
-    explicit LogFile(const fs::path& file) : out_(file, std::ios::app) {
-        handle_ = Log::AddListener([this](const std::string& message, const std::string&, kelvo::platform::LogType type) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const char* kind = type == kelvo::platform::LogType::Error ? "E " : type == kelvo::platform::LogType::Warning ? "W " : "I ";
-            out_ << kind << message << '\n';
-        });
+// The card pictures the table cannot do without; with them missing it would deal blank cards. None when
+// they load, else the message that names the folders searched.
+std::optional<std::string> MissingAssets() {
+    std::string missing;
+    for (const char* sprite : {"Sprites/CardsBack", "Sprites/1O", "Sprites/12B"}) {
+        if (!kelvo::platform::Resources::LoadSprite(sprite))
+            missing += std::string(missing.empty() ? "" : ", ") + sprite;
     }
-    ~LogFile() {
-        Log::RemoveListener(handle_);
-        std::lock_guard<std::mutex> lock(mutex_);
-        out_.flush();
-    }
+    if (missing.empty()) return std::nullopt;
+    std::string message = "the game's pictures are missing or unreadable (" + missing + "); searched:";
+    for (const fs::path& root : kelvo::platform::Resources::Roots()) message += "\n  " + root.string();
+    message +=
+        "\nBuild the app first (scripts/run), which writes them to build/assets, or set KELVO_ASSETS_DIR to "
+        "a folder that holds them.";
+    return message;
+}
 
-private:
-    std::mutex mutex_;
-    std::ofstream out_;
-    int handle_ = 0;
-};
+// Whether files can be made in the folder (made first when missing); the reason when not.
+std::optional<std::string> CannotWrite(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return error.message();
+    const fs::path probe = folder / ".kelvo-write-check";
+    {
+        std::ofstream out(probe);
+        if (!out) return "cannot create files in it";
+    }
+    fs::remove(probe, error);
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -106,11 +118,27 @@ int KelvoApp::Run(const KelvoOptions& options) {
     // The engine log goes to the run's log file, not to the terminal.
     Log::SetEcho(false);
     const KelvoFolders folders = KelvoFolders::For(options);
-    std::error_code error;
-    for (const fs::path& folder : {folders.preferences, folders.data, folders.logs}) fs::create_directories(folder, error);
+    std::optional<std::string> unwritable;
+    fs::path unwritableFolder;
+    for (const fs::path& folder : {folders.preferences, folders.data, folders.logs}) {
+        if (auto reason = CannotWrite(folder); reason && !unwritable) {
+            unwritable = std::move(reason);
+            unwritableFolder = folder;
+        }
+    }
+    // A local match against the bots needs no account store: it goes on with nothing kept, and says so once.
+    if (unwritable && options.localGame) {
+        std::cerr << "kelvo: " << unwritableFolder.string() << " cannot be written (" << *unwritable
+                  << "): the local game starts, but its settings and log will not be kept\n";
+    }
     LogFile logFile(folders.logs / "kelvo.log");
     Log::Info(Format("[Kelvo] Starting (headless={0}, preferences={1}, data={2})", options.headless,
                      folders.preferences.string(), folders.data.string()));
+    if (const auto missing = MissingAssets()) {
+        std::cerr << "kelvo: " << *missing << "\n";
+        Log::Error("[Kelvo] " + *missing);
+        return 1;
+    }
     // The preference file comes first: nothing may read the player's settings before it is installed.
     kelvo::platform::Preferences::SetCurrent(
         std::make_shared<kelvo::platform::FilePreferenceStore>(folders.preferences / "preferences.json"));
@@ -142,13 +170,19 @@ int KelvoApp::Run(const KelvoOptions& options) {
         kelvo::platform::services::ApplicationServices::SetTargetFrameRate(kelvo_ui::GameManager::ACTIVE_FRAME_RATE);
 
         std::unique_ptr<KelvoServices> services;
-        try {
-            auto inProcess = kelvo::server::embedded::EmbeddedServices::LocalOptions();
-            inProcess.DataFolder = folders.data / "local-server";
-            services = KelvoServices::Connect(configuration, std::move(inProcess));
-        } catch (const std::exception& e) {
-            std::cerr << "kelvo: cannot start the services: " << e.what() << "\n";
-            return 1;
+        if (unwritable && options.localGame) {
+            Log::Warning(Format("[Kelvo] {0} cannot be written ({1}): a local game without services, nothing kept",
+                                unwritableFolder.string(), *unwritable));
+            services = KelvoServices::None();
+        } else {
+            try {
+                auto inProcess = kelvo::server::embedded::EmbeddedServices::LocalOptions();
+                inProcess.DataFolder = folders.data / "local-server";
+                services = KelvoServices::Connect(configuration, std::move(inProcess));
+            } catch (const std::exception& e) {
+                std::cerr << "kelvo: cannot start the services: " << e.what() << "\n";
+                return 1;
+            }
         }
         kelvo_ui::MessageQueueBanner::Install();
         // The rooms client's callbacks arrive in the frame, before the scene's updates.
@@ -165,6 +199,12 @@ int KelvoApp::Run(const KelvoOptions& options) {
                 windowOptions.height = options.height;
                 windowOptions.title = "Kelvo";
                 desktop = std::make_unique<kelvo::platform::window::DesktopWindow>(windowOptions);
+            } catch (const kelvo::platform::window::NoDisplayError& e) {
+                std::cerr << "kelvo: " << e.what() << ".\n"
+                          << "Run it with --headless for no window (with --screenshot FILE for a picture), or on a "
+                             "virtual display: xvfb-run -a build/kelvo\n";
+                Log::Error(std::string("[Kelvo] ") + e.what());
+                return 1;
             } catch (const std::exception& e) {
                 std::cerr << "kelvo: cannot open the window: " << e.what() << "\n";
                 return 1;
@@ -176,7 +216,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
         }
         kelvo_ui::SoundManager::RuntimeInitialize(host.MainScene());
         KelvoSceneSettings sceneSettings;
-        sceneSettings.websiteBaseAddress = configuration.WebsiteBaseAddress;
+        sceneSettings.websiteBaseAddress = services->WebsiteAddress();
         sceneSettings.accountFront = {configuration.RoomsApplicationId, configuration.RecoveryTemplateId};
         KelvoScene scene(host.MainScene(), sceneSettings);
 
@@ -206,6 +246,8 @@ int KelvoApp::Run(const KelvoOptions& options) {
             scene.PasswordField()->SetText(options.signUp->password);
             scene.PrimaryButton()->onClick.Invoke();
             settle();
+            // A service that confirms the address at once has signed the new account in already.
+            if (!scene.SignInCanvas()->ActiveSelf()) return;
             scene.PrimaryButton()->onClick.Invoke();
             settle();
         };

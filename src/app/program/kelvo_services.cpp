@@ -13,6 +13,17 @@ namespace kelvo_app {
 using kelvo::platform::Log;
 using kelvo_game_logic::Infrastructure::Logging::AzureApiClient;
 
+namespace {
+
+// "http://host:port/" of an address such as "http://host:port/account/".
+std::string SiteOf(const std::string& address) {
+    const size_t scheme = address.find("://");
+    if (scheme == std::string::npos) return {};
+    return address.substr(0, address.find('/', scheme + 3)) + "/";
+}
+
+}  // namespace
+
 std::unique_ptr<KelvoServices> KelvoServices::Connect(const kelvo_ui::AppConfiguration& configuration,
                                                       kelvo::server::embedded::EmbeddedServicesOptions inProcess) {
     std::unique_ptr<KelvoServices> services(new KelvoServices());
@@ -27,6 +38,13 @@ std::unique_ptr<KelvoServices> KelvoServices::Connect(const kelvo_ui::AppConfigu
         Log::Info("[Kelvo] In-process services at " + services->inProcess_->BaseAddress());
     } else if (configuration.AccountServiceAddress) {
         services->accountsAddress_ = *configuration.AccountServiceAddress;
+    }
+    if (configuration.WebsiteBaseAddress) {
+        services->websiteAddress_ = *configuration.WebsiteBaseAddress;
+    } else if (services->inProcess_) {
+        services->websiteAddress_ = services->inProcess_->WebsiteAddress();
+    } else if (configuration.AccountServiceAddress) {
+        services->websiteAddress_ = SiteOf(*configuration.AccountServiceAddress);
     }
     if (!services->accountsAddress_.empty()) {
         kelvo::platform::accounts::AccountServiceClientLocator::SetCurrent(
@@ -50,6 +68,11 @@ std::unique_ptr<KelvoServices> KelvoServices::Connect(const kelvo_ui::AppConfigu
         Log::Warning("[Kelvo] No rooms service address is set: online play is off");
     }
     return services;
+}
+
+std::unique_ptr<KelvoServices> KelvoServices::None() {
+    Log::Warning("[Kelvo] No services: signing in and online play are off");
+    return std::unique_ptr<KelvoServices>(new KelvoServices());
 }
 
 KelvoServices::~KelvoServices() {

@@ -21,6 +21,8 @@ public:
     // std::exception when they cannot start.
     static std::unique_ptr<KelvoServices> Connect(const kelvo_ui::AppConfiguration& configuration,
                                                   kelvo::server::embedded::EmbeddedServicesOptions inProcess);
+    // No services at all: a local match against the bots when the profile cannot hold an account store.
+    static std::unique_ptr<KelvoServices> None();
     ~KelvoServices();
     KelvoServices(const KelvoServices&) = delete;
     KelvoServices& operator=(const KelvoServices&) = delete;
@@ -28,6 +30,9 @@ public:
     // The in-process services, or none.
     kelvo::server::embedded::EmbeddedServices* InProcess() const { return inProcess_.get(); }
     const std::string& AccountsAddress() const { return accountsAddress_; }
+    // The web site's base address, ending in "/": the settings' own, else the site our services serve at
+    // their root (the in-process ones, or the server of the account service address); empty without either.
+    const std::string& WebsiteAddress() const { return websiteAddress_; }
     // The rooms client: the network client of the configured rooms server, else the in-process service's;
     // none when the settings name other services but no rooms server.
     kelvo::platform::IRoomsServiceClient* Rooms() const { return rooms_.get(); }
@@ -37,6 +42,7 @@ private:
     std::unique_ptr<kelvo::server::embedded::EmbeddedServices> inProcess_;
     std::shared_ptr<kelvo::platform::HttpClient> http_;
     std::string accountsAddress_;
+    std::string websiteAddress_;
     std::unique_ptr<kelvo::platform::IRoomsServiceClient> rooms_;
 };
 

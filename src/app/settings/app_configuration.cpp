@@ -83,7 +83,7 @@ AppConfiguration AppConfiguration::Load(const std::filesystem::path& file) {
     configuration.AccountServiceAddress = ReadText(document, "accountServiceAddress", file);
     configuration.API_BASE_URL = ReadApiBaseUrl(document, file);
     configuration.RoomsServiceAddress = ReadText(document, "roomsServiceAddress", file);
-    if (auto v = ReadText(document, "websiteBaseAddress", file)) configuration.WebsiteBaseAddress = *v;
+    configuration.WebsiteBaseAddress = ReadText(document, "websiteBaseAddress", file);
     if (auto v = ReadText(document, "roomsApplicationId", file)) configuration.RoomsApplicationId = *v;
     if (auto v = ReadText(document, "titleId", file)) configuration.TitleId = *v;
     if (auto v = ReadText(document, "recoveryTemplateId", file)) configuration.RecoveryTemplateId = *v;

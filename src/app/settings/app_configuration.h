@@ -12,14 +12,13 @@
 namespace kelvo_ui {
 
 struct AppConfiguration {
-    static constexpr const char* DefaultWebsiteBaseAddress = "https://kelvo.example";
-
     std::optional<std::string> AccountServiceAddress;  // where the account routes start, ".../account/"
     // The telemetry backend's base address, ending in "/api" ("https://host/api"; plain http only to a
     // loopback host). A value that breaks this is logged and left unset.
     std::optional<std::string> API_BASE_URL;
     std::optional<std::string> RoomsServiceAddress;
-    std::string WebsiteBaseAddress = DefaultWebsiteBaseAddress;
+    // None: the web site of the services in use; ours serve it at their root (KelvoServices::WebsiteAddress).
+    std::optional<std::string> WebsiteBaseAddress;
     std::string RoomsApplicationId;
     std::string TitleId;
     std::string RecoveryTemplateId;

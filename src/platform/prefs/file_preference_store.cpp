@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 
 namespace kelvo::platform {
 
@@ -98,7 +99,7 @@ void FilePreferenceStore::Load() {
 
     nlohmann::json document = nlohmann::json::parse(content.str(), nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object()) {
-        Log::Warning(Format("[Preferences] {0} is damaged; starting with no saved preferences", path_.string()));
+        KeepDamagedFile();
         return;
     }
 
@@ -114,6 +115,24 @@ void FilePreferenceStore::Load() {
         }
     }
     table_.Replace(std::move(values));
+}
+
+void FilePreferenceStore::KeepDamagedFile() {
+    // Moved aside, not overwritten by the next save: the user may still want what the file held.
+    const std::string stem = path_.string() + ".damaged-" + Clock::UtcNow().ToString("yyyyMMdd-HHmmss");
+    std::filesystem::path kept = stem;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(kept, ec) && n < 100; ++n) kept = stem + "-" + std::to_string(n);
+    std::filesystem::rename(path_, kept, ec);
+    if (ec) {
+        Log::Warning(
+            Format("[Preferences] {0} is damaged and could not be kept ({1}); starting with no saved "
+                   "preferences",
+                   path_.string(), ec.message()));
+        return;
+    }
+    Log::Warning(Format("[Preferences] {0} is damaged; kept it as {1} and starting with no saved preferences",
+                        path_.string(), kept.string()));
 }
 
 bool FilePreferenceStore::Save() {

@@ -32,6 +32,8 @@ public:
 
 private:
     void Load();
+    // A file that cannot be read as preferences is moved to "<file>.damaged-<UTC time>" beside it.
+    void KeepDamagedFile();
 
     std::filesystem::path path_;
     PreferenceTable table_;

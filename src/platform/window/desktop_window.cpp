@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/core/format.h"
@@ -27,9 +29,36 @@ bool WindowCapture::SavePng(const std::filesystem::path& file) const {
     return saved;
 }
 
+namespace {
+
+// SDL falls back to a driver that shows nothing when no display answers; only a caller who asked for one
+// by name (tests, pictures) wants that.
+bool IsInvisibleDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool DriverChosenExplicitly() {
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!chosen || !*chosen) chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen && *chosen;
+}
+
+}  // namespace
+
+NoDisplayError::NoDisplayError(const std::string& detail)
+    : std::runtime_error("no display was found (" + detail + ")") {}
+
 DesktopWindow::DesktopWindow(WindowOptions options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw std::runtime_error(std::string("cannot start the video subsystem: ") + SDL_GetError());
+        const std::string error = SDL_GetError();
+        if (!DriverChosenExplicitly()) throw NoDisplayError(error);
+        throw std::runtime_error("cannot start the video subsystem: " + error);
+    }
+    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !DriverChosenExplicitly()) {
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw NoDisplayError("only SDL's " + driver +
+                             " video driver started; DISPLAY and WAYLAND_DISPLAY name none that answers");
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,17 @@ private:
     std::vector<uint8_t> rgba_;
 };
 
+// No display to show the window on: SDL started none but the invisible drivers, which it picks on its own
+// when nothing else answers. Naming one in SDL_VIDEODRIVER (as tests do) is not this error.
+class NoDisplayError : public std::runtime_error {
+public:
+    explicit NoDisplayError(const std::string& detail);
+};
+
 class DesktopWindow {
 public:
-    // Starts SDL's video subsystem; throws std::runtime_error when no window can be made.
+    // Starts SDL's video subsystem; throws NoDisplayError when there is no display to show a window on, and
+    // std::runtime_error when no window can be made.
     explicit DesktopWindow(WindowOptions options = {});
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;

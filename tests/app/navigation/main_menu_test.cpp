@@ -128,6 +128,31 @@ TEST_F(MainMenuTest, WebPagesFollowTheChosenLocale) {
     EXPECT_TRUE(log.Contains("[MainMenu] Opening tutorial: https://kelvo.example/pages/rules.html"));
 }
 
+// Without a browser the page cannot open: the banner says so in the current language and shows the address.
+TEST_F(MainMenuTest, APageWithNoBrowserToOpenItShowsItsAddressInTheBanner) {
+    MakeMenu();
+    kelvo::platform::services::WebOpener::SetLauncher([](const std::string&) { return false; });
+    const std::pair<const char*, const char*> cases[] = {
+        {"fr", "Impossible d'ouvrir un navigateur. Ouvrez cette adresse : https://kelvo.example/pages/rules.html"},
+        {"en", "No browser could be opened. Open this address: https://kelvo.example/en/pages/rules.html"},
+        {"da-latn", "Ma9dernach nfet7o navigateur. 7el had l'adresse: https://kelvo.example/pages/rules.html"},
+    };
+    for (const auto& [locale, text] : cases) {
+        SCOPED_TRACE(locale);
+        LocalizationManager::SetLanguage(locale);
+        menu->HideError();
+        menu->tutorialButton->onClick.Invoke();
+        EXPECT_TRUE(menu->connectionStatusCanvas->ActiveSelf());
+        EXPECT_TRUE(menu->errorMessageText->GetGameObject()->ActiveSelf());
+        EXPECT_EQ(text, menu->errorMessageText->GetText());
+    }
+    // A page that opens leaves the banner alone.
+    kelvo::platform::services::WebOpener::SetLauncher([](const std::string&) { return true; });
+    menu->HideError();
+    menu->feedbackButton->onClick.Invoke();
+    EXPECT_FALSE(menu->errorMessageText->GetGameObject()->ActiveSelf());
+}
+
 TEST_F(MainMenuTest, TheMorePanelUnfoldsAndASecondTapReversesItFromWhereItStands) {
     MakeMenu();
     Frame();  // measured, then folded

@@ -108,6 +108,11 @@ TEST_F(SignInFormTest, CreatingAnAccountChecksTheNameRegistersAndReturnsToSignIn
     EXPECT_EQ(" Ann@Example.org ", service->calls.back().email);
     service->registrations.front().TrySetResult(Account(false, ""));
     Frame();
+    // It tries the new account at once; a service that wants the mail first answers unverified.
+    ASSERT_EQ(1, service->Count("Login"));
+    EXPECT_EQ(" Ann@Example.org ", service->calls.back().email);
+    service->logins.back().TrySetResult(Account(false, ""));
+    Frame();
     EXPECT_EQ(Message(MessageKey::Auth_AccountCreatedVerifyEmail), BannerText());
     EXPECT_FALSE(navigation->isCreateAccountMode);
     EXPECT_FALSE(AuthRuntime::State());
@@ -124,6 +129,47 @@ TEST_F(SignInFormTest, CreatingAnAccountChecksTheNameRegistersAndReturnsToSignIn
     Frame();
     EXPECT_EQ(Message(MessageKey::AuthError_NicknameAlreadyTaken), BannerText());
     EXPECT_EQ(1, service->Count("Register"));
+}
+
+// A service that confirms the address at once: no "check your e-mail", the account is signed in and the
+// flow goes on to the menu as after a verified sign-in. A sign-in that fails after the creation falls back
+// to the mail message.
+TEST_F(SignInFormTest, AnAccountConfirmedAtOnceIsSignedInStraightAway) {
+    StartOnSignInScreen();
+    CreateMode();
+    Fill("ann@example.org", "secret1", "Ann");
+    primary->onClick.Invoke();
+    nameChecks.front().TrySetResult(true);
+    Frame();
+    service->registrations.front().TrySetResult(Account(false, ""));
+    Frame();
+    ASSERT_EQ(1, service->Count("Login"));
+    service->logins.back().TrySetResult(Account(true, "Annie"));
+    Frame();
+    ASSERT_TRUE(AuthRuntime::State());
+    EXPECT_EQ("Annie", AuthRuntime::State()->DisplayName);
+    EXPECT_EQ("Annie", kelvo::platform::Preferences::Current().GetString(PreferenceKeys::UserNickname));
+    EXPECT_FALSE(navigation->isCreateAccountMode);
+    EXPECT_EQ(Message(MessageKey::Version_Checking), BannerText());
+    ASSERT_EQ(1u, service->versions.size());
+    service->versions.front().TrySetResult(VersionCheckResult::Compatible());
+    Frame();
+    EXPECT_FALSE(signInCanvas->ActiveSelf());
+    EXPECT_TRUE(mainMenuCanvas->ActiveSelf());
+
+    AuthRuntime::SetState(std::nullopt);
+    CreateMode();
+    Fill("ben@example.org", "secret1", "Ben");
+    primary->onClick.Invoke();
+    nameChecks.back().TrySetResult(true);
+    Frame();
+    service->registrations.back().TrySetResult(Account(false, ""));
+    Frame();
+    service->logins.back().TrySetException(
+        PlayFabAuthException(503, std::string("ServiceUnavailable"), "down", std::nullopt));
+    Frame();
+    EXPECT_EQ(Message(MessageKey::Auth_AccountCreatedVerifyEmail), BannerText());
+    EXPECT_FALSE(AuthRuntime::State());
 }
 
 TEST_F(SignInFormTest, ASignInStoresOnlyAVerifiedAccountAndContinuesToTheMenu) {

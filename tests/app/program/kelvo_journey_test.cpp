@@ -169,7 +169,8 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     EXPECT_FALSE(first.scene->Banner()->IsProcessing());
     EXPECT_TRUE(first.scene->TitleCanvas()->ActiveSelf());
 
-    // Create the account; the form goes back to sign-in mode with the fields as typed.
+    // Create the account: the in-process service confirms the address at once, so there is no mail to wait
+    // for: the account is signed in, the version gate passes and the menu shows, the banner hidden.
     first.Tap(first.scene->ModeToggleButton());
     ASSERT_TRUE(first.scene->Navigation()->isCreateAccountMode);
     first.Type(first.scene->SignUpNicknameField(), "Ann");
@@ -177,14 +178,8 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     first.Type(first.scene->PasswordField(), password);
     first.Tap(first.scene->PrimaryButton());
     ASSERT_TRUE(first.Settled());
-    EXPECT_EQ(Message(MessageKey::Auth_AccountCreatedVerifyEmail), first.BannerText());
     EXPECT_FALSE(first.scene->Navigation()->isCreateAccountMode);
-    EXPECT_FALSE(AuthRuntime::State());
     EXPECT_EQ("Ann", kelvo::platform::Preferences::Current().GetString(kelvo_ui::PreferenceKeys::UserNickname));
-
-    // Sign in: the version gate passes and the menu shows, the banner hidden.
-    first.Tap(first.scene->PrimaryButton());
-    ASSERT_TRUE(first.Settled());
     ASSERT_TRUE(AuthRuntime::State());
     EXPECT_EQ("Ann", AuthRuntime::State()->DisplayName);
     EXPECT_TRUE(first.OnMainMenu());

@@ -282,7 +282,7 @@ protected:
         Frame();
     }
 
-    // A new account through the form, then signed in: the main menu.
+    // A new account through the form, signed in at once (the server confirms addresses at once): the main menu.
     void SignUpAndSignIn(AppClient& client, const std::string& email) {
         ASSERT_TRUE(Settled(client));
         ASSERT_TRUE(client.Shows(client.app->SignInCanvas()));
@@ -292,8 +292,6 @@ protected:
             client.app->EmailField()->SetText(email);
             client.app->PasswordField()->SetText("correct horse 1");
         });
-        Press(client, client.app->PrimaryButton());
-        ASSERT_TRUE(Settled(client));
         Press(client, client.app->PrimaryButton());
         ASSERT_TRUE(Settled(client));
         ASSERT_TRUE(client.OnMainMenu()) << client.nickname;

@@ -7,11 +7,16 @@
 #include <fstream>
 #include <iterator>
 
+#include <httplib.h>
+
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_options.h"
+#include "app/program/kelvo_services.h"
+#include "app/settings/app_configuration.h"
 #include "game_model/events/game_event_bus.h"
 #include "platform/core/process_state.h"
 #include "platform/core/time.h"
+#include "platform/resources/resources.h"
 #include "platform/services/build_info.h"
 #include "support/temp_folder.h"
 #include "telemetry/game_history_record_builder.h"
@@ -143,6 +148,92 @@ TEST(KelvoProgramTest, AHeadlessRunReachesTheLobbyAndARoomOnTheInProcessRoomsSer
     EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined lobby"));
     EXPECT_NE(std::string::npos, log.find("[MatchMaking] Joined room 'Ann's table'"));
     EXPECT_NE(std::string::npos, log.find("[Navigation] State changed to: MatchMaking"));
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
+// The web site the menu's pages open: the settings' own address, else the site of our services: the
+// in-process ones serve the rules there in each language; a server named in the settings serves it at its root.
+TEST(KelvoServicesTest, TheWebSiteIsTheServicesOwnUnlessTheSettingsNameOne) {
+    kelvo::platform::ProcessState::ResetAll(7);
+    const kelvo::testing_support::TempFolder folder;
+    auto inProcess = kelvo::server::embedded::EmbeddedServices::LocalOptions();
+    inProcess.DataFolder = folder.Path() / "local-server";
+    inProcess.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
+    {
+        const auto services = KelvoServices::Connect(kelvo_ui::AppConfiguration(), inProcess);
+        const std::string site = services->WebsiteAddress();
+        ASSERT_EQ(site, services->InProcess()->BaseAddress() + "/");
+        httplib::Client client(services->InProcess()->BaseAddress());
+        client.set_connection_timeout(5, 0);
+        client.set_read_timeout(10, 0);
+        for (const auto& [path, heading] : {std::pair{"pages/rules.html", "<h1>Kelvo : les règles</h1>"},
+                                            std::pair{"en/pages/rules.html", "<h1>Kelvo: the rules</h1>"},
+                                            std::pair{"da-latn/pages/rules.html", "<h1>Kelvo: 9awanin l'la3ba</h1>"}}) {
+            const auto page = client.Get("/" + std::string(path));
+            ASSERT_TRUE(page) << path;
+            EXPECT_EQ(page->status, 200) << path;
+            EXPECT_NE(page->body.find(heading), std::string::npos) << path;
+        }
+    }
+    kelvo_ui::AppConfiguration named;
+    named.AccountServiceAddress = "http://127.0.0.1:8470/account/";
+    EXPECT_EQ(KelvoServices::Connect(named, inProcess)->WebsiteAddress(), "http://127.0.0.1:8470/");
+    named.WebsiteBaseAddress = "https://rules.example/kelvo/";
+    EXPECT_EQ(KelvoServices::Connect(named, inProcess)->WebsiteAddress(), "https://rules.example/kelvo/");
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
+// Without the card pictures the table would deal blank cards: the start stops and names where it looked.
+TEST(KelvoProgramTest, MissingOrUnreadablePicturesStopTheStartNamingTheFoldersSearched) {
+    const kelvo::testing_support::TempFolder folder;
+    const auto empty = folder.Path() / "empty";
+    const auto damaged = folder.Path() / "damaged";
+    std::filesystem::create_directories(empty);
+    folder.Write("damaged/Sprites/CardsBack.png", "not a picture");
+    for (const auto& root : {empty, damaged}) {
+        SCOPED_TRACE(root.string());
+        kelvo::platform::ProcessState::ResetAll(7);
+        kelvo::platform::Resources::SetRoot(root);
+        KelvoOptions options;
+        options.headless = true;
+        options.profile = (folder.Path() / "profile").string();
+        options.localGame = true;
+        options.seconds = 1;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(KelvoApp::Run(options), 1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("the game's pictures are missing or unreadable (Sprites/CardsBack"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("searched:\n  " + root.string() + "\n"), std::string::npos) << said;
+    }
+    kelvo::platform::ProcessState::ResetAll(7);
+}
+
+// A profile that cannot be written (here a file where a folder should be, which stops root too) holds no
+// account store; a local match against the bots needs none: it plays, and the user is told once.
+TEST(KelvoProgramTest, AnUnwritableProfileStillPlaysALocalGameAndSaysOnceThatNothingIsKept) {
+    for (const char* blocked : {"data", "preferences"}) {
+        SCOPED_TRACE(blocked);
+        kelvo::platform::ProcessState::ResetAll(7);
+        const kelvo::testing_support::TempFolder folder;
+        folder.Write(blocked, "not a folder");
+        KelvoOptions options;
+        options.headless = true;
+        options.profile = folder.Path().string();
+        options.localGame = true;
+        options.autoplay = true;
+        options.seconds = 3;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(KelvoApp::Run(options), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string notice = (folder.Path() / blocked).string() +
+                                   " cannot be written (Not a directory): the local game starts, but its settings "
+                                   "and log will not be kept\n";
+        EXPECT_EQ(said, "kelvo: " + notice);
+        std::ifstream in(folder.Path() / "logs" / "kelvo.log");
+        const std::string log(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(std::string::npos, log.find("[MainMenu] Starting local game...")) << log;
+    }
     kelvo::platform::ProcessState::ResetAll(7);
 }
 

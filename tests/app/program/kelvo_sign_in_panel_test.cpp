@@ -137,14 +137,24 @@ protected:
         Events().InjectTap(link->Transform()->TransformPoint({r.Center().x, r.Center().y, 0}).XY());
         Frame();
     }
-    void CreateAccount() {
+    // Creates the account and comes back to the sign-in screen: an address confirmed at once signs the
+    // account in, which Log Out undoes.
+    void CreateAccount(bool confirmedAtOnce) {
         Tap(*scene_->ModeToggleButton()->GetGameObject());
         Type(scene_->SignUpNicknameField(), "Ann");
         Type(scene_->EmailField(), email_);
         Type(scene_->PasswordField(), password_);
         Tap(*scene_->PrimaryButton()->GetGameObject());
         ASSERT_TRUE(Settled());
-        ASSERT_EQ(Message(MessageKey::Auth_AccountCreatedVerifyEmail), BannerText());
+        if (!confirmedAtOnce) {
+            ASSERT_EQ(Message(MessageKey::Auth_AccountCreatedVerifyEmail), BannerText());
+            return;
+        }
+        ASSERT_TRUE(AuthRuntime::State());
+        ASSERT_TRUE(scene_->MainMenuCanvas()->ActiveInHierarchy());
+        Tap(*scene_->LogOutButton()->GetGameObject());
+        ASSERT_TRUE(scene_->SignInCanvas()->ActiveSelf());
+        Type(scene_->EmailField(), email_);
     }
     std::filesystem::path Outbox() const { return folder_.Path() / "data" / "outbox"; }
 
@@ -178,7 +188,7 @@ TEST_F(KelvoSignInPanelTest, TabMovesThroughTheFormAndAWrongPasswordOffersTheRes
     EXPECT_EQ((std::vector<std::string>{"Email", "Password", "Primary", "Email"}), order);
     EXPECT_TRUE(scene_->EmailField()->IsFocused());
 
-    CreateAccount();
+    CreateAccount(true);
     Type(scene_->PasswordField(), "wrong horse 2");
     Tap(*scene_->PrimaryButton()->GetGameObject());
     ASSERT_TRUE(Settled());
@@ -202,7 +212,7 @@ TEST_F(KelvoSignInPanelTest, TabMovesThroughTheFormAndAWrongPasswordOffersTheRes
 // refuses says so and offers "Try again", whose tap a minute later sends the mail.
 TEST_F(KelvoSignInPanelTest, ARefusedResetOffersTryAgainWhoseTapSendsTheMailOnceTheServiceTakesIt) {
     Start(true);
-    CreateAccount();
+    CreateAccount(true);
     Type(scene_->PasswordField(), "wrong horse 2");
     Tap(*scene_->PrimaryButton()->GetGameObject());
     ASSERT_TRUE(Settled());
@@ -226,7 +236,7 @@ TEST_F(KelvoSignInPanelTest, ARefusedResetOffersTryAgainWhoseTapSendsTheMailOnce
 
 TEST_F(KelvoSignInPanelTest, AnUnconfirmedAddressOffersTheVerificationMailAgainAMinuteAfterTheFirst) {
     Start(false);
-    CreateAccount();
+    CreateAccount(false);
     ASSERT_EQ(1u, Mails(Outbox(), "Confirm your Kelvo email address").size());
 
     Tap(*scene_->PrimaryButton()->GetGameObject());

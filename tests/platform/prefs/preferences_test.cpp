@@ -104,24 +104,42 @@ TEST(FilePreferenceStoreTest, DamagedFilesAreReadAsFarAsTheyMakeSense) {
         const char* content;
         std::vector<std::string> keptKeys;
         int warnings;
+        bool keptAside;  // the whole file is unusable: it is moved aside, not lost to the next save
     };
     const std::vector<Case> cases{
-        {"{\"A\": 1, \"B\": tru", {}, 1},  // cut off mid-write
-        {"\x01\x02 not json", {}, 1},
-        {"[1, 2, 3]", {}, 1},
-        {"", {}, 1},
+        {"{\"A\": 1, \"B\": tru", {}, 1, true},  // cut off mid-write
+        {"\x01\x02 not json", {}, 1, true},
+        {"[1, 2, 3]", {}, 1, true},
+        {"", {}, 1, true},
         {R"({"Good": 5, "Text": "t", "Float": 1.5, "Flag": true, "Nested": {}, "Null": null,
              "Big": 4294967296, "Small": -2147483649})",
-         {"Good", "Text"}, 6},
+         {"Good", "Text"},
+         6,
+         false},
     };
+    kelvo::platform::VirtualClock clock(
+        kelvo::platform::DateTime(2026, 5, 6, 7, 8, 9, 0, kelvo::platform::DateTimeKind::Utc));
+    kelvo::platform::Clock::SetCurrent(&clock);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
         TempFolder folder;
         auto path = folder.Write("p.json", c.content);
+        const auto aside = folder.Path() / "p.json.damaged-20260506-070809";
+        // A second damaged file in the same second does not replace the first one kept.
+        if (c.keptAside) folder.Write("p.json.damaged-20260506-070809", "kept before");
         LogCapture capture;
         FilePreferenceStore store(path);
         EXPECT_EQ(c.warnings, capture.Count(LogType::Warning));
         EXPECT_EQ(0, capture.Count(LogType::Error));
+        if (c.keptAside) {
+            std::ifstream in(folder.Path() / "p.json.damaged-20260506-070809-2", std::ios::binary);
+            EXPECT_EQ(c.content, std::string(std::istreambuf_iterator<char>(in), {}));
+            std::ifstream first(aside);
+            EXPECT_EQ("kept before", std::string(std::istreambuf_iterator<char>(first), {}));
+            EXPECT_TRUE(capture.Contains("is damaged; kept it as " + aside.string() + "-2"));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(aside));
+        }
         for (const char* key : {"Good", "Text", "Float", "Flag", "Nested", "Null", "Big", "Small", "A"}) {
             bool kept = std::find(c.keptKeys.begin(), c.keptKeys.end(), key) != c.keptKeys.end();
             EXPECT_EQ(kept, store.HasKey(key)) << key;
@@ -131,6 +149,7 @@ TEST(FilePreferenceStoreTest, DamagedFilesAreReadAsFarAsTheyMakeSense) {
         EXPECT_TRUE(store.Save());
         EXPECT_EQ(1, FilePreferenceStore(path).GetInt("After"));
     }
+    kelvo::platform::Clock::SetCurrent(nullptr);
 }
 
 TEST(FilePreferenceStoreTest, MissingFileIsAnEmptyStoreWithoutWarning) {

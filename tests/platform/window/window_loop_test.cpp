@@ -14,6 +14,7 @@
 #include "platform/ui/pointer_handlers.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
+#include "support/temp_folder.h"
 #include "window_test_support.h"
 
 using namespace kelvo::platform;
@@ -333,3 +334,28 @@ TEST_F(WindowLoopTest, PacingWaitsOutTheFramePeriodAndALongFrameDoesNotShortenTh
 }
 
 }  // namespace
+
+// With no display, SDL would settle on its invisible offscreen driver by itself and the app would run on
+// unseen; that is an error the caller can explain. Asking for the offscreen driver by name still works.
+TEST(WindowDisplayTest, NoDisplayIsAnErrorUnlessTheInvisibleDriverIsAskedFor) {
+    using kelvo::testing_support::ScopedEnv;
+    kelvo::testing_support::TempFolder runtime;  // no Wayland socket in it
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    window::WindowOptions options = OffscreenWindowApp::Options();
+    {
+        ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+        try {
+            window::DesktopWindow opened(options);
+            const std::string name = SDL_GetCurrentVideoDriver();
+            if (name != "offscreen" && name != "dummy") GTEST_SKIP() << "a display answered on " << name;
+            ADD_FAILURE() << "opened an invisible window on the " << name << " driver";
+        } catch (const window::NoDisplayError& e) {
+            EXPECT_NE(std::string(e.what()).find("no display was found"), std::string::npos) << e.what();
+        }
+    }
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    window::DesktopWindow opened(options);
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+}
