@@ -126,7 +126,8 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
               float v1) {
     // An upright quad of one colour takes the renderer's copy and fill paths, much faster in software
     // than its triangle rasteriser (textures are pre-scaled to the quad's size by the caller).
-    if (SDL_Rect dst; UprightRect(q, dst) && SameColors(colors)) {
+    SDL_Rect dst;
+    if (UprightRect(q, dst) && SameColors(colors)) {
         if (!texture) {
             SDL_SetRenderDrawBlendMode(r, colors[0].a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(r, colors[0].r, colors[0].g, colors[0].b, colors[0].a);
@@ -144,6 +145,12 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
         SDL_RenderCopy(r, texture, &src, &dst);
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
+        return;
+    }
+    // A solid quad turned by quarter turns is still a box: filled as one, with no seam between triangles.
+    if (QuarterTurn turn; !texture && SameColors(colors) && QuarterTurnOf(q, turn, dst)) {
+        SDL_SetRenderDrawColor(r, colors[0].r, colors[0].g, colors[0].b, colors[0].a);
+        SDL_RenderFillRect(r, &dst);
         return;
     }
     SDL_Vertex v[4];
