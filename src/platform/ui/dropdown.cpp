@@ -10,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/rect_mask_2d.h"
 #include "platform/ui/scroll_rect.h"
+#include "platform/ui/shape_sprites.h"
 
 namespace kelvo::platform::ui {
 
@@ -39,6 +40,22 @@ void Dropdown::RefreshShownValue() {
     if (Text* caption = captionText.Get()) {
         caption->SetText(value_ >= 0 && value_ < static_cast<int>(options.size()) ? options[static_cast<size_t>(value_)].text : "");
     }
+}
+
+void Dropdown::Awake() {
+    Selectable::Awake();
+    host::GameObject* self = GetGameObject();
+    if (!self || self->FindChild("Arrow")) return;
+    host::GameObject* arrow = GetScene().CreateObject("Arrow", self);
+    host::RectTransform& t = arrow->Transform();
+    t.SetAnchors({1, 0.5f}, {1, 0.5f});
+    t.SetPivot({0.5f, 0.5f});
+    t.SetSizeDelta({18, 10});
+    t.SetAnchoredPosition({-20, 0});
+    auto* image = arrow->AddComponent<Image>();
+    image->SetSprite(ShapeSprites::DownArrow(36, 20));
+    image->SetColor(itemTextColor);
+    image->SetRaycastTarget(false);
 }
 
 void Dropdown::OnPointerClick(PointerEventData&) {

@@ -1,5 +1,6 @@
-// A drop-down list: options, the chosen value shown in its caption, a changed event, and a list that
-// opens above everything else (its own canvas on top, a blocker behind it that closes it).
+// A drop-down list: options, the chosen value shown in its caption, an arrow at its right end, a changed
+// event, and a list that opens above everything else (its own canvas on top, a blocker behind it that
+// closes it).
 #pragma once
 
 #include <memory>
@@ -55,6 +56,8 @@ public:
     }
 
 protected:
+    // Adds the arrow that tells the control opens (once: a copy keeps its own).
+    void Awake() override;
     void OnDisable() override;
 
 private:
