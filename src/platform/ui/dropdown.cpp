@@ -145,6 +145,24 @@ void Dropdown::Show() {
     float chosenBottom = itemHeight * static_cast<float>(value_ + 1) - (height - 2 * pad);
     ct.SetAnchoredPosition({0, std::clamp(chosenBottom, 0.0f, hidden)});
 
+    // A thin thumb along the right edge tells that more options lie beyond the shown ones.
+    content_ = &ct;
+    hidden_ = hidden;
+    viewHeight_ = height - 2 * pad;
+    thumb_.Reset();
+    if (hidden > 0) {
+        host::GameObject* thumb = scene.CreateObject("Scroll Thumb", list);
+        host::RectTransform& tt = thumb->Transform();
+        tt.SetAnchors({1, 1}, {1, 1});
+        tt.SetPivot({1, 1});
+        tt.SetSizeDelta({5, std::max(24.0f, viewHeight_ * viewHeight_ / (fullHeight - 2 * pad))});
+        auto* thumbImage = thumb->AddComponent<Image>();
+        thumbImage->SetColor(itemTextColor.WithAlpha(0.45f));
+        thumbImage->SetRaycastTarget(false);
+        thumb_ = &tt;
+        Update();
+    }
+
     float fontSize = captionText ? captionText->FontSize() : 24;
     for (size_t i = 0; i < options.size(); ++i) {
         host::GameObject* item = scene.CreateObject("Item " + std::to_string(i) + ": " + options[i].text, content);
@@ -173,6 +191,15 @@ void Dropdown::Show() {
         text->SetRaycastTarget(false);
     }
     list_ = list;
+}
+
+void Dropdown::Update() {
+    host::RectTransform* thumb = thumb_.Get();
+    host::RectTransform* content = content_.Get();
+    if (!thumb || !content || hidden_ <= 0) return;
+    float travel = std::max(0.0f, viewHeight_ - thumb->SizeDelta().y);
+    float at = std::clamp(content->AnchoredPosition().y / hidden_, 0.0f, 1.0f);
+    thumb->SetAnchoredPosition({-2, -4 - travel * at});
 }
 
 void Dropdown::Hide() {

@@ -59,12 +59,18 @@ protected:
     // Adds the arrow that tells the control opens (once: a copy keeps its own).
     void Awake() override;
     void OnDisable() override;
+    // Keeps the scroll thumb of a list taller than the screen beside the options it shows.
+    void Update() override;
 
 private:
     void Set(int value, bool notify);
     int value_ = 0;
     host::Ref<host::GameObject> list_;
     host::Ref<host::GameObject> blocker_;
+    host::Ref<host::RectTransform> content_;
+    host::Ref<host::RectTransform> thumb_;
+    float hidden_ = 0;
+    float viewHeight_ = 0;
 };
 
 }  // namespace kelvo::platform::ui
