@@ -18,6 +18,7 @@
 #include "platform/render/software_surface.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/shape_sprites.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 #include "table/screen/side_panel_controller.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     GameObject* spinner =
         Box(scene, strip, "Spinner", {0, 0.5f}, {0, 0.5f}, {56, 56}, Color::FromRgba32(0xF2, 0xC1, 0x4E));
     spinner->Transform().SetAnchoredPosition({60, 0});
-    Box(scene, spinner, "Notch", {0.5f, 1}, {0.5f, 1}, {10, 24}, Color::FromRgba32(0x20, 0x20, 0x20));
+    spinner->GetComponent<Image>()->SetSprite(kelvo::platform::ui::ShapeSprites::SpinnerArc(112, 16));
     spinner->AddComponent<kelvo_ui::EngravingRotator>()->rotationSpeed = 120;
     canvas->SetActive(false);
     auto* banner = scene.CreateObject("ConnectionStatusManager")->AddComponent<ConnectionStatusManager>();

@@ -13,6 +13,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/layout_group.h"
+#include "platform/ui/shape_sprites.h"
 #include "table/game_manager.h"
 
 namespace kelvo_ui {
@@ -169,9 +170,21 @@ RoomSettingsController* SettingsPanel(Scene& scene, GameObject* parent) {
     settings->timerLabel = Label(scene, Box(scene, panel, "TimerLabel", {0.5f, 0.5f}, {-250, 140}, {300, 54}), "Text",
                                  "", 26, kLight, ui::HorizontalAlignment::Left);
     GameObject* sliderBox = Box(scene, panel, "Timer", {0.5f, 0.5f}, {130, 140}, {460, 30});
-    auto* sliderImage = Fill(sliderBox, kRow, true);
+    Fill(sliderBox, Color::Clear(), true);  // the whole strip takes presses, not only the thin track
+    // A rounded track, the gold part up to the value, and a round handle at the value.
+    GameObject* track = Box(scene, sliderBox, "Track", {0.5f, 0.5f}, {0, 0}, {460, 8});
+    Fill(track, kRow.WithAlpha(0.45f))->SetSprite(ui::ShapeSprites::RoundedRect(460, 8, 4));
+    GameObject* fill = Box(scene, sliderBox, "Fill", {0, 0.5f}, {0, 0}, {0, 8});
+    fill->Transform().SetSizeDelta({0, 8});
+    Fill(fill, kButton)->SetSprite(ui::ShapeSprites::RoundedRect(460, 8, 4));
+    GameObject* handle = Box(scene, sliderBox, "Handle", {0, 0.5f}, {0, 0}, {30, 30});
+    auto* ring = Fill(handle, kButton);
+    ring->SetSprite(ui::ShapeSprites::Disc(60));
+    Fill(Box(scene, handle, "Face", {0.5f, 0.5f}, {0, 0}, {22, 22}), kLight)->SetSprite(ui::ShapeSprites::Disc(44));
     auto* slider = sliderBox->AddComponent<ui::Slider>();
-    slider->targetGraphic = sliderImage;
+    slider->targetGraphic = ring;
+    slider->fillRect = &fill->Transform();
+    slider->handleRect = &handle->Transform();
     slider->SetMinValue(15);
     slider->SetMaxValue(120);
     slider->SetWholeNumbers(true);

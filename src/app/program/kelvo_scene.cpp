@@ -15,6 +15,7 @@
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
+#include "platform/ui/shape_sprites.h"
 #include "platform/ui/text.h"
 #include "table/scene/table_scene.h"
 
@@ -321,11 +322,9 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     auto* errorLine = bannerCanvas->AddComponent<MenuErrorLine>();
     errorLine->error = errorText;
     errorLine->status = statusText;
-    // The spinner: a gold dial with one hand, turning while the banner is busy.
+    // The spinner: a gold ring whose stroke fades towards its tail, turning while the banner is busy.
     GameObject* spinner = Box(scene, strip, "Spinner", {0, 0.5f}, {48, 0}, {40, 40});
-    Fill(spinner, kGold);
-    Fill(Box(scene, spinner, "Face", {0.5f, 0.5f}, {0, 0}, {32, 32}), kInk);
-    Fill(Box(scene, spinner, "Hand", {0.5f, 0.5f}, {0, 7}, {5, 14}), kGold);
+    Fill(spinner, kGold)->SetSprite(ui::ShapeSprites::SpinnerArc(80, 12));
     spinner->AddComponent<kelvo_ui::EngravingRotator>()->rotationSpeed = 120;
     bannerCanvas->SetActive(false);
     banner_ = scene.CreateObject("ConnectionStatusManager")->AddComponent<kelvo_ui::ConnectionStatusManager>();

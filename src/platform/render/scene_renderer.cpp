@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/rect_transform.h"
@@ -14,6 +15,15 @@
 #include "platform/ui/text.h"
 
 namespace kelvo::platform::render {
+
+// A quad turned by quarter turns or mirrored: the screen directions (one of (±1, 0), (0, ±1)) of its
+// texture's x axis (right) and y axis (down), and the whole-pixel box it covers.
+struct QuarterTurn {
+    int rx = 1, ry = 0, dx = 0, dy = 1;
+    bool Upright() const { return rx == 1 && ry == 0 && dx == 0 && dy == 1; }
+    bool Sideways() const { return rx == 0; }
+    int Code() const { return ((rx + 1) * 3 + (ry + 1)) * 9 + (dx + 1) * 3 + (dy + 1); }
+};
 
 namespace {
 
@@ -45,6 +55,63 @@ bool UprightRect(const Quad& q, SDL_Rect& out) {
     return out.w > 0 && out.h > 0;
 }
 
+bool QuarterTurnOf(const Quad& q, QuarterTurn& turn, SDL_Rect& box) {
+    const SDL_FPoint* c = q.corners;
+    auto axis = [](float x, float y, int& ax, int& ay) {
+        float len = std::hypot(x, y);
+        if (len < 0.5f) return false;
+        if (std::fabs(y) < 0.001f * len) {
+            ax = x > 0 ? 1 : -1;
+            ay = 0;
+            return true;
+        }
+        if (std::fabs(x) < 0.001f * len) {
+            ax = 0;
+            ay = y > 0 ? 1 : -1;
+            return true;
+        }
+        return false;
+    };
+    if (!axis(c[2].x - c[1].x, c[2].y - c[1].y, turn.rx, turn.ry)) return false;
+    if (!axis(c[0].x - c[1].x, c[0].y - c[1].y, turn.dx, turn.dy)) return false;
+    if (turn.rx * turn.dx + turn.ry * turn.dy != 0) return false;
+    float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+    float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+    int left = static_cast<int>(std::lround(x0)), top = static_cast<int>(std::lround(y0));
+    box = {left, top, static_cast<int>(std::lround(x1)) - left, static_cast<int>(std::lround(y1)) - top};
+    return box.w > 0 && box.h > 0;
+}
+
+// A copy of a 32-bit surface laid as the turn lays it on the screen: pixel for pixel, so a turned text
+// or picture is as sharp as an upright one.
+SDL_Surface* TurnedSurface(SDL_Surface* source, const QuarterTurn& t) {
+    if (!source || source->format->BytesPerPixel != 4) return nullptr;
+    int w = t.Sideways() ? source->h : source->w, h = t.Sideways() ? source->w : source->h;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source->format->format);
+    if (!out) return nullptr;
+    SDL_LockSurface(source);
+    int ox = (t.rx < 0 || t.dx < 0) ? w - 1 : 0, oy = (t.ry < 0 || t.dy < 0) ? h - 1 : 0;
+    for (int sy = 0; sy < source->h; ++sy) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) + sy * source->pitch);
+        for (int sx = 0; sx < source->w; ++sx) {
+            int x = ox + sx * t.rx + sy * t.dx, y = oy + sx * t.ry + sy * t.dy;
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch)[x] = row[sx];
+        }
+    }
+    SDL_UnlockSurface(source);
+    return out;
+}
+
+// Copies a texture already laid as its quad lies (see TurnedSurface) into the quad's box.
+void DrawTurned(SDL_Renderer* r, SDL_Texture* texture, const SDL_Rect& box, const SDL_Color& color) {
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopy(r, texture, nullptr, &box);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+}
+
 bool SameColors(const SDL_Color colors[4]) {
     for (int i = 1; i < 4; ++i) {
         if (colors[i].r != colors[0].r || colors[i].g != colors[0].g || colors[i].b != colors[0].b || colors[i].a != colors[0].a) {
@@ -59,7 +126,8 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
               float v1) {
     // An upright quad of one colour takes the renderer's copy and fill paths, much faster in software
     // than its triangle rasteriser (textures are pre-scaled to the quad's size by the caller).
-    if (SDL_Rect dst; UprightRect(q, dst) && SameColors(colors)) {
+    SDL_Rect dst;
+    if (UprightRect(q, dst) && SameColors(colors)) {
         if (!texture) {
             SDL_SetRenderDrawBlendMode(r, colors[0].a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(r, colors[0].r, colors[0].g, colors[0].b, colors[0].a);
@@ -79,6 +147,12 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
         SDL_SetTextureAlphaMod(texture, 255);
         return;
     }
+    // A solid quad turned by quarter turns is still a box: filled as one, with no seam between triangles.
+    if (QuarterTurn turn; !texture && SameColors(colors) && QuarterTurnOf(q, turn, dst)) {
+        SDL_SetRenderDrawColor(r, colors[0].r, colors[0].g, colors[0].b, colors[0].a);
+        SDL_RenderFillRect(r, &dst);
+        return;
+    }
     SDL_Vertex v[4];
     const SDL_FPoint uv[4] = {{u0, v1}, {u0, v0}, {u1, v0}, {u1, v1}};
     for (int i = 0; i < 4; ++i) {
@@ -92,7 +166,14 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+    // SDL's software rasteriser takes a quarter-turned textured quad for an upright rectangle and copies
+    // the texture into it unturned (squeezed text, doubled edges); there the renderer turns the pixels
+    // itself. A graphics card draws turned quads as they are.
+    SDL_RendererInfo info{};
+    turnPixels_ = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                  (info.name && std::string_view(info.name) == "software");
+}
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [id, texture] : textures_) SDL_DestroyTexture(texture);
@@ -110,8 +191,9 @@ SDL_Texture* SceneRenderer::TextureFor(const Texture& texture) {
     return t;
 }
 
-SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, int height) {
-    auto key = std::make_tuple(sprite.GetTexture()->Id(), sprite.Rect().x, sprite.Rect().y, width, height);
+SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, int height, const QuarterTurn* turn) {
+    auto key = std::make_tuple(sprite.GetTexture()->Id(), sprite.Rect().x, sprite.Rect().y, width, height,
+                               turn ? turn->Code() : 0);
     if (auto it = scaled_.find(key); it != scaled_.end()) {
         it->second.lastUse = frame_;
         return it->second.texture;
@@ -133,6 +215,12 @@ SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, in
     }
     int ok = SDL_SoftStretchLinear(current, &area, target, nullptr);
     for (SDL_Surface* step : steps) SDL_FreeSurface(step);
+    if (ok == 0 && turn) {
+        SDL_Surface* turned = TurnedSurface(target, *turn);
+        SDL_FreeSurface(target);
+        target = turned;
+        if (!target) return nullptr;
+    }
     SDL_Texture* texture = ok == 0 ? SDL_CreateTextureFromSurface(renderer_, target) : nullptr;
     SDL_FreeSurface(target);
     if (!texture) return nullptr;
@@ -141,8 +229,9 @@ SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, in
     return texture;
 }
 
-const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& text, int pixelSize, bool bold) {
-    auto key = std::make_tuple(text, pixelSize, bold);
+const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& text, int pixelSize, bool bold,
+                                                            const QuarterTurn* turn) {
+    auto key = std::make_tuple(text, pixelSize, bold, turn ? turn->Code() : 0);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) {
         it->second.lastUse = frame_;
@@ -153,9 +242,15 @@ const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& t
     SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return nullptr;
     GlyphTexture g;
-    g.texture = SDL_CreateTextureFromSurface(renderer_, s);
-    g.width = s->w;
+    g.width = s->w;  // the unturned size, which the layout measures
     g.height = s->h;
+    if (turn) {
+        SDL_Surface* turned = TurnedSurface(s, *turn);
+        SDL_FreeSurface(s);
+        s = turned;
+        if (!s) return nullptr;
+    }
+    g.texture = SDL_CreateTextureFromSurface(renderer_, s);
     g.lastUse = frame_;
     SDL_FreeSurface(s);
     if (!g.texture) return nullptr;
@@ -221,6 +316,17 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     float v0 = static_cast<float>(r.y) / th, v1 = static_cast<float>(r.y + r.height) / th;
     // Resampled once to the size it shows at (upright or turned): a plain copy, and no skipped pixels
     // when a large sprite is shown small.
+    auto material = image.GetMaterial();
+    const bool relief = material->ShaderName() == ui::Material::LogoReliefShader;
+    QuarterTurn turn;
+    SDL_Rect box;
+    if (turnPixels_ && !relief && QuarterTurnOf(q, turn, box) && !turn.Upright()) {
+        int w = turn.Sideways() ? box.h : box.w, h = turn.Sideways() ? box.w : box.h;
+        if (SDL_Texture* turned = ScaledTextureFor(*sprite, w, h, &turn)) {
+            DrawTurned(renderer_, turned, box, c);
+            return;
+        }
+    }
     SDL_Rect upright;
     int w = 0, h = 0;
     if (UprightRect(q, upright)) {
@@ -230,7 +336,8 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
         w = static_cast<int>(std::lround(std::hypot(q.corners[2].x - q.corners[1].x, q.corners[2].y - q.corners[1].y)));
         h = static_cast<int>(std::lround(std::hypot(q.corners[0].x - q.corners[1].x, q.corners[0].y - q.corners[1].y)));
     }
-    SDL_Texture* scaled = w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h) : nullptr;
+    SDL_Texture* scaled =
+        w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h, nullptr) : nullptr;
     auto drawSprite = [&](const Quad& quad, const SDL_Color* quadColors) {
         if (scaled) {
             DrawQuad(renderer_, quad, scaled, quadColors, 0, 0, 1, 1);
@@ -239,8 +346,6 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
         }
     };
 
-    auto material = image.GetMaterial();
-    const bool relief = material->ShaderName() == ui::Material::LogoReliefShader;
     float extrusion = relief ? std::clamp(material->GetFloat("_Extrusion"), -1.0f, 1.0f) : 0.0f;
     float angle = relief ? material->GetFloat("_LightAngle") * std::numbers::pi_v<float> / 180.0f : 0.0f;
     host::Vector2 light{std::cos(angle), std::sin(angle)};
@@ -300,11 +405,22 @@ void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
             float top = rect.YMax() - (line.ascent - fonts.Ascent(piece.size, piece.bold));
             if (!piece.text.empty()) {
                 int px = ui::FontLibrary::PixelSize(piece.size * scale);
-                if (const GlyphTexture* g = GlyphsFor(piece.text, px, piece.bold)) {
+                if (const GlyphTexture* g = GlyphsFor(piece.text, px, piece.bold, nullptr)) {
                     float unitsPerPixel = piece.size / static_cast<float>(px);
                     float w = static_cast<float>(g->width) * unitsPerPixel;
                     float h = static_cast<float>(g->height) * unitsPerPixel;
-                    DrawQuad(renderer_, ToPixels(*t, {rect.x, top - h, w, h}, outputHeight_), g->texture, colors, 0, 0, 1, 1);
+                    Quad q = ToPixels(*t, {rect.x, top - h, w, h}, outputHeight_);
+                    QuarterTurn turn;
+                    SDL_Rect box;
+                    const GlyphTexture* turned = nullptr;
+                    if (turnPixels_ && QuarterTurnOf(q, turn, box) && !turn.Upright()) {
+                        turned = GlyphsFor(piece.text, px, piece.bold, &turn);
+                    }
+                    if (turned) {
+                        DrawTurned(renderer_, turned->texture, box, c);
+                    } else {
+                        DrawQuad(renderer_, q, g->texture, colors, 0, 0, 1, 1);
+                    }
                 }
             }
             if (piece.underline) {

@@ -26,6 +26,8 @@ class Text;
 
 namespace kelvo::platform::render {
 
+struct QuarterTurn;
+
 class SceneRenderer {
 public:
     explicit SceneRenderer(SDL_Renderer* renderer);
@@ -45,9 +47,10 @@ private:
         uint64_t lastUse = 0;
     };
     SDL_Texture* TextureFor(const Texture& texture);
-    // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy.
-    SDL_Texture* ScaledTextureFor(const Sprite& sprite, int width, int height);
-    const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold);
+    // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy;
+    // with a turn, its pixels are also laid as the turned quad shows them.
+    SDL_Texture* ScaledTextureFor(const Sprite& sprite, int width, int height, const QuarterTurn* turn);
+    const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold, const QuarterTurn* turn);
     void DrawImage(const ui::Image& image, const ui::DrawItem& item);
     void DrawText(const ui::Text& text, const ui::DrawItem& item);
     void ApplyClip(const ui::DrawItem& item);
@@ -56,8 +59,9 @@ private:
     SDL_Renderer* renderer_;
     int outputHeight_ = 0;
     std::map<uint64_t, SDL_Texture*> textures_;  // by texture id, unique for the process
-    std::map<std::tuple<std::string, int, bool>, GlyphTexture> glyphs_;
-    std::map<std::tuple<uint64_t, int, int, int, int>, GlyphTexture> scaled_;
+    std::map<std::tuple<std::string, int, bool, int>, GlyphTexture> glyphs_;
+    std::map<std::tuple<uint64_t, int, int, int, int, int>, GlyphTexture> scaled_;
+    bool turnPixels_ = false;
     uint64_t frame_ = 0;
     size_t drawnItems_ = 0;
 };

@@ -1,5 +1,6 @@
-// A drop-down list: options, the chosen value shown in its caption, a changed event, and a list that
-// opens above everything else (its own canvas on top, a blocker behind it that closes it).
+// A drop-down list: options, the chosen value shown in its caption, an arrow at its right end, a changed
+// event, and a list that opens above everything else (its own canvas on top, a blocker behind it that
+// closes it).
 #pragma once
 
 #include <memory>
@@ -55,13 +56,21 @@ public:
     }
 
 protected:
+    // Adds the arrow that tells the control opens (once: a copy keeps its own).
+    void Awake() override;
     void OnDisable() override;
+    // Keeps the scroll thumb of a list taller than the screen beside the options it shows.
+    void Update() override;
 
 private:
     void Set(int value, bool notify);
     int value_ = 0;
     host::Ref<host::GameObject> list_;
     host::Ref<host::GameObject> blocker_;
+    host::Ref<host::RectTransform> content_;
+    host::Ref<host::RectTransform> thumb_;
+    float hidden_ = 0;
+    float viewHeight_ = 0;
 };
 
 }  // namespace kelvo::platform::ui

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "app/localization/localized_label.h"
 #include "platform/host/application_state.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/material.h"
+#include "platform/ui/shape_sprites.h"
 #include "platform/ui/text.h"
 #include "table/button_handler.h"
 #include "table/pieces/card_animation_controller.h"
@@ -123,6 +125,21 @@ protected:
 private:
     kelvo::platform::host::Ref<GameObject> follower_;
     kelvo::platform::host::Ref<GameObject> leader_;
+};
+
+// Shows a text's backdrop only while the text holds something (the message log starts empty), so an
+// empty box does not sit on the felt.
+class BackdropWhileText final : public Component {
+public:
+    kelvo::platform::host::Ref<ui::Image> backdrop;
+    kelvo::platform::host::Ref<ui::Text> text;
+
+protected:
+    void Update() override {
+        if (!backdrop || !text) return;
+        const bool holds = text->GetText().find_first_not_of(" \t\r\n") != std::string::npos;
+        if (backdrop->Enabled() != holds) backdrop->SetEnabled(holds);
+    }
 };
 
 GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size) {
@@ -287,7 +304,12 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     auto* fitPlayingArea = table->AddComponent<FitPlayingArea>();
     const float midX = PlayingAreaWidth / 2;
     GameObject* middle = PlayBox(scene, table, "Middle", {midX, 560}, {520, 440});
-    Fill(middle, kFeltDark);
+    // The trick area reads as an inlay of the felt: a slightly darker cloth with rounded corners and a
+    // faint seam, not a box.
+    Fill(middle, kFeltDark.WithAlpha(0.6f))->SetSprite(ui::ShapeSprites::RoundedRect(520, 440, 44));
+    GameObject* seam = scene.CreateObject("Seam", middle);
+    Stretch(seam);
+    Fill(seam, kLight.WithAlpha(0.14f))->SetSprite(ui::ShapeSprites::RoundedRect(520, 440, 44, 3));
 
     // Hands, Bottom, Right, Top, Left.
     RectTransform* handAnchors[4] = {};
@@ -385,9 +407,13 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
 
     // The message log, left, and the result text in the middle.
     GameObject* messages = PlayBox(scene, table, "GameMessages", {410, 330}, {380, 160});
-    Fill(messages, Color::FromRgba32(0, 0, 0, 60));
+    ui::Image* messagesBack = Fill(messages, Color::FromRgba32(0, 0, 0, 60));
+    messagesBack->SetSprite(ui::ShapeSprites::RoundedRect(380, 160, 14));
     ui::Text* messageLog = Label(scene, messages, "Text", "", 18, kLight, ui::HorizontalAlignment::Left);
     messageLog->SetAlignment(ui::HorizontalAlignment::Left, ui::VerticalAlignment::Bottom);
+    auto* showMessages = messages->AddComponent<BackdropWhileText>();
+    showMessages->backdrop = messagesBack;
+    showMessages->text = messageLog;
     GameObject* backdrop = PlayBox(scene, table, "EndGameBackdrop", {midX, 560}, {640, 220});
     Fill(backdrop, Color::FromRgba32(0x10, 0x3F, 0x22, 245));
     backdrop->SetActive(false);

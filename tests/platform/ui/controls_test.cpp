@@ -61,6 +61,60 @@ TEST_F(ControlsTest, DropdownShowsItsValueNotifiesChangesAndOpensAboveEverything
     EXPECT_EQ(0, dropdown->Value());
 }
 
+// Every bid offered (13 options of 48 units: taller than a 600-high window) or a short list, from a
+// drop-down at the top, the middle or the bottom of the smallest window: the open list lies inside the
+// screen and every option can be chosen, scrolling to it with the wheel when the list does not fit.
+TEST_F(ControlsTest, AnOpenDropdownListStaysOnTheScreenAndReachesEveryOption) {
+    const std::vector<std::string> bids = {"Pass", "70",  "80",  "90",  "100", "110", "120",
+                                           "130",  "140", "150", "+10", "+20", "As"};
+    struct Case {
+        const char* where;
+        float y;  // the control's centre, from the screen's centre
+        size_t count;
+    };
+    for (const Case& c :
+         {Case{"top, all bids", 270, 13}, Case{"middle, all bids", 0, 13}, Case{"bottom, all bids", -270, 13},
+          Case{"top, three", 270, 3}, Case{"bottom, three", -270, 3}, Case{"lower half, six", -60, 6}}) {
+        SCOPED_TRACE(c.where);
+        UiTestScene t;
+        t.host.Application().SetScreenSize(600, 600);
+        t.Frame();
+        GameObject* o = t.Box("Bids", nullptr, {0, c.y}, {200, 56});
+        auto* dropdown = o->AddComponent<Dropdown>();
+        dropdown->AddOptions({bids.begin(), bids.begin() + static_cast<long>(c.count)});
+        t.Frame();
+        for (int option = 0; option < static_cast<int>(c.count); ++option) {
+            SCOPED_TRACE(bids[static_cast<size_t>(option)]);
+            t.Tap({300, 300 + c.y});
+            ASSERT_TRUE(dropdown->IsExpanded());
+            auto list = dropdown->ListObject()->Transform().GetWorldCorners();
+            EXPECT_GE(list[0].y, 0);
+            EXPECT_LE(list[1].y, 600);
+            EXPECT_GE(list[0].x, 0);
+            EXPECT_LE(list[2].x, 600);
+            // Scroll towards the option (down, then up) until its middle shows inside the list, then tap it.
+            RectTransform* item = nullptr;
+            for (Button* button : dropdown->ListObject()->GetComponentsInChildren<Button>(false)) {
+                GameObject* child = button->GetGameObject();
+                if (child->Name().rfind("Item " + std::to_string(option) + ":", 0) == 0) item = &child->Transform();
+            }
+            ASSERT_NE(nullptr, item);
+            auto middle = [&] {
+                auto corners = item->GetWorldCorners();
+                return Vector2{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[1].y) / 2};
+            };
+            Vector2 inList{300, (list[0].y + list[1].y) / 2};
+            for (int wheel = 0; wheel < 30 && !(middle().y > list[0].y + 8 && middle().y < list[1].y - 8); ++wheel) {
+                t.events->InjectScroll(inList, {0, middle().y < list[0].y ? -1.0f : 1.0f});
+                t.Frame();
+            }
+            t.Tap(middle());
+            EXPECT_FALSE(dropdown->IsExpanded());
+            EXPECT_EQ(option, dropdown->Value());
+        }
+    }
+}
+
 class InputFieldTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -193,6 +193,19 @@ TEST_F(TableControllerTest, TheMessageLogKeepsTheLastEightLines) {
     EXPECT_EQ(table->GameMessages->GetText(), "line 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9");
 }
 
+TEST_F(TableControllerTest, TheMessageBoxShowsOnlyWhileTheLogHoldsALine) {
+    auto* backdrop = table->GameMessages->GetGameObject()->Parent()->GetComponent<kelvo::platform::ui::Image>();
+    ASSERT_NE(backdrop, nullptr);
+    Frame();
+    EXPECT_FALSE(backdrop->Enabled()) << "an empty log leaves the felt bare";
+    table->AppendGameMessage("P2 sings 20");
+    Frame();
+    EXPECT_TRUE(backdrop->Enabled());
+    table->ClearGameMessages();
+    Frame();
+    EXPECT_FALSE(backdrop->Enabled());
+}
+
 // --- The queue -----------------------------------------------------------------------------------------------
 
 TEST_F(TableControllerTest, PastTheLimitTheOldestCommandsGoEachWithAWarning) {

@@ -90,7 +90,9 @@ protected:
         EXPECT_NE(list, nullptr) << "the drop-down's list opens on a tap";
         if (!list) return false;
         GameObject* item = nullptr;
-        for (GameObject* child : list->Children()) {
+        // The items lie on the list's scrolling strip.
+        for (auto* button : list->GetComponentsInChildren<kelvo::platform::ui::Button>()) {
+            GameObject* child = button->GetGameObject();
             if (child->Name().rfind("Item " + std::to_string(index) + ":", 0) == 0) item = child;
         }
         EXPECT_NE(item, nullptr);
