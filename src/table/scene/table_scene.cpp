@@ -2,6 +2,7 @@
 #include "table/scene/table_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/material.h"
+#include "platform/ui/pointer_handlers.h"
 #include "platform/ui/text.h"
 #include "table/button_handler.h"
 #include "table/pieces/card_animation_controller.h"
@@ -135,6 +137,32 @@ private:
 
     std::vector<Place> places_;
     bool narrow_ = false;
+};
+
+// Sizes the bid drop-down's items so that its whole list, which opens upwards from above the hand, fits
+// between the drop-down and the window's top: a long list of bids has lower items.
+class FitDropdownList final : public Component, public ui::IPointerDownHandler {
+public:
+    kelvo::platform::host::Ref<ui::Dropdown> dropdown;
+
+    // The press comes before the click that opens the list, so the list opens at the size fitted here.
+    void OnPointerDown(ui::PointerEventData&) override { Fit(); }
+
+protected:
+    void Update() override { Fit(); }
+
+private:
+    void Fit() {
+        if (!dropdown || dropdown->options.empty()) return;
+        const RectTransform& t = *dropdown->Transform();
+        const float scale = std::abs(t.LossyScale().y);
+        if (scale <= 0) return;
+        const float top = std::max(t.GetWorldCorners()[1].y, t.GetWorldCorners()[2].y);
+        const float room =
+            (static_cast<float>(kelvo::platform::host::ApplicationState::Current().ScreenHeight()) - top) / scale;
+        const float wanted = std::clamp((room - 12) / static_cast<float>(dropdown->options.size()), 24.0f, 48.0f);
+        if (dropdown->itemHeight != wanted) dropdown->itemHeight = wanted;
+    }
 };
 
 // Shows an object while another one is shown (the result text's backdrop, which the controller does not
@@ -399,8 +427,9 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     GameObject* bid = PlayBox(scene, table, "EngagementMoves", {PlayingAreaWidth - 570, 300}, {200, 56});
     Fill(bid, kLight, true);
     auto* dropdown = bid->AddComponent<ui::Dropdown>();
-    dropdown->captionText = Label(scene, bid, "Caption", "", 26, Color::Black(), ui::HorizontalAlignment::Left);
+    dropdown->captionText = Label(scene, bid, "Caption", "", 24, Color::Black(), ui::HorizontalAlignment::Left);
     dropdown->listColor = Color::FromRgba32(0xDD, 0xE6, 0xF0);
+    bid->AddComponent<FitDropdownList>()->dropdown = dropdown;
     bid->SetActive(false);
     ui::Button* confirm =
         MakeButton(scene, table, "ConfirmEngagement", "Bid", {PlayingAreaWidth - 360, 300}, {180, 56});
