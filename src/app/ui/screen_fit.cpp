@@ -74,17 +74,22 @@ float ReadableText::PixelSize(const ui::Text& text) {
 }
 
 void ReadableText::Apply() {
-    for (ui::Text* text : GetGameObject()->GetComponentsInChildren<ui::Text>()) {
-        auto [entry, added] = sizes_.try_emplace(text);
-        Sizes& s = entry->second;
+    // Only the texts that still exist are remembered (shown or not), so rows made and destroyed leave
+    // nothing behind.
+    std::unordered_map<const ui::Text*, Sizes> seen;
+    for (ui::Text* text : GetGameObject()->GetComponentsInChildren<ui::Text>(true)) {
+        const auto known = sizes_.find(text);
+        Sizes& s = seen[text];
+        if (known != sizes_.end()) s = known->second;
         // A size that is not the one set here is the screen's own.
-        if (added || text->FontSize() != s.applied) s.own = s.applied = text->FontSize();
+        if (known == sizes_.end() || text->FontSize() != s.applied) s.own = s.applied = text->FontSize();
         const float pixelsAtOwn = s.own > 0 ? PixelSize(*text) * s.own / text->FontSize() : 0;
         float wanted = s.own;
         if (pixelsAtOwn > 0 && pixelsAtOwn < MinimumPixels) wanted = s.own * MinimumPixels / pixelsAtOwn;
         if (wanted != text->FontSize()) text->SetFontSize(wanted);
         s.applied = wanted;
     }
+    sizes_.swap(seen);
 }
 
 }  // namespace kelvo_ui

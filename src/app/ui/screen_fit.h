@@ -55,7 +55,7 @@ public:
     // share of that size its rich text asks for.
     static float PixelSize(const kelvo::platform::ui::Text& text);
 
-    // Brings every active text under this object to a readable size.
+    // Brings every text under this object, shown or not, to a readable size.
     void Apply();
 
 protected:
