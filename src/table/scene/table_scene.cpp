@@ -585,7 +585,7 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     GameObject* backInBar = Box(scene, bar, "BackButtonSlot", {0.5f, 0}, {0, 110}, {110, 84});
     GameObject* backInPlay = PlayBox(scene, table, "BackButtonSlotPortrait", {PlayingAreaWidth - 110, 120}, {150, 110});
     backButtonSlots_ = {backInBar, backInPlay};
-    bannerSlot_ = PlayBox(scene, table, "BannerSlot", {midX, 846}, {1100, 110});
+    bannerSlot_ = PlayBox(scene, table, "BannerSlot", {midX, 846}, {1000, 110});
     narrow(backInPlay, {1, 0}, {-64, 96});
     backInPlay->Transform().SetSizeDelta({110, 100});
     narrow(bannerSlot_, {0.5f, 0.5f}, {0, 383});

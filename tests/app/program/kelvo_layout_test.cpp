@@ -250,6 +250,10 @@ TEST_F(KelvoLayoutTest, EveryScreenFitsEveryWindow) {
     ASSERT_TRUE(FramesUntil([this] { return scene->GameCanvas()->ActiveInHierarchy(); }));
     for (int i = 0; i < 60; ++i) Frame();
     kelvo_ui::GameManager* table = scene->Table();
+    // A pause notice in the banner, as an online table shows one.
+    scene->Banner()->ForceShow(kelvo_ui::ConnectionStatusManager::Owner::MatchMaking, "Waiting for Ben to come back");
+    Frame();
+    ASSERT_TRUE(BannerStrip()->ActiveInHierarchy());
     ExpectLaidOut("table", {scene->GameCanvas()}, [table] {
         std::vector<host::GameObject*> cards;
         for (host::GameObject* area : {table->playerBottomArea.Get(), table->playerTopArea.Get(),
@@ -260,6 +264,7 @@ TEST_F(KelvoLayoutTest, EveryScreenFitsEveryWindow) {
         }
         return cards;
     });
+    scene->Banner()->Hide(kelvo_ui::ConnectionStatusManager::Owner::MatchMaking);
     scene->BackButton()->onClick.Invoke();
     ASSERT_TRUE(FramesUntil([this] { return scene->MainMenuCanvas()->ActiveInHierarchy(); }));
 
