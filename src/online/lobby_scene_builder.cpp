@@ -2,6 +2,7 @@
 #include "online/lobby_scene_builder.h"
 
 #include "app/messages/message_provider.h"
+#include "app/ui/screen_fit.h"
 #include "online/match_making.h"
 #include "online/player_list_item.h"
 #include "online/room_list_item.h"
@@ -215,14 +216,20 @@ RoomSettingsController* SettingsPanel(Scene& scene, GameObject* parent) {
 
 }  // namespace
 
+void LobbySceneBuilder::FitToLobbyUnits(ScreenFit& fit) {
+    fit.landscapeContent = {LandscapeContentWidth, LandscapeContentHeight};
+    fit.portraitContent = {PortraitContentWidth, PortraitContentHeight};
+    if (!fit.GetComponent<ReadableText>()) fit.GetGameObject()->AddComponent<ReadableText>();
+    fit.Fit();
+}
+
 LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& options) {
     LobbyScene built;
     GameObject* root = scene.CreateObject("MatchMakingCanvas");
     root->AddComponent<ui::Canvas>();
-    auto* scaler = root->AddComponent<ui::CanvasScaler>();
-    scaler->uiScaleMode = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    scaler->referenceResolution = {ReferenceWidth, ReferenceHeight};
-    scaler->matchWidthOrHeight = 0.5f;
+    root->AddComponent<ui::CanvasScaler>();
+    ScreenFit* fit = root->AddComponent<ScreenFit>();
+    FitToLobbyUnits(*fit);
     Fill(root, kBackdrop);
     built.matchMakingCanvas = root;
 
@@ -246,11 +253,13 @@ LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& optio
     built.roomCanvas = room;
     GameObject* nameBox = Box(scene, room, "RoomName", {0.5f, 1}, {0, -60}, {1200, 80});
     built.roomNameText = Label(scene, nameBox, "Text", "", 40, kLight);
-    GameObject* players = Box(scene, room, "PlayersInRoomList", {0.5f, 0.5f}, {0, 20}, {760, 560});
+    GameObject* players = Box(scene, room, "PlayersInRoomList", {0.5f, 0.5f}, {0, 60}, {760, 560});
     Fill(players, Color::FromRgba32(0x1E, 0x6B, 0x3A));
     built.playersInRoomList = players;
     GameObject* seatTemplate = SeatRowTemplate(scene, room);
-    GameObject* controls = Box(scene, room, "MasterRoomControls", {0.5f, 0}, {0, 90}, {1000, 100});
+    // The master's buttons stand above the strip along the bottom that the app's status banner and back
+    // button take (the lowest 210 units); side by side, closer together in a portrait window.
+    GameObject* controls = Box(scene, room, "MasterRoomControls", {0.5f, 0}, {0, 260}, {1000, 100});
     built.masterRoomControls = controls;
     ui::Text* startLabel = nullptr;
     ui::Text* newGameLabel = nullptr;
@@ -258,6 +267,15 @@ LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& optio
         MakeButton(scene, controls, "StartGameButton", "Start Game", {0.5f, 0.5f}, {-230, 0}, {400, 80}, &startLabel);
     built.newGameButton =
         MakeButton(scene, controls, "NewGameButton", "New Game", {0.5f, 0.5f}, {230, 0}, {400, 80}, &newGameLabel);
+    kelvo::platform::host::Ref<ui::Button> start = built.startButton, newGame = built.newGameButton;
+    fit->OnArrange([start, newGame](Vector2 size) {
+        const bool narrow = size.x < 1100;
+        if (start) start->Transform()->SetAnchoredPosition({narrow ? -220.0f : -230.0f, 0});
+        if (newGame) newGame->Transform()->SetAnchoredPosition({narrow ? 220.0f : 230.0f, 0});
+        for (ui::Button* b : {start.Get(), newGame.Get()}) {
+            if (b) b->Transform()->SetSizeDelta({narrow ? 420.0f : 400.0f, 80});
+        }
+    });
     room->SetActive(false);
 
     if (options.withSettingsPanel) built.settingsPanel = SettingsPanel(scene, root);

@@ -51,10 +51,19 @@ struct LobbyScene {
     RoomSettingsController* settingsPanel = nullptr;
 };
 
+class ScreenFit;
+
 class LobbySceneBuilder {
 public:
-    static constexpr float ReferenceWidth = 1920;
-    static constexpr float ReferenceHeight = 1080;
+    // The lobby's canvases scale by the largest factor at which this much of their units fits the window:
+    // one and a half times the menus' units, so a 1280 x 720 window shows the lobby's 1920 x 1080.
+    static constexpr float LandscapeContentWidth = 1320;
+    static constexpr float LandscapeContentHeight = 1080;
+    static constexpr float PortraitContentWidth = 960;
+    static constexpr float PortraitContentHeight = 1440;
+
+    // Gives a canvas (with a scaler) the lobby's units, fitted to the window, with its texts readable.
+    static void FitToLobbyUnits(ScreenFit& fit);
 
     // The lobby's canvas starts hidden: the lobby shows it once connected.
     static LobbyScene Build(kelvo::platform::host::Scene& scene, const LobbySceneOptions& options);

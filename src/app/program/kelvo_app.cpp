@@ -276,6 +276,12 @@ int KelvoApp::Run(const KelvoOptions& options) {
             until([&] { return lobby.roomCanvas->ActiveInHierarchy(); });
         };
 
+        // --settings: once the first flow has answered, Settings in the main menu.
+        auto openSettings = [&](const std::function<void()>& runFrame) {
+            for (int i = 0; i < 600 && scene.Navigation()->AccountRequestPending(); ++i) runFrame();
+            if (scene.MainMenuCanvas()->ActiveInHierarchy()) scene.SettingsButton()->onClick.Invoke();
+        };
+
         if (options.headless) {
             auto* network = dynamic_cast<kelvo::platform::NetworkRoomsClient*>(services->Rooms());
             uint64_t roomsRequestsAnswered = 0;
@@ -298,6 +304,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
             host.Tick(frame);  // the scene starts
             if (options.signUp) signUp(step);
             if (options.localGame) enterLocalGame(step);
+            if (options.settings) openSettings(step);
             if (options.multiplayer) enterLobby(step);
             kelvo::platform::render::SoftwareSurface surface(options.width, options.height);
             kelvo::platform::render::SurfaceRenderStage draw(surface);
@@ -321,6 +328,7 @@ int KelvoApp::Run(const KelvoOptions& options) {
             loop.RunFrame();  // the scene starts
             if (options.signUp) signUp([&] { loop.RunFrame(); });
             if (options.localGame) enterLocalGame([&] { loop.RunFrame(); });
+            if (options.settings) openSettings([&] { loop.RunFrame(); });
             if (options.multiplayer) enterLobby([&] { loop.RunFrame(); });
             bool captured = false;
             while (true) {

@@ -22,6 +22,7 @@ std::string KelvoOptions::HelpText() {
            "  --multiplayer      once signed in, press Multiplayer: connect and show the lobby\n"
            "  --create-room NAME in the lobby, create a room of that name from the settings panel (implies\n"
            "                     --multiplayer)\n"
+           "  --settings         once signed in, press Settings in the main menu: the settings panel\n"
            "  --autoplay         turn on the autoplay toggle: the bots play your seat too\n"
            "  --seconds N        stop after N seconds of scene time\n"
            "  --screenshot FILE  write the last frame as a PNG\n"
@@ -50,6 +51,8 @@ KelvoOptionsResult ParseKelvoOptions(const std::vector<std::string>& arguments) 
             if (!name || name->empty()) return fail("--create-room needs a room name");
             options.createRoom = *name;
             options.multiplayer = true;
+        } else if (arg == "--settings") {
+            options.settings = true;
         } else if (arg == "--autoplay") {
             options.autoplay = true;
         } else if (arg == "--profile") {

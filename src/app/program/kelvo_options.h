@@ -24,6 +24,8 @@ struct KelvoOptions {
     bool multiplayer = false;
     // In the lobby, a room of this name is created from the settings panel (implies multiplayer).
     std::optional<std::string> createRoom;
+    // Once signed in, Settings is pressed in the main menu: the settings panel shows.
+    bool settings = false;
     // The local seat's autoplay toggle on: the bots play every seat.
     bool autoplay = false;
     // Stop after this many seconds of scene time.

@@ -1,11 +1,15 @@
-// The app's scene: every screen built in code on a 1280 x 720 reference and wired to the navigation and
-// the main menu.
+// The app's scene: every screen built in code and wired to the navigation and the main menu. The menus'
+// canvases share one unit (a 1280 x 720 window shows them at one pixel a unit) and fit the window they have.
 #include "app/program/kelvo_scene.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "app/logo/animated_logo.h"
 #include "app/shell/engraving_rotator.h"
 #include "app/shell/screen_orientation_controller.h"
 #include "app/sign_in/tab_navigation.h"
+#include "app/ui/screen_fit.h"
 #include "online/match_making.h"
 #include "online/room_settings_controller.h"
 #include "platform/host/color.h"
@@ -39,15 +43,21 @@ const Color kPanel = Color::FromRgba32(0x10, 0x3F, 0x22, 235);
 const Color kQuiet = Color::FromRgba32(0xD9, 0xE4, 0xDC);
 const Color kPlaceholder = Color::FromRgba32(0x90, 0x90, 0x90);
 
+// A menu canvas, fitted to the window: the menus' column with the title above it and the banner and the
+// back button below it need 880 x 720 units in a landscape window and 640 x 960 in a portrait one.
 GameObject* MakeCanvas(Scene& scene, const std::string& name, int order) {
     GameObject* o = scene.CreateObject(name);
     o->AddComponent<ui::Canvas>()->SetSortingOrder(order);
-    auto* scaler = o->AddComponent<ui::CanvasScaler>();
-    scaler->uiScaleMode = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    scaler->referenceResolution = {KelvoScene::ReferenceWidth, KelvoScene::ReferenceHeight};
-    scaler->matchWidthOrHeight = 1;
+    o->AddComponent<ui::CanvasScaler>();
+    auto* fit = o->AddComponent<kelvo_ui::ScreenFit>();
+    fit->landscapeContent = {KelvoScene::LandscapeContentWidth, KelvoScene::LandscapeContentHeight};
+    fit->portraitContent = {KelvoScene::PortraitContentWidth, KelvoScene::PortraitContentHeight};
+    fit->Fit();
+    o->AddComponent<kelvo_ui::ReadableText>();
     return o;
 }
+
+kelvo_ui::ScreenFit* FitOf(GameObject* canvas) { return canvas->GetComponent<kelvo_ui::ScreenFit>(); }
 
 GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
                 Vector2 size) {
@@ -158,6 +168,57 @@ private:
     std::string seen_;
 };
 
+// Puts an object of a menu canvas over the first shown of some boxes of another screen (the table's places
+// for the back button and the banner), and back at its own place while none of them shows.
+class FollowSlot final : public host::Component {
+public:
+    void Follow(GameObject* follower, const std::vector<GameObject*>& slots) {
+        follower_ = follower;
+        slots_.assign(slots.begin(), slots.end());
+        host::RectTransform& t = follower->Transform();
+        home_ = {t.AnchorMin(), t.AnchorMax(), t.Pivot(), t.SizeDelta(), t.AnchoredPosition()};
+        Apply();
+    }
+
+protected:
+    void OnEnable() override { Apply(); }
+    void Update() override { Apply(); }
+
+private:
+    struct Place {
+        Vector2 anchorMin, anchorMax, pivot, size, position;
+    };
+
+    void Apply() {
+        if (!follower_) return;
+        auto* canvas = GetComponent<ui::Canvas>();
+        const float scale = canvas ? canvas->ScaleFactor() : 1;
+        Place place = home_;
+        for (const auto& slot : slots_) {
+            if (!slot || !slot->ActiveInHierarchy() || scale <= 0) continue;
+            const auto corners = slot->Transform().GetWorldCorners();
+            const Vector2 low{std::min(corners[0].x, corners[2].x), std::min(corners[0].y, corners[2].y)};
+            const Vector2 high{std::max(corners[0].x, corners[2].x), std::max(corners[0].y, corners[2].y)};
+            place = {{0, 0},
+                     {0, 0},
+                     {0.5f, 0.5f},
+                     {(high.x - low.x) / scale, (high.y - low.y) / scale},
+                     {(low.x + high.x) / 2 / scale, (low.y + high.y) / 2 / scale}};
+            break;
+        }
+        host::RectTransform& t = follower_->Transform();
+        if (t.AnchorMin() != place.anchorMin || t.AnchorMax() != place.anchorMax)
+            t.SetAnchors(place.anchorMin, place.anchorMax);
+        if (t.Pivot() != place.pivot) t.SetPivot(place.pivot);
+        if (t.SizeDelta() != place.size) t.SetSizeDelta(place.size);
+        if (t.AnchoredPosition() != place.position) t.SetAnchoredPosition(place.position);
+    }
+
+    host::Ref<GameObject> follower_;
+    std::vector<host::Ref<GameObject>> slots_;
+    Place home_;
+};
+
 // On the desktop, Escape is the back button.
 class EscapeIsBack final : public host::Component {
 public:
@@ -206,6 +267,11 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     titleCanvas_ = MakeCanvas(scene, "TitleItemCanvas", 5);
     GameObject* title = Box(scene, titleCanvas_, "Title", {0.5f, 1}, {0, -66}, {560, 120});
     logo_ = kelvo_ui::AnimatedLogo::Build(scene, title, {560, 120}, settings.logoStyle).controller;
+    // In a narrow canvas the title moves down, clear of the language button and the version in the corner.
+    host::Ref<GameObject> titleRef = title;
+    FitOf(titleCanvas_)->OnArrange([titleRef](Vector2 size) {
+        if (titleRef) titleRef->Transform().SetAnchoredPosition({0, size.x < 1000 ? -145.0f : -66.0f});
+    });
 
     // The main menu.
     mainMenuCanvas_ = MakeCanvas(scene, "MainMenuCanvas", 10);
@@ -307,7 +373,10 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
 
     // The status banner, a strip along the bottom, over everything.
     GameObject* bannerCanvas = MakeCanvas(scene, "ConnectionStatusCanvas", 100);
+    // As wide as the window less a margin on each side (1180 units in a 1280 x 720 window).
     GameObject* strip = Box(scene, bannerCanvas, "Strip", {0.5f, 0}, {0, 40}, {1180, 68});
+    strip->Transform().SetAnchors({0, 0}, {1, 0});
+    strip->Transform().SetSizeDelta({-2 * BannerMargin, 68});
     Fill(strip, Color(0, 0, 0, 0.9f));
     ui::Text* statusText = Label(scene, strip, "StatusText", "", 24, kLight, ui::HorizontalAlignment::Center, 0);
     statusText->Transform()->SetOffsetMin({90, 4});
@@ -336,6 +405,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     kelvo_ui::TableScene::TableSceneBuilder tableScene(scene);
     table_ = tableScene.Table();
     gameCanvas_ = tableScene.Canvas();
+    // At the table the banner shows between the trick and the top hand.
+    bannerCanvas->AddComponent<FollowSlot>()->Follow(strip, {tableScene.BannerSlot()});
     gameCanvas_->SetActive(false);
 
     // The online lobby over the table's canvas and under the back button and the banner; the builder wires
@@ -349,16 +420,11 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     lobbyOptions.table = table_;
     lobby_ = kelvo_ui::LobbySceneBuilder::Build(scene, lobbyOptions);
     lobby_.matchMakingCanvas->GetComponent<ui::Canvas>()->SetSortingOrder(20);
-    // The master's buttons stand above the banner strip along the bottom, which would cover them.
-    lobby_.masterRoomControls->Transform().SetAnchoredPosition({0, 190});
     // The settings panel also edits the defaults from the main menu, while the lobby's canvas is hidden:
     // it gets a canvas of its own, on the lobby's reference, over the menus and the lobby.
     if (lobby_.settingsPanel) {
         GameObject* settingsCanvas = MakeCanvas(scene, "RoomSettingsCanvas", 30);
-        auto* settingsScaler = settingsCanvas->GetComponent<ui::CanvasScaler>();
-        settingsScaler->referenceResolution = {kelvo_ui::LobbySceneBuilder::ReferenceWidth,
-                                               kelvo_ui::LobbySceneBuilder::ReferenceHeight};
-        settingsScaler->matchWidthOrHeight = 0.5f;
+        kelvo_ui::LobbySceneBuilder::FitToLobbyUnits(*FitOf(settingsCanvas));
         lobby_.settingsPanel->GetGameObject()->SetParent(settingsCanvas, false);
     }
 
@@ -370,6 +436,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     back_->Transform()->SetAnchoredPosition({-72, 112});
     ButtonLabel(back_)->SetText("\xE2\x97\x80");  // ◀
     backCanvas->AddComponent<EscapeIsBack>()->button = back_;
+    // At the table it stands in the place the table keeps for it.
+    backCanvas->AddComponent<FollowSlot>()->Follow(back_->GetGameObject(), tableScene.BackButtonSlots());
 
     // The controllers, woken once everything they point at exists.
     GameObject* navigationObject = scene.CreateObject("Navigation");

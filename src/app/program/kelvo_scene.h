@@ -37,9 +37,14 @@ struct KelvoSceneSettings {
 
 class KelvoScene {
 public:
-    // Menus are laid out on this reference, scaled to the window's height.
-    static constexpr float ReferenceWidth = 1280;
-    static constexpr float ReferenceHeight = 720;
+    // The menus' canvases scale by the largest factor at which this much of their units fits the window
+    // (a square window counts as landscape); a 1280 x 720 window shows them at one pixel a unit.
+    static constexpr float LandscapeContentWidth = 880;
+    static constexpr float LandscapeContentHeight = 720;
+    static constexpr float PortraitContentWidth = 640;
+    static constexpr float PortraitContentHeight = 960;
+    // The status banner's strip keeps this much of the window free on each side.
+    static constexpr float BannerMargin = 50;
 
     KelvoScene(kelvo::platform::host::Scene& scene, const KelvoSceneSettings& settings);
 

@@ -2,11 +2,13 @@
 #include "table/scene/table_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "app/localization/localized_label.h"
+#include "app/ui/screen_fit.h"
 #include "platform/host/application_state.h"
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/material.h"
 #include "platform/ui/shape_sprites.h"
+#include "platform/ui/pointer_handlers.h"
 #include "platform/ui/text.h"
 #include "table/button_handler.h"
 #include "table/pieces/card_animation_controller.h"
@@ -80,17 +83,34 @@ private:
 
 // Scales the playing area's reference rectangle to fit the rectangle the side panel leaves it, and widens
 // or heightens it to fill that rectangle: what is anchored to an edge of the playing area follows that
-// edge, so a portrait screen spreads the hands from the top to the bottom.
+// edge. A rectangle taller than wide gets the narrow reference and the objects' places for it (the seat
+// bars and the buttons above or below the hands rather than beside them), so the cards and the texts stay
+// large in a portrait window.
 class FitPlayingArea final : public Component {
 public:
+    // An object's place in the narrow arrangement (its anchor and its offset from it); its place in the
+    // wide one is where it stands now.
+    void PlaceWhenNarrow(GameObject* o, Vector2 anchor, Vector2 offset) {
+        const RectTransform& t = o->Transform();
+        places_.push_back({o, t.AnchorMin(), t.AnchoredPosition(), anchor, offset});
+        if (narrow_) Apply(places_.back());
+    }
+
     void Fit() {
         RectTransform& t = *Transform();
         GameObject* parent = GetGameObject()->Parent();
         if (!parent) return;
         const Vector2 room = parent->Transform().RectSize();
         if (room.x <= 0 || room.y <= 0) return;
-        const float scale =
-            std::min(room.x / TableSceneBuilder::PlayingAreaWidth, room.y / TableSceneBuilder::ReferenceHeight);
+        const bool narrow = room.x < room.y;
+        if (narrow != narrow_) {
+            narrow_ = narrow;
+            for (const Place& place : places_) Apply(place);
+        }
+        const Vector2 reference =
+            narrow ? Vector2{TableSceneBuilder::NarrowWidth, TableSceneBuilder::NarrowHeight}
+                   : Vector2{TableSceneBuilder::PlayingAreaWidth, TableSceneBuilder::ReferenceHeight};
+        const float scale = std::min(room.x / reference.x, room.y / reference.y);
         const Vector2 size{room.x / scale, room.y / scale};
         if (t.SizeDelta() == size && t.LocalScale().x == scale) return;
         t.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
@@ -104,6 +124,48 @@ protected:
     void Awake() override { Fit(); }
     void OnEnable() override { Fit(); }
     void Update() override { Fit(); }
+
+private:
+    struct Place {
+        kelvo::platform::host::Ref<GameObject> object;
+        Vector2 wideAnchor, wideOffset, narrowAnchor, narrowOffset;
+    };
+    void Apply(const Place& place) const {
+        if (!place.object) return;
+        RectTransform& p = place.object->Transform();
+        const Vector2 anchor = narrow_ ? place.narrowAnchor : place.wideAnchor;
+        p.SetAnchors(anchor, anchor);
+        p.SetAnchoredPosition(narrow_ ? place.narrowOffset : place.wideOffset);
+    }
+
+    std::vector<Place> places_;
+    bool narrow_ = false;
+};
+
+// Sizes the bid drop-down's items so that its whole list, which opens upwards from above the hand, fits
+// between the drop-down and the window's top: a long list of bids has lower items.
+class FitDropdownList final : public Component, public ui::IPointerDownHandler {
+public:
+    kelvo::platform::host::Ref<ui::Dropdown> dropdown;
+
+    // The press comes before the click that opens the list, so the list opens at the size fitted here.
+    void OnPointerDown(ui::PointerEventData&) override { Fit(); }
+
+protected:
+    void Update() override { Fit(); }
+
+private:
+    void Fit() {
+        if (!dropdown || dropdown->options.empty()) return;
+        const RectTransform& t = *dropdown->Transform();
+        const float scale = std::abs(t.LossyScale().y);
+        if (scale <= 0) return;
+        const float top = std::max(t.GetWorldCorners()[1].y, t.GetWorldCorners()[2].y);
+        const float room =
+            (static_cast<float>(kelvo::platform::host::ApplicationState::Current().ScreenHeight()) - top) / scale;
+        const float wanted = std::clamp((room - 12) / static_cast<float>(dropdown->options.size()), 24.0f, 48.0f);
+        if (dropdown->itemHeight != wanted) dropdown->itemHeight = wanted;
+    }
 };
 
 // Shows an object while another one is shown (the result text's backdrop, which the controller does not
@@ -291,6 +353,8 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     scaler->uiScaleMode = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {ReferenceHeight, ReferenceHeight};
     canvas_->AddComponent<ShortSideScaling>()->scaler = scaler;
+    // A small window scales the table down: its texts stay readable all the same.
+    canvas_->AddComponent<kelvo_ui::ReadableText>();
 
     // The felt fills the window. The side panel's controller lays out the playing area and the bar beside
     // it; the playing area's content fits its reference rectangle into what the bar leaves.
@@ -375,6 +439,10 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     bars->barsBySeat[1] = SeatBar(scene, table, "RightBar", {PlayingAreaWidth - 340, 470});
     bars->barsBySeat[2] = SeatBar(scene, table, "TopBar", {220, 984});
     bars->barsBySeat[3] = SeatBar(scene, table, "LeftBar", {340, 470});
+    GameObject* bottomBar = table->FindChild("BottomBar");
+    GameObject* rightBar = table->FindChild("RightBar");
+    GameObject* topBar = table->FindChild("TopBar");
+    GameObject* leftBar = table->FindChild("LeftBar");
     GameObject* selector = PlayBox(scene, table, "ColorSelector", {midX, 560}, {460, 110});
     Fill(selector, kPanel);
     auto* selectorRow = selector->AddComponent<ui::HorizontalLayoutGroup>();
@@ -388,8 +456,9 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     GameObject* bid = PlayBox(scene, table, "EngagementMoves", {PlayingAreaWidth - 570, 300}, {200, 56});
     Fill(bid, kLight, true);
     auto* dropdown = bid->AddComponent<ui::Dropdown>();
-    dropdown->captionText = Label(scene, bid, "Caption", "", 26, Color::Black(), ui::HorizontalAlignment::Left);
+    dropdown->captionText = Label(scene, bid, "Caption", "", 24, Color::Black(), ui::HorizontalAlignment::Left);
     dropdown->listColor = Color::FromRgba32(0xDD, 0xE6, 0xF0);
+    bid->AddComponent<FitDropdownList>()->dropdown = dropdown;
     bid->SetActive(false);
     ui::Button* confirm = MakeButton(scene, table, "ConfirmEngagement", kelvo_ui::UiTextKey::Table_Bid,
                                      {PlayingAreaWidth - 360, 300}, {180, 56});
@@ -520,6 +589,46 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     kelvo::platform::host::Ref<FitPlayingArea> fit = fitPlayingArea;
     sidePanel_->OrientationApplied.Add([fit](bool) {
         if (fit) fit->Fit();
+    });
+
+    // The narrow arrangement, in its 1080 x 1500 reference: the hands on the four edges and the trick in the
+    // middle as before; the seat bars over the side hands and beside the top and bottom hands; the message
+    // log and the copy button above the bottom bar, the bid and sing buttons on the right above the hand,
+    // the toggles under the top hand.
+    const auto narrow = [fitPlayingArea](GameObject* o, Vector2 anchor, Vector2 offset) {
+        fitPlayingArea->PlaceWhenNarrow(o, anchor, offset);
+    };
+    for (GameObject* o : {middle, selector, backdrop, result}) narrow(o, {0.5f, 0.5f}, {0, 0});
+    narrow(bottom, {0.5f, 0}, {0, 96});
+    narrow(top, {0.5f, 1}, {0, -96});
+    narrow(left, {0, 0.5f}, {110, -40});
+    narrow(right, {1, 0.5f}, {-110, -40});
+    narrow(bottomBar, {0, 0}, {200, 250});
+    narrow(topBar, {0, 1}, {200, -250});
+    narrow(leftBar, {0, 0.5f}, {200, 280});
+    narrow(rightBar, {1, 0.5f}, {-200, 280});
+    narrow(messages, {0, 0}, {400, 380});
+    narrow(copy->GetGameObject(), {0, 0}, {470, 250});
+    narrow(bid, {1, 0}, {-320, 250});
+    narrow(confirm->GetGameObject(), {1, 0}, {-110, 250});
+    narrow(sing->GetGameObject(), {1, 0}, {-110, 316});
+    narrow(showOpponents->GetGameObject(), {1, 1}, {-190, -226});
+    narrow(autoplay->GetGameObject(), {1, 1}, {-190, -282});
+
+    // The places the app's back button and status banner take over the table: the bar's foot on the right
+    // in landscape, the playing area's lower right corner in portrait (below the bid and sing buttons, right
+    // of the hand); the banner between the trick and the top hand, where no control lies.
+    GameObject* backInBar = Box(scene, bar, "BackButtonSlot", {0.5f, 0}, {0, 110}, {110, 84});
+    GameObject* backInPlay = PlayBox(scene, table, "BackButtonSlotPortrait", {PlayingAreaWidth - 110, 120}, {150, 110});
+    backButtonSlots_ = {backInBar, backInPlay};
+    bannerSlot_ = PlayBox(scene, table, "BannerSlot", {midX, 846}, {1000, 110});
+    narrow(backInPlay, {1, 0}, {-64, 96});
+    backInPlay->Transform().SetSizeDelta({110, 100});
+    narrow(bannerSlot_, {0.5f, 0.5f}, {0, 383});
+    kelvo::platform::host::Ref<GameObject> barSlot = backInBar, playSlot = backInPlay;
+    sidePanel_->OrientationApplied.Add([barSlot, playSlot](bool landscape) {
+        if (barSlot) barSlot->SetActive(landscape);
+        if (playSlot) playSlot->SetActive(!landscape);
     });
     sidePanel_->ForceApplyLayout();
 

@@ -27,6 +27,10 @@ public:
     static constexpr float PlayingAreaWidth = 1740;
     static constexpr float ReferenceHeight = 1080;
     static constexpr float SidePanelThickness = 180;
+    // The reference of a playing area taller than wide (a portrait window, or a near-square one whose bar
+    // on the right leaves it so).
+    static constexpr float NarrowWidth = 1080;
+    static constexpr float NarrowHeight = 1500;
     // The card views' size before their scale of 15 (2:3).
     static constexpr float CardWidth = 6.359f;
     static constexpr float CardHeight = 9.5385f;
@@ -39,6 +43,10 @@ public:
     GameTable::SidePanelController* SidePanel() const { return sidePanel_; }
     kelvo::platform::host::GameObject* Card(const std::string& name) const;
     const std::vector<kelvo::platform::host::GameObject*>& Cards() const { return cards_; }
+    // Empty boxes marking where the app's back button stands over the table (the one shown for the
+    // screen's orientation) and where its status banner shows.
+    const std::vector<kelvo::platform::host::GameObject*>& BackButtonSlots() const { return backButtonSlots_; }
+    kelvo::platform::host::GameObject* BannerSlot() const { return bannerSlot_; }
 
     // The screen point (pixels, from the lower left) at the centre of an object's drawn rectangle.
     static kelvo::platform::host::Vector2 ScreenCentre(const kelvo::platform::host::GameObject& object);
@@ -49,6 +57,8 @@ private:
     kelvo::platform::host::GameObject* canvas_ = nullptr;
     GameTable::SidePanelController* sidePanel_ = nullptr;
     std::vector<kelvo::platform::host::GameObject*> cards_;
+    std::vector<kelvo::platform::host::GameObject*> backButtonSlots_;
+    kelvo::platform::host::GameObject* bannerSlot_ = nullptr;
 };
 
 }  // namespace kelvo_ui::TableScene

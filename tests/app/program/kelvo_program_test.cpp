@@ -46,8 +46,9 @@ TEST(KelvoOptionsTest, EachOptionIsRead) {
     EXPECT_TRUE(online.options->multiplayer) << "a room is created from the lobby";
     EXPECT_EQ(online.options->createRoom, "Ann's table");
     EXPECT_TRUE(ParseKelvoOptions({"--multiplayer"}).options->multiplayer);
+    EXPECT_TRUE(ParseKelvoOptions({"--settings"}).options->settings);
     for (const char* name : {"--headless", "--profile", "--local-game", "--autoplay", "--seconds", "--screenshot",
-                             "--sign-up", "--multiplayer", "--create-room"}) {
+                             "--sign-up", "--multiplayer", "--create-room", "--settings"}) {
         EXPECT_NE(KelvoOptions::HelpText().find(name), std::string::npos) << name;
     }
 }

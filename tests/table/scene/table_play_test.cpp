@@ -1,7 +1,8 @@
-// A whole local match played at the table screen the way a user plays it: the local seat's moves are taps
-// at the screen points where the cards, the bid drop-down, its options and the buttons are drawn; the
-// three bots play at a small budget; the clock is stepped. At every trick end the table on screen agrees
-// with the match state, and the results show in order once the match ends.
+// A whole local match played at the table screen the way a user plays it, in a landscape and in a portrait
+// window: the local seat's moves are taps at the screen points, inside the window, where the cards, the
+// bid drop-down, its options and the buttons are drawn; the three bots play at a small budget; the clock
+// is stepped. At every trick end the table on screen agrees with the match state, and the results show in
+// order once the match ends.
 #include <algorithm>
 #include <set>
 
@@ -50,7 +51,7 @@ protected:
             // The trump by a card of that suit.
             GameObject* card = FirstCardInHand();
             if (!card) return false;
-            TapObject(*card);
+            TapOnScreen(*card);
             ++trumpTaps;
             return true;
         }
@@ -58,6 +59,16 @@ protected:
         if (phase == 2 && !GameData::EngagedPlayer()) return Bid();
         if (phase == 3) return PlayOrSing();
         return false;
+    }
+
+    // A tap at the object's centre, which the window must show.
+    void TapOnScreen(const GameObject& object) {
+        const auto point = TableScene::TableSceneBuilder::ScreenCentre(object);
+        const auto& app = host->Application();
+        EXPECT_TRUE(point.x >= 0 && point.y >= 0 && point.x <= static_cast<float>(app.ScreenWidth()) &&
+                    point.y <= static_cast<float>(app.ScreenHeight()))
+            << object.Name() << " at (" << point.x << ", " << point.y << ")";
+        Tap(point);
     }
 
     GameObject* FirstCardInHand() {
@@ -85,7 +96,7 @@ protected:
         const auto at = std::find(offered.begin(), offered.end(), wanted);
         if (at == offered.end()) return false;
         const int index = static_cast<int>(at - offered.begin());
-        TapObject(*dropdown->GetGameObject());
+        TapOnScreen(*dropdown->GetGameObject());
         GameObject* list = dropdown->ListObject();
         EXPECT_NE(list, nullptr) << "the drop-down's list opens on a tap";
         if (!list) return false;
@@ -97,10 +108,10 @@ protected:
         }
         EXPECT_NE(item, nullptr);
         if (!item) return false;
-        TapObject(*item);
+        TapOnScreen(*item);
         EXPECT_EQ(dropdown->Value(), index);
         EXPECT_EQ(dropdown->captionText->GetText(), GameManager::GetTranslatedEngagementOption(wanted));
-        TapObject(*table->confirmEngagementButton->GetGameObject());
+        TapOnScreen(*table->confirmEngagementButton->GetGameObject());
         ++bidTaps;
         return true;
     }
@@ -113,17 +124,17 @@ protected:
             const Deck& hand = (*GameData::PlayerDecks())[0];
             const auto suits = NetworkKelvo::GetPossibleSingingColors(hand);
             if (!suits.empty()) {
-                TapObject(*table->singButton->GetGameObject());
+                TapOnScreen(*table->singButton->GetGameObject());
                 EXPECT_TRUE(table->IsSelectingSingCard());
                 GameObject* king = scene->Card("12" + std::string(1, suits.front()));
-                TapObject(*king);
+                TapOnScreen(*king);
                 EXPECT_FALSE(table->IsSelectingSingCard());
                 ++singTaps;
                 return true;
             }
         }
         GameObject* card = scene->Card(legal[0].CardName());
-        TapObject(*card);
+        TapOnScreen(*card);
         ++cardTaps;
         return true;
     }
@@ -173,11 +184,21 @@ protected:
         }
     }
 
+    void PlayAWholeMatchByTaps();
+
     int trumpTaps = 0, bidTaps = 0, singTaps = 0, cardTaps = 0;
 };
 
-TEST_F(TablePlayTest, AWholeMatchByTapsKeepsTheTableInStepWithTheMatch) {
-    kelvo_ui::PlayerSettings::Default().ScoreLimit = 150;
+TEST_F(TablePlayTest, AWholeMatchByTapsKeepsTheTableInStepWithTheMatch) { PlayAWholeMatchByTaps(); }
+
+// The narrow arrangement of a portrait window plays the same way.
+TEST_F(TablePlayTest, AWholeMatchByTapsInAPortraitWindow) {
+    host->Application().SetScreenSize(720, 1280);
+    PlayAWholeMatchByTaps();
+}
+
+void TablePlayTest::PlayAWholeMatchByTaps() {
+    kelvo_ui::PlayerSettings::Default().ScoreLimit = 400;
     Frame();  // the scene starts
     table->StartGame(GameMode::Local);
     kelvo_ai::KelvoBot::ApplyPerformanceSettings(4, 40);
@@ -210,6 +231,8 @@ TEST_F(TablePlayTest, AWholeMatchByTapsKeepsTheTableInStepWithTheMatch) {
     EXPECT_GE(tricksChecked, 8);
     EXPECT_GE(cardTaps, 5);
     EXPECT_GE(bidTaps, 1);
+    EXPECT_GE(trumpTaps, 1);
+    EXPECT_GE(singTaps, 1);
     EXPECT_EQ(CountContaining("not found in the dictionary"), 0);
     EXPECT_EQ(CountContaining("CARD NOT FOUND"), 0);
     EXPECT_EQ(CountContaining("No hand anchor found"), 0);
