@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "bot/model/card_owner_map.h"
@@ -48,9 +50,11 @@ struct CompactRules {
 
 struct CompactDeal {
     static constexpr int MaxHand = 10;
+    // A hand's row is padded so that two 8-byte loads read it whole.
+    static constexpr int RowBytes = 16;
 
     uint64_t HandMask[4];
-    uint8_t Hand[4][MaxHand];
+    uint8_t Hand[4][RowBytes];
     uint8_t HandCount[4];
     uint8_t Trick[4];
     uint8_t TrickCount;
@@ -91,6 +95,50 @@ struct CompactDeal {
         return beating != 0 ? beating : candidates;
     }
 
+    // The slots of a seat's hand that hold a card with index in [low, high], as bits in hand order.
+    uint32_t SlotsBetween(int seat, int low, int high) const {
+        const uint8_t* row = Hand[seat];
+        uint32_t slots = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Per byte (every card index is below 64): the high bit of (x | 0x80) - low is set when x >= low,
+            // that of (0x80 + high) - x when x <= high; no byte borrows from its neighbour.
+            constexpr uint64_t Ones = 0x0101010101010101ull;
+            constexpr uint64_t High = Ones * 0x80;
+            const uint64_t lows = Ones * static_cast<uint64_t>(low);
+            const uint64_t highs = (Ones * static_cast<uint64_t>(high)) | High;
+            const auto flags = [&](uint64_t x) {
+                const uint64_t inside = ((x | High) - lows) & (highs - x) & High;
+                return static_cast<uint32_t>(((inside >> 7) * 0x0102040810204080ull) >> 56);  // byte i -> bit i
+            };
+            uint64_t first;
+            uint64_t second;
+            std::memcpy(&first, row, 8);
+            std::memcpy(&second, row + 8, 8);
+            slots = flags(first) | (flags(second) << 8);
+        } else {
+            for (int i = 0; i < MaxHand; ++i) slots |= static_cast<uint32_t>(row[i] >= low && row[i] <= high) << i;
+        }
+        return slots & ((1u << HandCount[seat]) - 1);
+    }
+    // The place in the current player's hand of the k-th legal card in hand order, for the legal mask of
+    // LegalMask. Each legal mask is the hand's cards within one range of indices (a suit, or its cards above
+    // the winning one, or the whole hand), so the slots within its lowest and highest card are the legal ones.
+    int LegalPosition(uint64_t legal, int k) const {
+        const int seat = CurrentPlayer;
+        if (legal == HandMask[seat]) return k;
+        return mcts_kelvo_core::CompactCard::NthSetBit(
+            SlotsBetween(seat, std::countr_zero(legal), 63 - std::countl_zero(legal)), k);
+    }
+    // Takes the card at a position off a seat's hand: the last card moves into its slot.
+    int TakeAt(int seat, int position) {
+        const int card = Hand[seat][position];
+        const int last = HandCount[seat] - 1;
+        HandMask[seat] &= ~(1ull << card);
+        Hand[seat][position] = Hand[seat][last];
+        HandCount[seat] = static_cast<uint8_t>(last);
+        return card;
+    }
+
     // GameState::ApplyMove: off the hand (last card into the slot), onto the trick, and resolved when it is
     // the fourth card. The card-owner record is left to the caller: the search writes it once at its end.
     void ApplyMove(const CompactRules& rules, int card);
@@ -100,9 +148,7 @@ struct CompactDeal {
     // The move step for the card at a position of the current player's hand.
     void PlayMoveAt(const CompactRules& rules, int position) {
         const int seat = CurrentPlayer;
-        const int card = Hand[seat][position];
-        RemoveAt(seat, position);
-        AddToTrick(rules, card, seat);
+        AddToTrick(rules, TakeAt(seat, position), seat);
         CompleteMove();
     }
 
@@ -150,12 +196,6 @@ struct CompactDeal {
     }
 
 private:
-    void RemoveAt(int seat, int position) {
-        const int last = HandCount[seat] - 1;
-        HandMask[seat] &= ~(1ull << Hand[seat][position]);
-        Hand[seat][position] = Hand[seat][last];
-        HandCount[seat] = static_cast<uint8_t>(last);
-    }
     void AddToTrick(const CompactRules& rules, int card, int seat) {
         Trick[TrickCount] = static_cast<uint8_t>(card);
         if (TrickCount == 0) {

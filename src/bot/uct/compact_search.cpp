@@ -57,24 +57,84 @@ const VisitTables& Tables() {
 // draws from GameState::GetPossibleMoves' list. False when the mover has no card.
 template <class Source>
 inline __attribute__((always_inline)) bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
-    const int seat = deal.CurrentPlayer;
-    const int count = deal.HandCount[seat];
-    if (count == 0) return false;
+    if (deal.HandMask[deal.CurrentPlayer] == 0) return false;
     const uint64_t legal = deal.LegalMask(rules);
-    if (legal == deal.HandMask[seat]) {
-        deal.PlayMoveAt(rules, playout.Next(count));
-        return true;
-    }
-    // Branch-free: the positions of the legal cards, in hand order.
-    uint8_t positions[CompactDeal::MaxHand];
-    const uint8_t* hand = deal.Hand[seat];
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        positions[n] = static_cast<uint8_t>(i);
-        n += static_cast<int>((legal >> hand[i]) & 1);
-    }
-    deal.PlayMoveAt(rules, positions[playout.Next(n)]);
+    deal.PlayMoveAt(rules, deal.LegalPosition(legal, playout.Next(std::popcount(legal))));
     return true;
+}
+
+// The playout's moves once nobody can sing any more: the trick in progress move by move, then whole tricks
+// with the trick's state in locals. The draws and the hand order are those of RandomMove; like the
+// move-by-move loop it stops when the seat to move has no card.
+template <class Source>
+inline __attribute__((always_inline)) void PlayTricks(CompactDeal& deal, const CompactRules& rules, Source& playout) {
+    while (deal.TrickCount != 0) {
+        if (!RandomMove(deal, rules, playout)) return;
+    }
+    const auto& points = CompactDealDetail::Points;
+    int leader = deal.CurrentPlayer;
+    while (deal.HandMask[leader] != 0) {
+        int card = deal.TakeAt(leader, playout.Next(deal.HandCount[leader]));
+        deal.Trick[0] = static_cast<uint8_t>(card);
+        const uint64_t lead = CompactCard::SuitMask(CompactCard::SuitIndex(card));
+        uint64_t beaters = CompactDeal::BeatersOf(rules, card);
+        int trickPoints = points[static_cast<std::size_t>(card)];
+        int winning = card;
+        int winningPosition = 0;
+        for (int k = 1; k < 4; ++k) {
+            const int seat = (leader + k) & 3;
+            const uint64_t hand = deal.HandMask[seat];
+            if (hand == 0) {
+                // Uneven hands: the trick stays open where the move-by-move loop would leave it.
+                deal.TrickCount = static_cast<uint8_t>(k);
+                deal.LeadSuit = static_cast<uint8_t>(CompactCard::SuitIndex(deal.Trick[0]));
+                deal.Winning = static_cast<uint8_t>(winning);
+                deal.WinningPosition = static_cast<uint8_t>(winningPosition);
+                deal.Beaters = beaters;
+                deal.TrickStartPlayer = static_cast<uint8_t>(leader);
+                deal.CurrentPlayer = static_cast<uint8_t>(seat);
+                return;
+            }
+            // LegalMask: follow suit, else trump, else anything, overtaking when possible.
+            const uint64_t follow = hand & lead;
+            const uint64_t trumping = hand & rules.TrumpMask;
+            const uint64_t candidates = follow != 0 ? follow : (trumping != 0 ? trumping : hand);
+            const uint64_t beating = candidates & beaters;
+            const uint64_t legal = beating != 0 ? beating : candidates;
+            const int pick = playout.Next(std::popcount(legal));
+            // Branch-free: for the whole hand too, the slots between its lowest and highest card are all.
+            const int position = CompactCard::NthSetBit(
+                deal.SlotsBetween(seat, std::countr_zero(legal), 63 - std::countl_zero(legal)), pick);
+            card = deal.TakeAt(seat, position);
+            deal.Trick[k] = static_cast<uint8_t>(card);
+            trickPoints += points[static_cast<std::size_t>(card)];
+            if ((beaters >> card) & 1) {
+                beaters = CompactDeal::BeatersOf(rules, card);
+                winning = card;
+                winningPosition = k;
+            }
+        }
+        const int winner = (leader + winningPosition) & 3;
+        const bool last = (deal.HandMask[0] | deal.HandMask[1] | deal.HandMask[2] | deal.HandMask[3]) == 0;
+        deal.PartScore[winner & 1] += trickPoints + (last ? 10 : 0);  // the last trick's bonus
+        deal.LastTrickWinner = static_cast<int8_t>(winner);
+        deal.HasSungThisTurn = false;
+        deal.TrickStartPlayer = static_cast<uint8_t>(winner);
+        deal.CurrentPlayer = static_cast<uint8_t>(winner);
+        leader = winner;
+    }
+}
+
+// A concrete generator is copied in and back, so that its state stays in registers.
+template <class Source>
+void PlayWithoutSinging(CompactDeal& deal, const CompactRules& rules, Source& playout) {
+    if constexpr (std::is_same_v<Source, Random>) {
+        Random local = playout;
+        PlayTricks(deal, rules, local);
+        playout = local;
+    } else {
+        PlayTricks(deal, rules, playout);
+    }
 }
 }  // namespace
 
@@ -99,17 +159,17 @@ template <class Source, class Moves>
 CompactSearch::Outcome CompactSearch::PlayoutLoop(CompactDeal& deal, const CompactRules& rules,
                                                   const MCTSPerspectiveContext& context, Source& singing,
                                                   Moves& playout) {
+    // Move by move with the singing test while a singing can still come (asked again after each trick),
+    // then without.
     int suit;
-    if (deal.SingingStillPossible(rules)) {
-        while (!deal.IsTerminal()) {
+    while (deal.SingingStillPossible(rules)) {
+        do {
+            if (deal.IsTerminal()) return Judge(deal, context);
             deal.ApplySingingIfAvailable(rules, singing, suit);
-            if (!RandomMove(deal, rules, playout)) break;
-        }
-    } else {
-        while (!deal.IsTerminal()) {
-            if (!RandomMove(deal, rules, playout)) break;
-        }
+            if (!RandomMove(deal, rules, playout)) return Judge(deal, context);
+        } while (deal.TrickCount != 0);
     }
+    PlayWithoutSinging(deal, rules, playout);
     return Judge(deal, context);
 }
 
@@ -119,19 +179,17 @@ CompactSearch::Outcome CompactSearch::PlayoutDetailedWith(CompactDeal& deal, con
                                                           Source& playout, int (&ownEvents)[4], int& ownEventCount) {
     int suit;
     ownEventCount = 0;
-    if (!deal.SingingStillPossible(rules)) {
-        while (!deal.IsTerminal()) {
-            if (!RandomMove(deal, rules, playout)) break;
-        }
-        return Judge(deal, context);
+    while (deal.SingingStillPossible(rules)) {
+        do {
+            if (deal.IsTerminal()) return Judge(deal, context);
+            const int singer = deal.CurrentPlayer;
+            const int points = deal.ApplySingingIfAvailable(rules, singing, suit);
+            // Each suit is sung at most once, so four entries always suffice.
+            if (points > 0 && singer % 2 == context.PerspectiveTeam()) ownEvents[ownEventCount++] = points;
+            if (!RandomMove(deal, rules, playout)) return Judge(deal, context);
+        } while (deal.TrickCount != 0);
     }
-    while (!deal.IsTerminal()) {
-        const int singer = deal.CurrentPlayer;
-        const int points = deal.ApplySingingIfAvailable(rules, singing, suit);
-        // Each suit is sung at most once, so four entries always suffice.
-        if (points > 0 && singer % 2 == context.PerspectiveTeam()) ownEvents[ownEventCount++] = points;
-        if (!RandomMove(deal, rules, playout)) break;
-    }
+    PlayWithoutSinging(deal, rules, playout);
     return Judge(deal, context);
 }
 
