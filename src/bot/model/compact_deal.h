@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bot/model/card_owner_map.h"
 #include "bot/model/compact_card.h"
@@ -99,6 +102,12 @@ struct CompactDeal {
     uint32_t SlotsBetween(int seat, int low, int high) const {
         const uint8_t* row = Hand[seat];
         uint32_t slots = 0;
+#if defined(__SSE2__)
+        const __m128i cards = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(cards, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), cards));
+        slots = static_cast<uint32_t>(_mm_movemask_epi8(inside));
+#else
         if constexpr (std::endian::native == std::endian::little) {
             // Per byte (every card index is below 64): the high bit of (x | 0x80) - low is set when x >= low,
             // that of (0x80 + high) - x when x <= high; no byte borrows from its neighbour.
@@ -118,6 +127,7 @@ struct CompactDeal {
         } else {
             for (int i = 0; i < MaxHand; ++i) slots |= static_cast<uint32_t>(row[i] >= low && row[i] <= high) << i;
         }
+#endif
         return slots & ((1u << HandCount[seat]) - 1);
     }
     // The place in the current player's hand of the k-th legal card in hand order, for the legal mask of

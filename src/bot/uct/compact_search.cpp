@@ -226,6 +226,7 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
         node.HasMoveLists = true;
     }
     nodes_.push_back(node);
+    stats_.push_back(Stats{});
     return static_cast<int>(nodes_.size()) - 1;
 }
 
@@ -234,9 +235,10 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
 // tables (a few units in the last place off); only the children within a wide margin of the best
 // approximation can hold the exact maximum, and when there is one such child (or all of them have the same
 // counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
-int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) const {
+int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
     const VisitTables& tables = Tables();
-    const int parentVisits = node.TotalSimulations + 1;
+    const Node& node = nodes_[static_cast<std::size_t>(parent)];
+    const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
     const bool inTables = parentVisits < VisitTables::Size;
     const double scoreFactor = config.ScoreWeight / MCTSConfigV2::MAX_SCORE;
     const double explorationScale =
@@ -247,7 +249,7 @@ int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) con
     double best = -std::numeric_limits<double>::infinity();
     double magnitude = 0;
     for (int i = 0; i < node.ChildCount; ++i) {
-        const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
+        const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
         const int n = child.TotalSimulations;
         if (n == 0) return node.Children[i];  // +infinity: the first such child wins
         const bool small = n < VisitTables::Size;
@@ -273,8 +275,8 @@ int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) con
                 first = i;
                 continue;
             }
-            const Node& a = nodes_[static_cast<std::size_t>(node.Children[first])];
-            const Node& b = nodes_[static_cast<std::size_t>(node.Children[i])];
+            const Stats& a = stats_[static_cast<std::size_t>(node.Children[first])];
+            const Stats& b = stats_[static_cast<std::size_t>(node.Children[i])];
             sameCounts = sameCounts && a.TotalSimulations == b.TotalSimulations && a.WinCount == b.WinCount &&
                          a.SumOwnScore == b.SumOwnScore;
         }
@@ -289,7 +291,7 @@ int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) con
     double bestValue = std::numeric_limits<double>::lowest();
     for (int i = 0; i < node.ChildCount; ++i) {
         if (!all && approximate[i] < best - margin) continue;
-        const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
+        const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
         const double value = config.SelectionValue(child.WinCount, child.TotalSimulations, child.SumOwnScore, logParent);
         if (value > bestValue) {
             chosen = node.Children[i];
@@ -317,8 +319,10 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
                                                    SingingAwareDistribution* singingCollector, Source& singing,
                                                    Source& playout) {
     nodes_.clear();
+    stats_.clear();
     // At most one node per iteration: nothing grows inside the loop.
     nodes_.reserve(static_cast<std::size_t>(std::max(config.Iterations, 0)) + 1);
+    stats_.reserve(nodes_.capacity());
     NewNode(root, rules, -1, -1);
 
     const uint64_t rootCards = root.HandMask[0] | root.HandMask[1] | root.HandMask[2] | root.HandMask[3];
@@ -334,7 +338,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         while (!state.IsTerminal()) {
             const Node& node = nodes_[static_cast<std::size_t>(current)];
             if (!node.HasMoveLists || node.Unexplored != 0 || node.ChildCount == 0) break;
-            current = SelectChild(node, config);
+            current = SelectChild(current, config);
             path[depth++] = current;
             state.PlayMoveAt(rules, nodes_[static_cast<std::size_t>(current)].MovePosition);
         }
@@ -387,7 +391,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         played |= rootCards & ~(state.HandMask[0] | state.HandMask[1] | state.HandMask[2] | state.HandMask[3]);
 
         for (int i = 0; i < depth; ++i) {
-            Node& node = nodes_[static_cast<std::size_t>(path[i])];
+            Stats& node = stats_[static_cast<std::size_t>(path[i])];
             ++node.TotalSimulations;
             if (outcome.WeWon) ++node.WinCount;
             node.SumOwnScore += outcome.Own;
@@ -415,12 +419,13 @@ std::vector<MCTSMoveStatV2> CompactSearch::CollectMoveStats() const {
     stats.reserve(root.LegalCount);
     for (int i = 0; i < root.ChildCount; ++i) {
         const Node& child = nodes_[static_cast<std::size_t>(root.Children[i])];
+        const Stats& counts = stats_[static_cast<std::size_t>(root.Children[i])];
         MCTSMoveStatV2 stat;
         stat.Move = CompactCard::ToCard(child.Move);
-        stat.Visits = child.TotalSimulations;
-        stat.WinCount = child.WinCount;
-        stat.SumOwnScore = child.SumOwnScore;
-        stat.SumOppScore = child.SumOppScore;
+        stat.Visits = counts.TotalSimulations;
+        stat.WinCount = counts.WinCount;
+        stat.SumOwnScore = counts.SumOwnScore;
+        stat.SumOppScore = counts.SumOppScore;
         stat.SingPoints = child.SingPoints;
         if (child.SingSuit >= 0) stat.SingSuit = CompactCard::SuitLetters[static_cast<std::size_t>(child.SingSuit)];
         stats.push_back(stat);
