@@ -8,7 +8,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,7 +52,7 @@ struct CompactRules {
 
 struct CompactDeal {
     static constexpr int MaxHand = 10;
-    // A hand's row is padded so that two 8-byte loads read it whole.
+    // A hand's row is padded so that one 16-byte load reads it whole.
     static constexpr int RowBytes = 16;
 
     uint64_t HandMask[4];
@@ -108,25 +107,7 @@ struct CompactDeal {
                                              _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), cards));
         slots = static_cast<uint32_t>(_mm_movemask_epi8(inside));
 #else
-        if constexpr (std::endian::native == std::endian::little) {
-            // Per byte (every card index is below 64): the high bit of (x | 0x80) - low is set when x >= low,
-            // that of (0x80 + high) - x when x <= high; no byte borrows from its neighbour.
-            constexpr uint64_t Ones = 0x0101010101010101ull;
-            constexpr uint64_t High = Ones * 0x80;
-            const uint64_t lows = Ones * static_cast<uint64_t>(low);
-            const uint64_t highs = (Ones * static_cast<uint64_t>(high)) | High;
-            const auto flags = [&](uint64_t x) {
-                const uint64_t inside = ((x | High) - lows) & (highs - x) & High;
-                return static_cast<uint32_t>(((inside >> 7) * 0x0102040810204080ull) >> 56);  // byte i -> bit i
-            };
-            uint64_t first;
-            uint64_t second;
-            std::memcpy(&first, row, 8);
-            std::memcpy(&second, row + 8, 8);
-            slots = flags(first) | (flags(second) << 8);
-        } else {
-            for (int i = 0; i < MaxHand; ++i) slots |= static_cast<uint32_t>(row[i] >= low && row[i] <= high) << i;
-        }
+        for (int i = 0; i < MaxHand; ++i) slots |= static_cast<uint32_t>(row[i] >= low && row[i] <= high) << i;
 #endif
         return slots & ((1u << HandCount[seat]) - 1);
     }

@@ -232,15 +232,14 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
 
 // The UCT choice of SimpleMCTSEngineV2::SelectChild, bit for bit: the first child with the strictly largest
 // value of MCTSConfigV2::SelectionValue. The values are first approximated with multiplications from the
-// tables (a few units in the last place off); only the children within a wide margin of the best
-// approximation can hold the exact maximum, and when there is one such child (or all of them have the same
-// counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
+// tables (a few units in the last place off; each child's own terms are kept with its counts); only the children within
+// a wide margin of the best approximation can hold the exact maximum, and when there is one such child (or all of them
+// have the same counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
 int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
     const VisitTables& tables = Tables();
     const Node& node = nodes_[static_cast<std::size_t>(parent)];
     const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
     const bool inTables = parentVisits < VisitTables::Size;
-    const double scoreFactor = config.ScoreWeight / MCTSConfigV2::MAX_SCORE;
     const double explorationScale =
         config.ExplorationConstant *
         (inTables ? tables.SqrtLog[static_cast<std::size_t>(parentVisits)] : std::sqrt(std::log(parentVisits)));
@@ -252,11 +251,8 @@ int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
         const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
         const int n = child.TotalSimulations;
         if (n == 0) return node.Children[i];  // +infinity: the first such child wins
-        const bool small = n < VisitTables::Size;
-        const double inverse = small ? tables.Inverse[static_cast<std::size_t>(n)] : 1.0 / n;
-        const double inverseSqrt = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
-        const double exploitation = (child.WinCount + scoreFactor * child.SumOwnScore) * inverse;
-        const double exploration = explorationScale * inverseSqrt;
+        const double exploitation = child.Exploitation;
+        const double exploration = explorationScale * child.InverseSqrt;
         approximate[i] = exploitation + exploration;
         best = std::max(best, approximate[i]);
         magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
@@ -325,6 +321,8 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
     stats_.reserve(nodes_.capacity());
     NewNode(root, rules, -1, -1);
 
+    const VisitTables& tables = Tables();
+    const double scoreFactor = config.ScoreWeight / MCTSConfigV2::MAX_SCORE;
     const uint64_t rootCards = root.HandMask[0] | root.HandMask[1] | root.HandMask[2] | root.HandMask[3];
     uint64_t played = 0;
     int path[MaxPath];
@@ -392,10 +390,14 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
 
         for (int i = 0; i < depth; ++i) {
             Stats& node = stats_[static_cast<std::size_t>(path[i])];
-            ++node.TotalSimulations;
+            const int n = ++node.TotalSimulations;
             if (outcome.WeWon) ++node.WinCount;
             node.SumOwnScore += outcome.Own;
             node.SumOppScore += outcome.Opp;
+            const bool small = n < VisitTables::Size;
+            const double inverse = small ? tables.Inverse[static_cast<std::size_t>(n)] : 1.0 / n;
+            node.Exploitation = (node.WinCount + scoreFactor * node.SumOwnScore) * inverse;
+            node.InverseSqrt = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
         }
     }
 

@@ -66,6 +66,10 @@ private:
         int32_t WinCount;
         double SumOwnScore;
         double SumOppScore;
+        // The selection's approximate terms, kept up to date with the counts: the exploitation term and
+        // 1/sqrt(TotalSimulations).
+        double Exploitation;
+        double InverseSqrt;
     };
     struct Node {
         int32_t Children[CompactDeal::MaxHand];
