@@ -98,8 +98,9 @@ struct CompactDeal {
     }
 
     // The slots of a seat's hand that hold a card with index in [low, high], as bits in hand order.
-    uint32_t SlotsBetween(int seat, int low, int high) const {
-        const uint8_t* row = Hand[seat];
+    uint32_t SlotsBetween(int seat, int low, int high) const { return SlotsIn(Hand[seat], HandCount[seat], low, high); }
+    // The same for a hand row of `count` cards.
+    static uint32_t SlotsIn(const uint8_t* row, int count, int low, int high) {
         uint32_t slots = 0;
 #if defined(__SSE2__)
         const __m128i cards = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
@@ -109,7 +110,7 @@ struct CompactDeal {
 #else
         for (int i = 0; i < MaxHand; ++i) slots |= static_cast<uint32_t>(row[i] >= low && row[i] <= high) << i;
 #endif
-        return slots & ((1u << HandCount[seat]) - 1);
+        return slots & ((1u << count) - 1);
     }
     // The place in the current player's hand of the k-th legal card in hand order, for the legal mask of
     // LegalMask. Each legal mask is the hand's cards within one range of indices (a suit, or its cards above

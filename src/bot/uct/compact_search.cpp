@@ -71,24 +71,51 @@ inline __attribute__((always_inline)) void PlayTricks(CompactDeal& deal, const C
     while (deal.TrickCount != 0) {
         if (!RandomMove(deal, rules, playout)) return;
     }
+    // Hand masks, counts and scores in locals (the byte stores into the hand rows could otherwise alias them),
+    // written back at the end.
     const auto& points = CompactDealDetail::Points;
+    const uint64_t trumps = rules.TrumpMask;
+    const auto beatersOf = [trumps](int card) {
+        return CompactDealDetail::Above[static_cast<std::size_t>(card)] | (((trumps >> card) & 1) ? 0 : trumps);
+    };
+    uint64_t masks[4] = {deal.HandMask[0], deal.HandMask[1], deal.HandMask[2], deal.HandMask[3]};
+    int counts[4] = {deal.HandCount[0], deal.HandCount[1], deal.HandCount[2], deal.HandCount[3]};
+    int scores[2] = {deal.PartScore[0], deal.PartScore[1]};
     int leader = deal.CurrentPlayer;
-    while (deal.HandMask[leader] != 0) {
-        int card = deal.TakeAt(leader, playout.Next(deal.HandCount[leader]));
-        deal.Trick[0] = static_cast<uint8_t>(card);
+    const auto take = [&](int seat, int position) {
+        uint8_t* row = deal.Hand[seat];
+        const int card = row[position];
+        const int last = --counts[seat];
+        masks[seat] &= ~(1ull << card);
+        row[position] = row[last];
+        return card;
+    };
+    const auto writeBack = [&] {
+        for (int s = 0; s < 4; ++s) {
+            deal.HandMask[s] = masks[s];
+            deal.HandCount[s] = static_cast<uint8_t>(counts[s]);
+        }
+        deal.PartScore[0] = scores[0];
+        deal.PartScore[1] = scores[1];
+    };
+    while (masks[leader] != 0) {
+        uint8_t trick[4];
+        int card = take(leader, playout.Next(counts[leader]));
+        trick[0] = static_cast<uint8_t>(card);
         const uint64_t lead = CompactCard::SuitMask(CompactCard::SuitIndex(card));
-        uint64_t beaters = CompactDeal::BeatersOf(rules, card);
+        uint64_t beaters = beatersOf(card);
         int trickPoints = points[static_cast<std::size_t>(card)];
-        int winning = card;
         int winningPosition = 0;
         for (int k = 1; k < 4; ++k) {
             const int seat = (leader + k) & 3;
-            const uint64_t hand = deal.HandMask[seat];
+            const uint64_t hand = masks[seat];
             if (hand == 0) {
                 // Uneven hands: the trick stays open where the move-by-move loop would leave it.
+                writeBack();
+                for (int i = 0; i < k; ++i) deal.Trick[i] = trick[i];
                 deal.TrickCount = static_cast<uint8_t>(k);
-                deal.LeadSuit = static_cast<uint8_t>(CompactCard::SuitIndex(deal.Trick[0]));
-                deal.Winning = static_cast<uint8_t>(winning);
+                deal.LeadSuit = static_cast<uint8_t>(CompactCard::SuitIndex(trick[0]));
+                deal.Winning = trick[winningPosition];
                 deal.WinningPosition = static_cast<uint8_t>(winningPosition);
                 deal.Beaters = beaters;
                 deal.TrickStartPlayer = static_cast<uint8_t>(leader);
@@ -97,32 +124,34 @@ inline __attribute__((always_inline)) void PlayTricks(CompactDeal& deal, const C
             }
             // LegalMask: follow suit, else trump, else anything, overtaking when possible.
             const uint64_t follow = hand & lead;
-            const uint64_t trumping = hand & rules.TrumpMask;
+            const uint64_t trumping = hand & trumps;
             const uint64_t candidates = follow != 0 ? follow : (trumping != 0 ? trumping : hand);
             const uint64_t beating = candidates & beaters;
             const uint64_t legal = beating != 0 ? beating : candidates;
             const int pick = playout.Next(std::popcount(legal));
             // Branch-free: for the whole hand too, the slots between its lowest and highest card are all.
-            const int position = CompactCard::NthSetBit(
-                deal.SlotsBetween(seat, std::countr_zero(legal), 63 - std::countl_zero(legal)), pick);
-            card = deal.TakeAt(seat, position);
-            deal.Trick[k] = static_cast<uint8_t>(card);
+            const int position =
+                CompactCard::NthSetBit(CompactDeal::SlotsIn(deal.Hand[seat], counts[seat], std::countr_zero(legal),
+                                                            63 - std::countl_zero(legal)),
+                                       pick);
+            card = take(seat, position);
+            trick[k] = static_cast<uint8_t>(card);
             trickPoints += points[static_cast<std::size_t>(card)];
             if ((beaters >> card) & 1) {
-                beaters = CompactDeal::BeatersOf(rules, card);
-                winning = card;
+                beaters = beatersOf(card);
                 winningPosition = k;
             }
         }
         const int winner = (leader + winningPosition) & 3;
-        const bool last = (deal.HandMask[0] | deal.HandMask[1] | deal.HandMask[2] | deal.HandMask[3]) == 0;
-        deal.PartScore[winner & 1] += trickPoints + (last ? 10 : 0);  // the last trick's bonus
+        const bool last = (masks[0] | masks[1] | masks[2] | masks[3]) == 0;
+        scores[winner & 1] += trickPoints + (last ? 10 : 0);  // the last trick's bonus
         deal.LastTrickWinner = static_cast<int8_t>(winner);
         deal.HasSungThisTurn = false;
         deal.TrickStartPlayer = static_cast<uint8_t>(winner);
         deal.CurrentPlayer = static_cast<uint8_t>(winner);
         leader = winner;
     }
+    writeBack();
 }
 
 // A concrete generator is copied in and back, so that its state stays in registers.
