@@ -210,6 +210,42 @@ TEST_F(CompactPathTest, SearchAnswersAreIdenticalOnBothPaths) {
     EXPECT_GT(compactSearches, 40);
 }
 
+// Hands of different sizes: a playout stops, on both paths, when the seat to move has no card left, even in
+// the middle of a trick.
+TEST_F(CompactPathTest, UnevenHandsStopWhereThePublicModelStops) {
+    DealSpec uneven;
+    uneven.Hands = {"1O 3O 7C 2B 11E 12E", "2O 4O 5B", "5O 6O 12C 1B 3B", "10O 7O"};
+    uneven.Trump = 'C';
+    uneven.Contract = 70;
+    uneven.Engaged = 0;
+    DealSpec midTrick = uneven;
+    midTrick.Hands = {"1O 3O 7C 2B", "2O 4O 5B 6B", "5O 6O 12C", "10O"};
+    midTrick.Trick = "7O";
+    midTrick.Current = 1;
+    midTrick.TrickStart = 0;
+    for (const DealSpec& spec : {uneven, midTrick}) {
+        auto state = MakeState(spec);
+        std::vector<MCTSMoveStatV2> answers[2];
+        std::vector<std::pair<Card, int>> owners[2];
+        for (int path = 0; path < 2; ++path) {
+            state->Context->RootCardOwner.Clear();
+            kelvo::platform::Random singing(3);
+            kelvo::platform::Random playout(4);
+            SimpleMCTSEngineV2 engine;
+            engine.SetCompactPathEnabled(path == 1);
+            engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
+            MCTSConfigV2 config;
+            config.Iterations = 300;
+            answers[path] =
+                engine.RunSearch(*state, MCTSPerspectiveContext::Create(*state, state->CurrentPlayer), config);
+            owners[path] = state->Context->RootCardOwner.Entries();
+            EXPECT_EQ(engine.LastSearchUsedCompactPath(), path == 1);
+        }
+        EXPECT_EQ(answers[0], answers[1]) << state->ToString();
+        EXPECT_EQ(owners[0], owners[1]);
+    }
+}
+
 // Each move's visits, wins and score sums, and the collector's samples summed up: the figures that the
 // search loop's speed-ups must leave as they are.
 std::string Digest(const std::vector<MCTSMoveStatV2>& stats, const SingingAwareDistribution& collector) {
