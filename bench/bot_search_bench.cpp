@@ -3,6 +3,12 @@
 // collector, and the heap allocations per search iteration (counted by the replaced operator new of the bench support).
 // The yardstick is a bare random playout on bitboards (BarePlayout); BM_SearchAgainstBarePlayout times both
 // in alternation on the same deals and reports the search's iterations per second as a ratio to it.
+// The ratio is meant for an optimised build of its own, apart from the usual one, e.g.
+//   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -march=native -DNDEBUG"
+//   cmake --build build-bench --target bench_bot_search
+//   build-bench/bench/bench_bot_search --benchmark_filter=SearchAgainst --benchmark_repetitions=5
+// and, for instruction counts that do not depend on the machine's load, valgrind --tool=callgrind on a build
+// with -mno-avx512f added (valgrind does not decode AVX-512).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
 
 #include "bot/model/card.h"
 
@@ -34,6 +38,16 @@ public:
     // The cards of the same suit that beat the given one.
     static constexpr uint64_t AboveInSuit(int index) {
         return SuitMask(SuitIndex(index)) & ~((2ull << index) - 1);
+    }
+
+    // The place of the k-th (from 0) set bit of a mask with more than k set bits.
+    static int NthSetBit(uint64_t mask, int k) {
+#if defined(__BMI2__)
+        return std::countr_zero(_pdep_u64(1ull << k, mask));
+#else
+        for (; k > 0; --k) mask &= mask - 1;
+        return std::countr_zero(mask);
+#endif
     }
 
     static constexpr int SuitOf(char suit) {

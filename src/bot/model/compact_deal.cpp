@@ -88,11 +88,10 @@ int CompactDeal::LegalPositions(const CompactRules& rules, uint8_t* out) const {
         for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(i);
         return count;
     }
-    const uint8_t* hand = Hand[seat];
     int n = 0;
-    for (int i = 0; i < count; ++i) {
-        out[n] = static_cast<uint8_t>(i);
-        n += static_cast<int>((allowed >> hand[i]) & 1);
+    for (uint32_t slots = SlotsBetween(seat, std::countr_zero(allowed), 63 - std::countl_zero(allowed)); slots != 0;
+         slots &= slots - 1) {
+        out[n++] = static_cast<uint8_t>(std::countr_zero(slots));
     }
     return n;
 }
@@ -108,7 +107,7 @@ void CompactDeal::ApplyMove(const CompactRules& rules, int card) {
     const int seat = CurrentPlayer;
     for (int i = 0; i < HandCount[seat]; ++i) {
         if (Hand[seat][i] == card) {
-            RemoveAt(seat, i);
+            TakeAt(seat, i);
             break;
         }
     }

@@ -6,8 +6,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bot/model/card_owner_map.h"
 #include "bot/model/compact_card.h"
@@ -48,9 +52,11 @@ struct CompactRules {
 
 struct CompactDeal {
     static constexpr int MaxHand = 10;
+    // A hand's row is padded so that one 16-byte load reads it whole.
+    static constexpr int RowBytes = 16;
 
     uint64_t HandMask[4];
-    uint8_t Hand[4][MaxHand];
+    uint8_t Hand[4][RowBytes];
     uint8_t HandCount[4];
     uint8_t Trick[4];
     uint8_t TrickCount;
@@ -91,6 +97,40 @@ struct CompactDeal {
         return beating != 0 ? beating : candidates;
     }
 
+    // The slots of a seat's hand that hold a card with index in [low, high], as bits in hand order.
+    uint32_t SlotsBetween(int seat, int low, int high) const { return SlotsIn(Hand[seat], HandCount[seat], low, high); }
+    // The same for a hand row of `count` cards.
+    static uint32_t SlotsIn(const uint8_t* row, int count, int low, int high) {
+        uint32_t slots = 0;
+#if defined(__SSE2__)
+        const __m128i cards = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(cards, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), cards));
+        slots = static_cast<uint32_t>(_mm_movemask_epi8(inside));
+#else
+        for (int i = 0; i < MaxHand; ++i) slots |= static_cast<uint32_t>(row[i] >= low && row[i] <= high) << i;
+#endif
+        return slots & ((1u << count) - 1);
+    }
+    // The place in the current player's hand of the k-th legal card in hand order, for the legal mask of
+    // LegalMask. Each legal mask is the hand's cards within one range of indices (a suit, or its cards above
+    // the winning one, or the whole hand), so the slots within its lowest and highest card are the legal ones.
+    int LegalPosition(uint64_t legal, int k) const {
+        const int seat = CurrentPlayer;
+        if (legal == HandMask[seat]) return k;
+        return mcts_kelvo_core::CompactCard::NthSetBit(
+            SlotsBetween(seat, std::countr_zero(legal), 63 - std::countl_zero(legal)), k);
+    }
+    // Takes the card at a position off a seat's hand: the last card moves into its slot.
+    int TakeAt(int seat, int position) {
+        const int card = Hand[seat][position];
+        const int last = HandCount[seat] - 1;
+        HandMask[seat] &= ~(1ull << card);
+        Hand[seat][position] = Hand[seat][last];
+        HandCount[seat] = static_cast<uint8_t>(last);
+        return card;
+    }
+
     // GameState::ApplyMove: off the hand (last card into the slot), onto the trick, and resolved when it is
     // the fourth card. The card-owner record is left to the caller: the search writes it once at its end.
     void ApplyMove(const CompactRules& rules, int card);
@@ -100,9 +140,7 @@ struct CompactDeal {
     // The move step for the card at a position of the current player's hand.
     void PlayMoveAt(const CompactRules& rules, int position) {
         const int seat = CurrentPlayer;
-        const int card = Hand[seat][position];
-        RemoveAt(seat, position);
-        AddToTrick(rules, card, seat);
+        AddToTrick(rules, TakeAt(seat, position), seat);
         CompleteMove();
     }
 
@@ -150,12 +188,6 @@ struct CompactDeal {
     }
 
 private:
-    void RemoveAt(int seat, int position) {
-        const int last = HandCount[seat] - 1;
-        HandMask[seat] &= ~(1ull << Hand[seat][position]);
-        Hand[seat][position] = Hand[seat][last];
-        HandCount[seat] = static_cast<uint8_t>(last);
-    }
     void AddToTrick(const CompactRules& rules, int card, int seat) {
         Trick[TrickCount] = static_cast<uint8_t>(card);
         if (TrickCount == 0) {

@@ -57,24 +57,113 @@ const VisitTables& Tables() {
 // draws from GameState::GetPossibleMoves' list. False when the mover has no card.
 template <class Source>
 inline __attribute__((always_inline)) bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
-    const int seat = deal.CurrentPlayer;
-    const int count = deal.HandCount[seat];
-    if (count == 0) return false;
+    if (deal.HandMask[deal.CurrentPlayer] == 0) return false;
     const uint64_t legal = deal.LegalMask(rules);
-    if (legal == deal.HandMask[seat]) {
-        deal.PlayMoveAt(rules, playout.Next(count));
-        return true;
-    }
-    // Branch-free: the positions of the legal cards, in hand order.
-    uint8_t positions[CompactDeal::MaxHand];
-    const uint8_t* hand = deal.Hand[seat];
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        positions[n] = static_cast<uint8_t>(i);
-        n += static_cast<int>((legal >> hand[i]) & 1);
-    }
-    deal.PlayMoveAt(rules, positions[playout.Next(n)]);
+    deal.PlayMoveAt(rules, deal.LegalPosition(legal, playout.Next(std::popcount(legal))));
     return true;
+}
+
+// The playout's moves once nobody can sing any more: the trick in progress move by move, then whole tricks
+// with the trick's state in locals. The draws and the hand order are those of RandomMove; like the
+// move-by-move loop it stops when the seat to move has no card.
+template <class Source>
+inline __attribute__((always_inline)) void PlayTricks(CompactDeal& deal, const CompactRules& rules, Source& playout) {
+    while (deal.TrickCount != 0) {
+        if (!RandomMove(deal, rules, playout)) return;
+    }
+    // Hand masks, counts and scores in locals (the byte stores into the hand rows could otherwise alias them),
+    // written back at the end.
+    const auto& points = CompactDealDetail::Points;
+    const uint64_t trumps = rules.TrumpMask;
+    const auto beatersOf = [trumps](int card) {
+        return CompactDealDetail::Above[static_cast<std::size_t>(card)] | (((trumps >> card) & 1) ? 0 : trumps);
+    };
+    uint64_t masks[4] = {deal.HandMask[0], deal.HandMask[1], deal.HandMask[2], deal.HandMask[3]};
+    int counts[4] = {deal.HandCount[0], deal.HandCount[1], deal.HandCount[2], deal.HandCount[3]};
+    int scores[2] = {deal.PartScore[0], deal.PartScore[1]};
+    int leader = deal.CurrentPlayer;
+    const auto take = [&](int seat, int position) {
+        uint8_t* row = deal.Hand[seat];
+        const int card = row[position];
+        const int last = --counts[seat];
+        masks[seat] &= ~(1ull << card);
+        row[position] = row[last];
+        return card;
+    };
+    const auto writeBack = [&] {
+        for (int s = 0; s < 4; ++s) {
+            deal.HandMask[s] = masks[s];
+            deal.HandCount[s] = static_cast<uint8_t>(counts[s]);
+        }
+        deal.PartScore[0] = scores[0];
+        deal.PartScore[1] = scores[1];
+    };
+    while (masks[leader] != 0) {
+        uint8_t trick[4];
+        int card = take(leader, playout.Next(counts[leader]));
+        trick[0] = static_cast<uint8_t>(card);
+        const uint64_t lead = CompactCard::SuitMask(CompactCard::SuitIndex(card));
+        uint64_t beaters = beatersOf(card);
+        int trickPoints = points[static_cast<std::size_t>(card)];
+        int winningPosition = 0;
+        for (int k = 1; k < 4; ++k) {
+            const int seat = (leader + k) & 3;
+            const uint64_t hand = masks[seat];
+            if (hand == 0) {
+                // Uneven hands: the trick stays open where the move-by-move loop would leave it.
+                writeBack();
+                for (int i = 0; i < k; ++i) deal.Trick[i] = trick[i];
+                deal.TrickCount = static_cast<uint8_t>(k);
+                deal.LeadSuit = static_cast<uint8_t>(CompactCard::SuitIndex(trick[0]));
+                deal.Winning = trick[winningPosition];
+                deal.WinningPosition = static_cast<uint8_t>(winningPosition);
+                deal.Beaters = beaters;
+                deal.TrickStartPlayer = static_cast<uint8_t>(leader);
+                deal.CurrentPlayer = static_cast<uint8_t>(seat);
+                return;
+            }
+            // LegalMask: follow suit, else trump, else anything, overtaking when possible.
+            const uint64_t follow = hand & lead;
+            const uint64_t trumping = hand & trumps;
+            const uint64_t candidates = follow != 0 ? follow : (trumping != 0 ? trumping : hand);
+            const uint64_t beating = candidates & beaters;
+            const uint64_t legal = beating != 0 ? beating : candidates;
+            const int pick = playout.Next(std::popcount(legal));
+            // Branch-free: for the whole hand too, the slots between its lowest and highest card are all.
+            const int position =
+                CompactCard::NthSetBit(CompactDeal::SlotsIn(deal.Hand[seat], counts[seat], std::countr_zero(legal),
+                                                            63 - std::countl_zero(legal)),
+                                       pick);
+            card = take(seat, position);
+            trick[k] = static_cast<uint8_t>(card);
+            trickPoints += points[static_cast<std::size_t>(card)];
+            if ((beaters >> card) & 1) {
+                beaters = beatersOf(card);
+                winningPosition = k;
+            }
+        }
+        const int winner = (leader + winningPosition) & 3;
+        const bool last = (masks[0] | masks[1] | masks[2] | masks[3]) == 0;
+        scores[winner & 1] += trickPoints + (last ? 10 : 0);  // the last trick's bonus
+        deal.LastTrickWinner = static_cast<int8_t>(winner);
+        deal.HasSungThisTurn = false;
+        deal.TrickStartPlayer = static_cast<uint8_t>(winner);
+        deal.CurrentPlayer = static_cast<uint8_t>(winner);
+        leader = winner;
+    }
+    writeBack();
+}
+
+// A concrete generator is copied in and back, so that its state stays in registers.
+template <class Source>
+void PlayWithoutSinging(CompactDeal& deal, const CompactRules& rules, Source& playout) {
+    if constexpr (std::is_same_v<Source, Random>) {
+        Random local = playout;
+        PlayTricks(deal, rules, local);
+        playout = local;
+    } else {
+        PlayTricks(deal, rules, playout);
+    }
 }
 }  // namespace
 
@@ -99,17 +188,17 @@ template <class Source, class Moves>
 CompactSearch::Outcome CompactSearch::PlayoutLoop(CompactDeal& deal, const CompactRules& rules,
                                                   const MCTSPerspectiveContext& context, Source& singing,
                                                   Moves& playout) {
+    // Move by move with the singing test while a singing can still come (asked again after each trick),
+    // then without.
     int suit;
-    if (deal.SingingStillPossible(rules)) {
-        while (!deal.IsTerminal()) {
+    while (deal.SingingStillPossible(rules)) {
+        do {
+            if (deal.IsTerminal()) return Judge(deal, context);
             deal.ApplySingingIfAvailable(rules, singing, suit);
-            if (!RandomMove(deal, rules, playout)) break;
-        }
-    } else {
-        while (!deal.IsTerminal()) {
-            if (!RandomMove(deal, rules, playout)) break;
-        }
+            if (!RandomMove(deal, rules, playout)) return Judge(deal, context);
+        } while (deal.TrickCount != 0);
     }
+    PlayWithoutSinging(deal, rules, playout);
     return Judge(deal, context);
 }
 
@@ -119,19 +208,17 @@ CompactSearch::Outcome CompactSearch::PlayoutDetailedWith(CompactDeal& deal, con
                                                           Source& playout, int (&ownEvents)[4], int& ownEventCount) {
     int suit;
     ownEventCount = 0;
-    if (!deal.SingingStillPossible(rules)) {
-        while (!deal.IsTerminal()) {
-            if (!RandomMove(deal, rules, playout)) break;
-        }
-        return Judge(deal, context);
+    while (deal.SingingStillPossible(rules)) {
+        do {
+            if (deal.IsTerminal()) return Judge(deal, context);
+            const int singer = deal.CurrentPlayer;
+            const int points = deal.ApplySingingIfAvailable(rules, singing, suit);
+            // Each suit is sung at most once, so four entries always suffice.
+            if (points > 0 && singer % 2 == context.PerspectiveTeam()) ownEvents[ownEventCount++] = points;
+            if (!RandomMove(deal, rules, playout)) return Judge(deal, context);
+        } while (deal.TrickCount != 0);
     }
-    while (!deal.IsTerminal()) {
-        const int singer = deal.CurrentPlayer;
-        const int points = deal.ApplySingingIfAvailable(rules, singing, suit);
-        // Each suit is sung at most once, so four entries always suffice.
-        if (points > 0 && singer % 2 == context.PerspectiveTeam()) ownEvents[ownEventCount++] = points;
-        if (!RandomMove(deal, rules, playout)) break;
-    }
+    PlayWithoutSinging(deal, rules, playout);
     return Judge(deal, context);
 }
 
@@ -168,19 +255,20 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
         node.HasMoveLists = true;
     }
     nodes_.push_back(node);
+    stats_.push_back(Stats{});
     return static_cast<int>(nodes_.size()) - 1;
 }
 
 // The UCT choice of SimpleMCTSEngineV2::SelectChild, bit for bit: the first child with the strictly largest
 // value of MCTSConfigV2::SelectionValue. The values are first approximated with multiplications from the
-// tables (a few units in the last place off); only the children within a wide margin of the best
-// approximation can hold the exact maximum, and when there is one such child (or all of them have the same
-// counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
-int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) const {
+// tables (a few units in the last place off; each child's own terms are kept with its counts); only the children within
+// a wide margin of the best approximation can hold the exact maximum, and when there is one such child (or all of them
+// have the same counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
+int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
     const VisitTables& tables = Tables();
-    const int parentVisits = node.TotalSimulations + 1;
+    const Node& node = nodes_[static_cast<std::size_t>(parent)];
+    const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
     const bool inTables = parentVisits < VisitTables::Size;
-    const double scoreFactor = config.ScoreWeight / MCTSConfigV2::MAX_SCORE;
     const double explorationScale =
         config.ExplorationConstant *
         (inTables ? tables.SqrtLog[static_cast<std::size_t>(parentVisits)] : std::sqrt(std::log(parentVisits)));
@@ -189,14 +277,11 @@ int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) con
     double best = -std::numeric_limits<double>::infinity();
     double magnitude = 0;
     for (int i = 0; i < node.ChildCount; ++i) {
-        const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
+        const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
         const int n = child.TotalSimulations;
         if (n == 0) return node.Children[i];  // +infinity: the first such child wins
-        const bool small = n < VisitTables::Size;
-        const double inverse = small ? tables.Inverse[static_cast<std::size_t>(n)] : 1.0 / n;
-        const double inverseSqrt = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
-        const double exploitation = (child.WinCount + scoreFactor * child.SumOwnScore) * inverse;
-        const double exploration = explorationScale * inverseSqrt;
+        const double exploitation = child.Exploitation;
+        const double exploration = explorationScale * child.InverseSqrt;
         approximate[i] = exploitation + exploration;
         best = std::max(best, approximate[i]);
         magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
@@ -215,8 +300,8 @@ int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) con
                 first = i;
                 continue;
             }
-            const Node& a = nodes_[static_cast<std::size_t>(node.Children[first])];
-            const Node& b = nodes_[static_cast<std::size_t>(node.Children[i])];
+            const Stats& a = stats_[static_cast<std::size_t>(node.Children[first])];
+            const Stats& b = stats_[static_cast<std::size_t>(node.Children[i])];
             sameCounts = sameCounts && a.TotalSimulations == b.TotalSimulations && a.WinCount == b.WinCount &&
                          a.SumOwnScore == b.SumOwnScore;
         }
@@ -231,7 +316,7 @@ int CompactSearch::SelectChild(const Node& node, const MCTSConfigV2& config) con
     double bestValue = std::numeric_limits<double>::lowest();
     for (int i = 0; i < node.ChildCount; ++i) {
         if (!all && approximate[i] < best - margin) continue;
-        const Node& child = nodes_[static_cast<std::size_t>(node.Children[i])];
+        const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
         const double value = config.SelectionValue(child.WinCount, child.TotalSimulations, child.SumOwnScore, logParent);
         if (value > bestValue) {
             chosen = node.Children[i];
@@ -259,10 +344,14 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
                                                    SingingAwareDistribution* singingCollector, Source& singing,
                                                    Source& playout) {
     nodes_.clear();
+    stats_.clear();
     // At most one node per iteration: nothing grows inside the loop.
     nodes_.reserve(static_cast<std::size_t>(std::max(config.Iterations, 0)) + 1);
+    stats_.reserve(nodes_.capacity());
     NewNode(root, rules, -1, -1);
 
+    const VisitTables& tables = Tables();
+    const double scoreFactor = config.ScoreWeight / MCTSConfigV2::MAX_SCORE;
     const uint64_t rootCards = root.HandMask[0] | root.HandMask[1] | root.HandMask[2] | root.HandMask[3];
     uint64_t played = 0;
     int path[MaxPath];
@@ -276,7 +365,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         while (!state.IsTerminal()) {
             const Node& node = nodes_[static_cast<std::size_t>(current)];
             if (!node.HasMoveLists || node.Unexplored != 0 || node.ChildCount == 0) break;
-            current = SelectChild(node, config);
+            current = SelectChild(current, config);
             path[depth++] = current;
             state.PlayMoveAt(rules, nodes_[static_cast<std::size_t>(current)].MovePosition);
         }
@@ -329,11 +418,15 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         played |= rootCards & ~(state.HandMask[0] | state.HandMask[1] | state.HandMask[2] | state.HandMask[3]);
 
         for (int i = 0; i < depth; ++i) {
-            Node& node = nodes_[static_cast<std::size_t>(path[i])];
-            ++node.TotalSimulations;
+            Stats& node = stats_[static_cast<std::size_t>(path[i])];
+            const int n = ++node.TotalSimulations;
             if (outcome.WeWon) ++node.WinCount;
             node.SumOwnScore += outcome.Own;
             node.SumOppScore += outcome.Opp;
+            const bool small = n < VisitTables::Size;
+            const double inverse = small ? tables.Inverse[static_cast<std::size_t>(n)] : 1.0 / n;
+            node.Exploitation = (node.WinCount + scoreFactor * node.SumOwnScore) * inverse;
+            node.InverseSqrt = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
         }
     }
 
@@ -357,12 +450,13 @@ std::vector<MCTSMoveStatV2> CompactSearch::CollectMoveStats() const {
     stats.reserve(root.LegalCount);
     for (int i = 0; i < root.ChildCount; ++i) {
         const Node& child = nodes_[static_cast<std::size_t>(root.Children[i])];
+        const Stats& counts = stats_[static_cast<std::size_t>(root.Children[i])];
         MCTSMoveStatV2 stat;
         stat.Move = CompactCard::ToCard(child.Move);
-        stat.Visits = child.TotalSimulations;
-        stat.WinCount = child.WinCount;
-        stat.SumOwnScore = child.SumOwnScore;
-        stat.SumOppScore = child.SumOppScore;
+        stat.Visits = counts.TotalSimulations;
+        stat.WinCount = counts.WinCount;
+        stat.SumOwnScore = counts.SumOwnScore;
+        stat.SumOppScore = counts.SumOppScore;
         stat.SingPoints = child.SingPoints;
         if (child.SingSuit >= 0) stat.SingSuit = CompactCard::SuitLetters[static_cast<std::size_t>(child.SingSuit)];
         stats.push_back(stat);

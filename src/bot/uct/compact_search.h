@@ -59,11 +59,19 @@ private:
                                        const MCTSPerspectiveContext& context, Source& singing, Source& playout,
                                        int (&ownEvents)[4], int& ownEventCount);
 
-    struct Node {
+    // A node's counts, apart from the rest so that the selection's reads of the children stay in a small,
+    // dense array.
+    struct Stats {
         int32_t TotalSimulations;
         int32_t WinCount;
         double SumOwnScore;
         double SumOppScore;
+        // The selection's approximate terms, kept up to date with the counts: the exploitation term and
+        // 1/sqrt(TotalSimulations).
+        double Exploitation;
+        double InverseSqrt;
+    };
+    struct Node {
         int32_t Children[CompactDeal::MaxHand];
         uint8_t Legal[CompactDeal::MaxHand];
         uint8_t LegalCount;
@@ -78,10 +86,11 @@ private:
     };
 
     int NewNode(const CompactDeal& state, const CompactRules& rules, int move, int mover);
-    int SelectChild(const Node& node, const MCTSConfigV2& config) const;
+    int SelectChild(int parent, const MCTSConfigV2& config) const;
     std::vector<MCTSMoveStatV2> CollectMoveStats() const;
 
     std::vector<Node> nodes_;
+    std::vector<Stats> stats_;  // by node
 };
 
 }  // namespace kelvo_ai

@@ -210,6 +210,112 @@ TEST_F(CompactPathTest, SearchAnswersAreIdenticalOnBothPaths) {
     EXPECT_GT(compactSearches, 40);
 }
 
+// Hands of different sizes: a playout stops, on both paths, when the seat to move has no card left, even in
+// the middle of a trick.
+TEST_F(CompactPathTest, UnevenHandsStopWhereThePublicModelStops) {
+    DealSpec uneven;
+    uneven.Hands = {"1O 3O 7C 2B 11E 12E", "2O 4O 5B", "5O 6O 12C 1B 3B", "10O 7O"};
+    uneven.Trump = 'C';
+    uneven.Contract = 70;
+    uneven.Engaged = 0;
+    DealSpec midTrick = uneven;
+    midTrick.Hands = {"1O 3O 7C 2B", "2O 4O 5B 6B", "5O 6O 12C", "10O"};
+    midTrick.Trick = "7O";
+    midTrick.Current = 1;
+    midTrick.TrickStart = 0;
+    for (const DealSpec& spec : {uneven, midTrick}) {
+        auto state = MakeState(spec);
+        std::vector<MCTSMoveStatV2> answers[2];
+        std::vector<std::pair<Card, int>> owners[2];
+        for (int path = 0; path < 2; ++path) {
+            state->Context->RootCardOwner.Clear();
+            kelvo::platform::Random singing(3);
+            kelvo::platform::Random playout(4);
+            SimpleMCTSEngineV2 engine;
+            engine.SetCompactPathEnabled(path == 1);
+            engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
+            MCTSConfigV2 config;
+            config.Iterations = 300;
+            answers[path] =
+                engine.RunSearch(*state, MCTSPerspectiveContext::Create(*state, state->CurrentPlayer), config);
+            owners[path] = state->Context->RootCardOwner.Entries();
+            EXPECT_EQ(engine.LastSearchUsedCompactPath(), path == 1);
+        }
+        EXPECT_EQ(answers[0], answers[1]) << state->ToString();
+        EXPECT_EQ(owners[0], owners[1]);
+    }
+}
+
+// Each move's visits, wins and score sums, and the collector's samples summed up: the figures that the
+// search loop's speed-ups must leave as they are.
+std::string Digest(const std::vector<MCTSMoveStatV2>& stats, const SingingAwareDistribution& collector) {
+    std::string text;
+    for (const MCTSMoveStatV2& s : stats) {
+        text += s.Move.CardName() + ":" + std::to_string(s.Visits) + "/" + std::to_string(s.WinCount) + "/" +
+                std::to_string(static_cast<long>(s.SumOwnScore)) + "/" +
+                std::to_string(static_cast<long>(s.SumOppScore));
+        if (s.SingSuit) text += "/" + std::to_string(s.SingPoints) + *s.SingSuit;
+        text += " ";
+    }
+    long base = 0;
+    long sung = 0;
+    for (int i = 0; i < collector.SampleCount(); ++i) {
+        base += collector.SampleAt(i).BaseScore;
+        sung += collector.SampleAt(i).SungTotal();
+    }
+    return text + "samples " + std::to_string(collector.SampleCount()) + " base " + std::to_string(base) + " sung " +
+           std::to_string(sung);
+}
+
+TEST_F(CompactPathTest, SeededSearchesKeepTheirRecordedStatistics) {
+    struct Case {
+        std::unique_ptr<GameState> State;
+        int Iterations;
+        bool Collector;
+        std::string Expected;
+    };
+    const std::vector<DealSpec> fixed = FixedDeals();
+    auto midDeal = RandomDeal(5);
+    kelvo::platform::Random moves(5);
+    PlayRandomMoves(*midDeal, 8, moves);
+    std::vector<Case> cases;
+    cases.push_back({MakeState(fixed[0]), 1500, true,
+                     "4B:152/0/18838/8242 5B:153/0/19349/7981 6B:152/0/18895/7925 7B:152/0/18917/7923 "
+                     "3E:153/0/19460/7630 1E:154/0/19869/7391 12C:143/0/14472/6978 11C:141/0/13751/7399 "
+                     "12O:150/0/18060/7040 11O:150/0/17942/7158 samples 1500 base 124813 sung 54740"});
+    cases.push_back({MakeState(fixed[1]), 800, false,
+                     "12B:67/63/4964/5066 11B:66/62/4706/5194 10B:72/69/5325/5555 1B:74/71/6045/4655 "
+                     "12E:67/63/5236/5094 2C:91/91/7769/5661 4C:91/91/7731/5659 5C:91/91/7771/5739 "
+                     "6C:91/91/7877/5533 2O:90/90/7474/5726 samples 0 base 0 sung 0"});
+    cases.push_back({RandomDeal(9), 2000, false,
+                     "3B:197/192/9229/16381 12B:170/162/8249/13851 11O:198/193/9647/16093 7O:225/223/11520/17730 "
+                     "3O:186/180/8399/15781 3C:156/147/6706/13574 11C:208/204/10587/16453 "
+                     "10O:217/214/10972/17238 2C:233/232/11749/18541 7B:210/206/11081/16219 samples 0 base 0 "
+                     "sung 0"});
+    cases.push_back({std::move(midDeal), 1200, true,
+                     "2O:115/54/9745/5205 11O:65/23/5385/3065 5B:418/271/40278/14062 3C:62/21/5108/2952 "
+                     "3O:74/28/6230/3390 7O:85/35/7056/3994 3B:100/44/8708/4292 3E:281/166/26429/10101 samples "
+                     "1200 base 108939 sung 0"});
+    for (const Case& c : cases) {
+        for (const bool compact : {false, true}) {
+            kelvo::platform::Random singing(71);
+            kelvo::platform::Random playout(72);
+            SimpleMCTSEngineV2 engine;
+            engine.SetCompactPathEnabled(compact);
+            engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
+            SingingAwareDistribution collector;
+            MCTSConfigV2 config;
+            config.Iterations = c.Iterations;
+            const auto stats =
+                engine.RunSearch(*c.State, MCTSPerspectiveContext::Create(*c.State, c.State->CurrentPlayer), config,
+                                 c.Collector ? &collector : nullptr);
+            EXPECT_EQ(engine.LastSearchUsedCompactPath(), compact);
+            EXPECT_EQ(Digest(stats, collector), c.Expected) << (compact ? "compact" : "public") << "\n"
+                                                            << c.State->ToString();
+        }
+    }
+}
+
 TEST_F(CompactPathTest, DealsOutsideTheCompactFormStayOnThePublicModel) {
     DealSpec big;
     big.Hands = {"1O 2O 3O 4O 5O 6O 7O 10O 11O 12O 1C", "2C 3C", "1E", "1B"};
