@@ -83,6 +83,9 @@ void BM_DrainOfATrick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrainOfATrick)->Unit(benchmark::kMicrosecond);
+// Many tricks with no frame between them: what the routines of the stopped animations leave behind must not
+// make each drain slower than the last.
+BENCHMARK(BM_DrainOfATrick)->Unit(benchmark::kMicrosecond)->Iterations(10000);
 
 void BM_DrawGameData(benchmark::State& state) {
     Table table;

@@ -3,8 +3,6 @@
 
 #include <sodium.h>
 
-#include "server/accounts/secret_keys.h"
-
 namespace kelvo::server::accounts {
 
 namespace {
@@ -50,7 +48,6 @@ PasswordHasher::PasswordHasher(PasswordCost cost, int concurrent, int waiting, s
       maxWaiting_(waiting < 0 ? 0 : waiting),
       onHash_(std::move(onHash)) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-    dummy_ = HashNow(SecretKeys::NewToken());
 }
 
 std::string PasswordHasher::HashNow(std::string_view password) const {
@@ -59,6 +56,12 @@ std::string PasswordHasher::HashNow(std::string_view password) const {
         throw std::runtime_error("out of memory while hashing a password");
     }
     return out;
+}
+
+void PasswordHasher::SpendCheck(std::string_view password) const {
+    // A check recomputes the hash with the stored salt and cost: a fresh hash at the same cost does the same
+    // work, with no stored dummy to make first.
+    HashNow(password);
 }
 
 std::string PasswordHasher::Hash(std::string_view password) {
@@ -73,13 +76,17 @@ bool PasswordHasher::Verify(const std::string& hash, std::string_view password, 
     bool ok = Check(hash, password);
     if (twice) {
         if (onHash_) onHash_();
-        Check(dummy_, password);
+        SpendCheck(password);
     }
     return ok;
 }
 
 bool PasswordHasher::VerifyDummy(std::string_view password, bool twice) {
-    Verify(dummy_, password, twice);
+    Slot slot(*this);
+    for (int i = 0; i < (twice ? 2 : 1); ++i) {
+        if (onHash_) onHash_();
+        SpendCheck(password);
+    }
     return false;
 }
 

@@ -28,9 +28,9 @@ public:
     PasswordHasher(PasswordCost cost, int concurrent, int waiting, std::function<void()> onHash = {});
 
     std::string Hash(std::string_view password);
-    // twice: the check is followed by one against the dummy hash in the same slot (a slower check).
+    // twice: the check is followed by a throwaway one in the same slot (a slower check).
     bool Verify(const std::string& hash, std::string_view password, bool twice = false);
-    // Spends one check (two with twice) against the dummy hash; always false.
+    // Spends what one check (two with twice) costs at the configured cost; always false.
     bool VerifyDummy(std::string_view password, bool twice = false);
     // Whether a stored hash was made at another cost.
     bool NeedsRehash(const std::string& hash) const;
@@ -38,6 +38,8 @@ public:
 private:
     class Slot;
     std::string HashNow(std::string_view password) const;
+    // As costly as checking a hash made at the configured cost; the working area is freed when it returns.
+    void SpendCheck(std::string_view password) const;
     PasswordCost cost_;
     int free_;
     int waiting_ = 0;
@@ -45,7 +47,6 @@ private:
     std::function<void()> onHash_;
     std::mutex mutex_;
     std::condition_variable released_;
-    std::string dummy_;
 };
 
 }  // namespace kelvo::server::accounts

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -33,6 +34,8 @@ struct Capture {
     int64_t lastSentIndex = 0;
     int64_t lineCount = 0;  // every line ever appended (dropped and sent ones included)
     bool uploadInProgress = false;
+    // The queued job's start: whoever sets it first runs the job, the pool or the quit taking it back.
+    std::shared_ptr<std::atomic<bool>> queuedJobTaken;
     // Lines dropped at the bound and not yet reported by a successful job's marker.
     int64_t droppedUnreported = 0;
 
@@ -236,19 +239,24 @@ void GameLogExporter::FlushToCloud(bool forced) {
     if (!ActivateBlobLogging) return;
     Capture& c = TheCapture();
     std::optional<Job> job;
+    std::shared_ptr<std::atomic<bool>> taken;
     {
         std::lock_guard lock(c.writerLock);
         const int64_t unsent = c.lineCount - c.lastSentIndex;
         if (unsent > 0 && (unsent >= FlushThreshold || forced) && !c.uploadInProgress) {
             job = PrepareJob(c, false);
             c.uploadInProgress = true;
+            taken = std::make_shared<std::atomic<bool>>(false);
+            c.queuedJobTaken = taken;
         }
     }
     if (!job) return;
     // Outside the lock: the id may be made now, and the pool may run the job at once.
     job->sessionId = AppSessionManager::CurrentSessionId();
     try {
-        kelvo::platform::TaskPool::Current().Run([job = std::move(*job)]() mutable { RunJob(std::move(job)); });
+        kelvo::platform::TaskPool::Current().Run([job = std::move(*job), taken]() mutable {
+            if (!taken->exchange(true)) RunJob(std::move(job));
+        });
     } catch (...) {
         std::lock_guard lock(c.writerLock);
         c.uploadInProgress = false;
@@ -313,6 +321,12 @@ void GameLogExporter::Shutdown() {
     if (!c.initialized.load()) return;
     kelvo::platform::Log::RemoveListener(c.listener);
     c.listener = -1;
+    {
+        // A job that no worker has started yet (a stepped runner is not stepped while the app quits) is
+        // taken back: its lines go with the final post, at once and only once.
+        std::lock_guard lock(c.writerLock);
+        if (c.uploadInProgress && c.queuedJobTaken && !c.queuedJobTaken->exchange(true)) c.uploadInProgress = false;
+    }
     WaitForOngoingUploadComplete(ShutdownWaitMs);
     FlushToCloudHttpSync();
     c.initialized.store(false);
@@ -364,6 +378,7 @@ void GameLogExporter::Reset() {
     c.lastSentIndex = 0;
     c.lineCount = 0;
     c.uploadInProgress = false;
+    c.queuedJobTaken.reset();
     c.droppedUnreported = 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/core/thread_pool.h"
@@ -100,15 +101,34 @@ TEST_F(GameLogExporterTest, TheThresholdTheChainAfterSuccessAndAFailedJobWaiting
     EXPECT_EQ(GameLogExporter::LastSentIndex(), 74);
 }
 
-TEST_F(GameLogExporterTest, ShutdownWaitsAtMost1500MsThenPostsTheRestWithin3000Ms) {
+TEST_F(GameLogExporterTest, ShutdownWaitsAtMost1500MsForARunningJobThenPostsTheRestWithin3000Ms) {
     GameLogExporter::Initialize(false);
     RunJobs();
     GameLogExporter::Shutdown();
     EXPECT_TRUE(batches.empty()) << "nothing unsent, no job: no request";
 
     GameLogExporter::Initialize(false);
-    Lines(32);  // a job that will not end before the wait does
-    ASSERT_TRUE(GameLogExporter::UploadInProgress());
+    // A job that a worker has started and that will not end before the wait does.
+    std::condition_variable changed;
+    bool started = false;
+    bool release = false;
+    GameLogExporter::SetPoster([&](const std::string&, const std::vector<std::string>& lines, int timeoutMs) {
+        std::unique_lock lock(mutex);
+        batches.push_back(lines);
+        limits.push_back(timeoutMs);
+        if (batches.size() == 1) {
+            started = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        }
+        return true;
+    });
+    Lines(32);
+    std::thread worker([&] { runner.RunPending(); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started; });
+    }
     Lines(3, "late ");
     int paused = 0;
     GameLogExporter::SetPause([&](int ms) {
@@ -116,13 +136,17 @@ TEST_F(GameLogExporterTest, ShutdownWaitsAtMost1500MsThenPostsTheRestWithin3000M
         clock.Advance(TimeSpan::FromMilliseconds(ms));
     });
     GameLogExporter::Shutdown();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    worker.join();  // the late job ends: its lines reached the backend twice, as accepted
     EXPECT_EQ(paused, 1500);
-    ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(batches[0].size(), 35u) << "the final post takes every unsent line, the running job's too";
-    EXPECT_EQ(limits[0], 3000);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[1].size(), 35u) << "the final post takes every unsent line, the running job's too";
+    EXPECT_EQ(limits[1], 3000);
     EXPECT_FALSE(GameLogExporter::IsInitialized());
-    RunJobs();  // the late job ends: its lines reached the backend twice, as accepted
-    EXPECT_EQ(batches.size(), 2u);
     EXPECT_EQ(GameLogExporter::LastSentIndex(), 35);
 }
 

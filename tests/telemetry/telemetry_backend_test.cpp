@@ -177,5 +177,35 @@ TEST_F(TelemetryBackendTest, EightThreadsLoggingReachTheBackendInOrderUnderEachA
     for (const auto& row : stored) EXPECT_EQ(row.Line.find("[Backend] /api/app-logs 200"), std::string::npos);
 }
 
+// The app's headless run steps its task runner once a frame and not while it quits: a job queued in the
+// last frame must not hold the quit, and its lines still reach the backend, once.
+TEST_F(TelemetryBackendTest, AtQuitTheLastLinesReachTheBackendOnceWithoutWaitingForAnUnsteppedRunner) {
+    kelvo::platform::VirtualTaskRunner runner(clock);
+    kelvo::platform::TaskPool::SetCurrent(&runner);
+    AppSessionManager::InitializeAfterAuth();
+    GameLogExporter::InitializeAfterAuth();
+    for (int i = 0; i < 40; ++i) kelvo::platform::Log::Info("line " + std::to_string(i));
+    ASSERT_TRUE(GameLogExporter::UploadInProgress()) << "the 32nd line queued a job that nothing has run";
+    GameLogExporter::WriteMarker("quitting");
+    int paused = 0;
+    GameLogExporter::SetPause([&](int ms) {
+        paused += ms;
+        clock.Advance(kelvo::platform::TimeSpan::FromMilliseconds(ms));
+    });
+    GameLogExporter::Shutdown();
+    EXPECT_EQ(paused, 0) << "the quit did not wait";
+    for (int i = 0; i < 10 && runner.RunPending() > 0; ++i) {
+    }
+    kelvo::platform::TaskPool::SetCurrent(nullptr);
+
+    std::map<std::string, int> times;
+    for (const auto& row : services->Backend().Store().LogLines()) {
+        const size_t at = row.Line.find("] [");
+        ++times[at == std::string::npos ? row.Line : row.Line.substr(at + 2)];
+    }
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(times["[Log] line " + std::to_string(i)], 1) << i;
+    EXPECT_EQ(times["[MARKER] quitting"], 1);
+}
+
 }  // namespace
 }  // namespace kelvo_game_logic::Infrastructure::Logging

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "platform/core/log.h"
 #include "platform/host/component.h"
@@ -103,7 +104,10 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
     state->root = std::move(routine);
     state->root.GetHandle().promise().state = state.get();
     state->leaf = state->root.GetHandle();
+    // Amortised: ended routines leave the lists even when no frame runs.
+    if (routines_.size() >= 2 * prunedSize_ + 16) Prune();
     routines_.push_back(state);
+    byOwner_[owner].push_back(state);
     Resume(state);
     if (state->Done()) return {};
     return RoutineHandle(state);
@@ -133,8 +137,13 @@ void RoutineScheduler::Stop(const RoutineHandle& handle) {
 }
 
 void RoutineScheduler::StopAllOf(const Component* owner) {
-    for (auto& state : std::vector(routines_)) {
-        if (state->owner == owner && !state->Done()) {
+    auto found = byOwner_.find(owner);
+    if (found == byOwner_.end()) return;
+    // Taken out first: stopping unwinds frames, which may start routines of their own.
+    std::vector<std::shared_ptr<RoutineState>> owned = std::move(found->second);
+    byOwner_.erase(found);
+    for (auto& state : owned) {
+        if (!state->Done()) {
             state->stopped = true;
             StopState(*state);
         }
@@ -185,7 +194,14 @@ void RoutineScheduler::ResumeDue(const FrameClock& clock) {
 }
 
 void RoutineScheduler::Prune() {
-    std::erase_if(routines_, [](const std::shared_ptr<RoutineState>& s) { return s->Done() && s->running == 0; });
+    auto ended = [](const std::shared_ptr<RoutineState>& s) { return s->Done() && s->running == 0; };
+    std::erase_if(routines_, ended);
+    for (auto it = byOwner_.begin(); it != byOwner_.end();) {
+        // Only what StopAllOf needs: an ended routine it would skip anyway.
+        std::erase_if(it->second, [](const std::shared_ptr<RoutineState>& s) { return s->Done(); });
+        it = it->second.empty() ? byOwner_.erase(it) : std::next(it);
+    }
+    prunedSize_ = routines_.size();
 }
 
 size_t RoutineScheduler::RunningCount() const {

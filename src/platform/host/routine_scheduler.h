@@ -1,7 +1,10 @@
 // Keeps a scene's running routines and resumes those whose wait is over, once per frame, in start order.
+// Routines are also indexed by owner, and ended ones leave the lists as routines start, so stopping a
+// component's routines costs what it owns, with or without frames running.
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/routine.h"
@@ -32,7 +35,11 @@ private:
     void StopState(RoutineState& state);
     void Prune();
 
+    // In start order.
     std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::unordered_map<const Component*, std::vector<std::shared_ptr<RoutineState>>> byOwner_;
+    // The list's length after the last prune: the next start prunes once it has doubled.
+    size_t prunedSize_ = 0;
     uint64_t nextId_ = 1;
 };
 

@@ -113,6 +113,28 @@ TEST_F(RoutineTest, DeactivatingOrDestroyingTheOwnerStopsItsRoutines) {
     EXPECT_EQ(0u, scene_.Routines().RunningCount());
 }
 
+// Many starts and stops with no frame between them (ended routines leave the lists as routines start):
+// stopping one owner's routines leaves the other's, which still run in the order they started.
+TEST_F(RoutineTest, StoppingAllOfAnOwnerWithoutFramesKeepsTheOthersInStartOrder) {
+    Runner* other = scene_.CreateObject("Other")->AddComponent<Runner>();
+    std::vector<std::string> expected;
+    for (int round = 0; round < 50; ++round) {
+        runner_->StartRoutine(Forever(log_, "mine " + std::to_string(round)));
+        auto handle = other->StartRoutine(Forever(log_, "other " + std::to_string(round)));
+        runner_->StartRoutine(Forever(log_, "mine again " + std::to_string(round)));
+        if (round % 5 == 4) {
+            expected.push_back("other " + std::to_string(round));
+        } else {
+            other->StopRoutine(handle);
+        }
+        runner_->StopAllRoutines();
+    }
+    EXPECT_EQ(expected.size(), scene_.Routines().RunningCount());
+    log_.clear();
+    Frame();
+    EXPECT_EQ(expected, log_);
+}
+
 TEST_F(RoutineTest, AnInactiveObjectCannotStartARoutine) {
     runner_->GetGameObject()->SetActive(false);
     LogCapture capture;
