@@ -97,13 +97,16 @@ void ReadableText::FitBox(ui::Text& text, Sizes& s, bool raised) {
     host::RectTransform* t = text.Transform();
     if (!t) return;
     // A size delta that is not the one set here is the screen's own.
-    if (s.grownFor.empty() || t->SizeDelta() != s.appliedBox) {
+    if (s.grownFor.empty() || t->SizeDelta() != s.appliedBox || t->AnchoredPosition() != s.appliedAt) {
         s.ownBox = s.appliedBox = t->SizeDelta();
+        s.ownAt = s.appliedAt = t->AnchoredPosition();
         s.grownFor.clear();
     }
     if (!raised) {
         if (t->SizeDelta() != s.ownBox) t->SetSizeDelta(s.ownBox);
+        if (t->AnchoredPosition() != s.ownAt) t->SetAnchoredPosition(s.ownAt);
         s.appliedBox = s.ownBox;
+        s.appliedAt = s.ownAt;
         s.grownFor = "own";
         return;
     }
@@ -114,6 +117,7 @@ void ReadableText::FitBox(ui::Text& text, Sizes& s, bool raised) {
                             std::to_string(room.width) + "x" + std::to_string(room.height);
     if (s.grownFor == key) return;
     t->SetSizeDelta(s.ownBox);
+    t->SetAnchoredPosition(s.ownAt);
     host::Vector2 delta = s.ownBox;
     const host::Rect box = t->GetRect();
     if (text.Layout().Width() > box.width || text.Layout().Height() > box.height) {
@@ -131,7 +135,18 @@ void ReadableText::FitBox(ui::Text& text, Sizes& s, bool raised) {
             t->SetSizeDelta(delta);
         }
     }
+    // The edge the text is aligned to stays in place (the box grows about its pivot).
+    const float keepX = text.GetHorizontalAlignment() == ui::HorizontalAlignment::Left     ? 0
+                        : text.GetHorizontalAlignment() == ui::HorizontalAlignment::Center ? 0.5f
+                                                                                           : 1;
+    const float keepY = text.GetVerticalAlignment() == ui::VerticalAlignment::Top      ? 1
+                        : text.GetVerticalAlignment() == ui::VerticalAlignment::Middle ? 0.5f
+                                                                                       : 0;
+    const host::Vector2 at{s.ownAt.x + (delta.x - s.ownBox.x) * (t->Pivot().x - keepX),
+                           s.ownAt.y + (delta.y - s.ownBox.y) * (t->Pivot().y - keepY)};
+    t->SetAnchoredPosition(at);
     s.appliedBox = delta;
+    s.appliedAt = at;
     s.grownFor = key;
 }
 

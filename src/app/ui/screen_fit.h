@@ -5,8 +5,8 @@
 // `ReadableText` keeps every text under its object at a readable size in pixels: a text whose scale
 // would draw it smaller is drawn at that size instead, and gets its own size back once the window grows.
 // A raised text whose lines would then reach past its box gets a box large enough for them (widened up to
-// one line when it was a single line at its own size, heightened for its lines), and its own box back with
-// its own size.
+// one line when it was a single line at its own size, heightened for its lines; its aligned edge stays where
+// it was), and its own box back with its own size.
 #pragma once
 
 #include <functional>
@@ -71,6 +71,8 @@ private:
         float applied = 0;  // the size last set here
         kelvo::platform::host::Vector2 ownBox;      // the box's size delta the screen gave it
         kelvo::platform::host::Vector2 appliedBox;  // the size delta last set here
+        kelvo::platform::host::Vector2 ownAt;       // the box's position the screen gave it
+        kelvo::platform::host::Vector2 appliedAt;   // the position last set here
         std::string grownFor;                       // the text the box was last fitted to
     };
     static void FitBox(kelvo::platform::ui::Text& text, Sizes& s, bool raised);
