@@ -88,8 +88,66 @@ void ReadableText::Apply() {
         if (pixelsAtOwn > 0 && pixelsAtOwn < MinimumPixels) wanted = s.own * MinimumPixels / pixelsAtOwn;
         if (wanted != text->FontSize()) text->SetFontSize(wanted);
         s.applied = wanted;
+        FitBox(*text, s, wanted != s.own);
     }
     sizes_.swap(seen);
+}
+
+void ReadableText::FitBox(ui::Text& text, Sizes& s, bool raised) {
+    host::RectTransform* t = text.Transform();
+    if (!t) return;
+    // A size delta that is not the one set here is the screen's own.
+    if (s.grownFor.empty() || t->SizeDelta() != s.appliedBox || t->AnchoredPosition() != s.appliedAt) {
+        s.ownBox = s.appliedBox = t->SizeDelta();
+        s.ownAt = s.appliedAt = t->AnchoredPosition();
+        s.grownFor.clear();
+    }
+    if (!raised) {
+        if (t->SizeDelta() != s.ownBox) t->SetSizeDelta(s.ownBox);
+        if (t->AnchoredPosition() != s.ownAt) t->SetAnchoredPosition(s.ownAt);
+        s.appliedBox = s.ownBox;
+        s.appliedAt = s.ownAt;
+        s.grownFor = "own";
+        return;
+    }
+    // Fitted again only when the text, its size or the room its parent gives changed.
+    const host::RectTransform* parent = t->Parent();
+    const host::Rect room = parent ? parent->GetRect() : host::Rect{};
+    const std::string key = text.GetText() + "\n" + std::to_string(text.FontSize()) + "\n" +
+                            std::to_string(room.width) + "x" + std::to_string(room.height);
+    if (s.grownFor == key) return;
+    t->SetSizeDelta(s.ownBox);
+    t->SetAnchoredPosition(s.ownAt);
+    host::Vector2 delta = s.ownBox;
+    const host::Rect box = t->GetRect();
+    if (text.Layout().Width() > box.width || text.Layout().Height() > box.height) {
+        // A label that was one line at its own size stays one line.
+        const float oneLine = text.PreferredWidth();
+        const bool wasOneLine =
+            text.GetText().find('\n') == std::string::npos && oneLine * s.own / text.FontSize() <= box.width + 0.5f;
+        if (text.WordWrapping() ? wasOneLine && oneLine > box.width : text.Layout().Width() > box.width) {
+            delta.x += std::ceil(std::max(oneLine, text.Layout().Width()) - box.width + 1);
+            t->SetSizeDelta(delta);
+        }
+        const float height = t->GetRect().height;
+        if (text.Layout().Height() > height) {
+            delta.y += std::ceil(text.Layout().Height() - height + 1);
+            t->SetSizeDelta(delta);
+        }
+    }
+    // The edge the text is aligned to stays in place (the box grows about its pivot).
+    const float keepX = text.GetHorizontalAlignment() == ui::HorizontalAlignment::Left     ? 0
+                        : text.GetHorizontalAlignment() == ui::HorizontalAlignment::Center ? 0.5f
+                                                                                           : 1;
+    const float keepY = text.GetVerticalAlignment() == ui::VerticalAlignment::Top      ? 1
+                        : text.GetVerticalAlignment() == ui::VerticalAlignment::Middle ? 0.5f
+                                                                                       : 0;
+    const host::Vector2 at{s.ownAt.x + (delta.x - s.ownBox.x) * (t->Pivot().x - keepX),
+                           s.ownAt.y + (delta.y - s.ownBox.y) * (t->Pivot().y - keepY)};
+    t->SetAnchoredPosition(at);
+    s.appliedBox = delta;
+    s.appliedAt = at;
+    s.grownFor = key;
 }
 
 }  // namespace kelvo_ui

@@ -4,9 +4,13 @@
 // canvas's size whenever it changes, so the builder can move what differs between the two arrangements.
 // `ReadableText` keeps every text under its object at a readable size in pixels: a text whose scale
 // would draw it smaller is drawn at that size instead, and gets its own size back once the window grows.
+// A raised text whose lines would then reach past its box gets a box large enough for them (widened up to
+// one line when it was a single line at its own size, heightened for its lines; its aligned edge stays where
+// it was), and its own box back with its own size.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -65,7 +69,13 @@ private:
     struct Sizes {
         float own = 0;      // the size the screen gave the text
         float applied = 0;  // the size last set here
+        kelvo::platform::host::Vector2 ownBox;      // the box's size delta the screen gave it
+        kelvo::platform::host::Vector2 appliedBox;  // the size delta last set here
+        kelvo::platform::host::Vector2 ownAt;       // the box's position the screen gave it
+        kelvo::platform::host::Vector2 appliedAt;   // the position last set here
+        std::string grownFor;                       // the text the box was last fitted to
     };
+    static void FitBox(kelvo::platform::ui::Text& text, Sizes& s, bool raised);
     std::unordered_map<const kelvo::platform::ui::Text*, Sizes> sizes_;
 };
 

@@ -270,7 +270,8 @@ ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name
 
 ui::Toggle* MakeToggle(Scene& scene, GameObject* parent, const std::string& name, kelvo_ui::UiTextKey caption,
                        Vector2 point) {
-    GameObject* o = PlayBox(scene, parent, name, point, {330, 48});
+    // Wide enough for the longest caption once a small window raises it to a readable size.
+    GameObject* o = PlayBox(scene, parent, name, point, {420, 48});
     auto* back = Fill(o, kPanel, true);
     auto* toggle = o->AddComponent<ui::Toggle>();
     toggle->targetGraphic = back;
@@ -278,7 +279,7 @@ ui::Toggle* MakeToggle(Scene& scene, GameObject* parent, const std::string& name
     Fill(box, kLight);
     GameObject* check = Box(scene, box, "Checkmark", {0.5f, 0.5f}, {0, 0}, {20, 20});
     toggle->graphic = Fill(check, kelvo_ui::KelvoColorPalette::Accent::Success);
-    GameObject* text = Box(scene, o, "LabelArea", {0, 0.5f}, {195, 0}, {270, 48});
+    GameObject* text = Box(scene, o, "LabelArea", {0, 0.5f}, {240, 0}, {360, 48});
     kelvo_ui::LocalizedLabel::Attach(Label(scene, text, "Label", "", 22, kLight, ui::HorizontalAlignment::Left),
                                      caption);
     toggle->SetIsOnWithoutNotify(false);
@@ -468,9 +469,9 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
 
     // Toggles and the copy button, top right.
     ui::Toggle* showOpponents = MakeToggle(scene, table, "HideOpponents", kelvo_ui::UiTextKey::Table_ShowAllCards,
-                                           {PlayingAreaWidth - 190, 1030});
+                                           {PlayingAreaWidth - 235, 1030});
     ui::Toggle* autoplay =
-        MakeToggle(scene, table, "BotToggle", kelvo_ui::UiTextKey::Table_Autoplay, {PlayingAreaWidth - 190, 974});
+        MakeToggle(scene, table, "BotToggle", kelvo_ui::UiTextKey::Table_Autoplay, {PlayingAreaWidth - 235, 974});
     ui::Button* copy =
         MakeButton(scene, table, "CopyGameData", kelvo_ui::UiTextKey::Table_CopyGame, {320, 205}, {240, 48});
 
@@ -612,8 +613,8 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     narrow(bid, {1, 0}, {-320, 250});
     narrow(confirm->GetGameObject(), {1, 0}, {-110, 250});
     narrow(sing->GetGameObject(), {1, 0}, {-110, 316});
-    narrow(showOpponents->GetGameObject(), {1, 1}, {-190, -226});
-    narrow(autoplay->GetGameObject(), {1, 1}, {-190, -282});
+    narrow(showOpponents->GetGameObject(), {1, 1}, {-235, -226});
+    narrow(autoplay->GetGameObject(), {1, 1}, {-235, -282});
 
     // The places the app's back button and status banner take over the table: the bar's foot on the right
     // in landscape, the playing area's lower right corner in portrait (below the bid and sing buttons, right
