@@ -121,6 +121,139 @@ bool SameColors(const SDL_Color colors[4]) {
     return true;
 }
 
+// The channels of a 32-bit format with 8-bit channels and alpha (what the headless surface and the
+// pictures hold); false for any other.
+bool ChannelsOf(const SDL_PixelFormat* f, Channels& c) {
+    auto shift = [](uint32_t mask, int& out) {
+        for (int s = 0; s < 32; s += 8) {
+            if (mask == 0xFFu << s) {
+                out = s;
+                return true;
+            }
+        }
+        return false;
+    };
+    return f->BytesPerPixel == 4 && shift(f->Rmask, c.r) && shift(f->Gmask, c.g) && shift(f->Bmask, c.b) &&
+           shift(f->Amask, c.a);
+}
+
+// x / 255 rounded down, exact for the product of two bytes, without a division (and in 16 bits, so the
+// byte loops below vectorise).
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// SDL's software blend, done here for the cases where SDL takes its slow per-pixel path: the source
+// premultiplied by its alpha, then dst = src + (255 - a) * dst / 255 on every channel, alpha included.
+bool IsRgba32(const SDL_PixelFormat* f) { return f->format == SDL_PIXELFORMAT_RGBA32; }
+
+template <class C>
+inline uint32_t Blend(uint32_t d, const C& dc, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    uint32_t inv = 255 - a;
+    uint32_t dr = (d >> dc.r) & 0xFF, dg = (d >> dc.g) & 0xFF, db = (d >> dc.b) & 0xFF, da = (d >> dc.a) & 0xFF;
+    dr = r + Div255(inv * dr);
+    dg = g + Div255(inv * dg);
+    db = b + Div255(inv * db);
+    da = a + Div255(inv * da);
+    return dr << dc.r | dg << dc.g | db << dc.b | da << dc.a;
+}
+
+// The part of a box inside the target and its clip.
+bool Visible(SDL_Surface* target, const SDL_Rect* clip, const SDL_Rect& box, SDL_Rect& out) {
+    SDL_Rect bounds{0, 0, target->w, target->h};
+    if (!SDL_IntersectRect(&box, &bounds, &out)) return false;
+    return !clip || SDL_IntersectRect(&out, clip, &out);
+}
+
+// A translucent box of one colour, blended as SDL's fill does.
+template <class C>
+void BlendFillAs(SDL_Surface* target, const C& dc, const SDL_Rect* clip, const SDL_Rect& box, SDL_Color c) {
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    uint32_t a = c.a, r = c.r * a / 255, g = c.g * a / 255, b = c.b * a / 255;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x;
+        for (int x = 0; x < area.w; ++x) row[x] = Blend(row[x], dc, r, g, b, a);
+    }
+}
+
+// A picture copied at its own size with a colour and alpha modulation, blended as SDL's blit does.
+template <class D, class S>
+void BlendCopyAs(SDL_Surface* target, const D& dc, const SDL_Rect* clip, SDL_Surface* source, const S& sc, SDL_Rect src,
+                 const SDL_Rect& box, SDL_Color mod) {
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    src.x += area.x - box.x;
+    src.y += area.y - box.y;
+    if (src.x < 0 || src.y < 0 || src.x + area.w > source->w || src.y + area.h > source->h) return;
+    const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
+    for (int y = 0; y < area.h; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
+        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
+                                                           (src.y + y) * source->pitch) +
+                         src.x;
+        for (int x = 0; x < area.w; ++x) {
+            uint32_t p = in[x];
+            uint32_t a = Div255(((p >> sc.a) & 0xFF) * ma);
+            if (a == 0) continue;  // blending nothing leaves the pixel as it is
+            uint32_t r = Div255(((p >> sc.r) & 0xFF) * mr), g = Div255(((p >> sc.g) & 0xFF) * mg),
+                     b = Div255(((p >> sc.b) & 0xFF) * mb);
+            if (a < 255) {
+                r = Div255(r * a);
+                g = Div255(g * a);
+                b = Div255(b * a);
+            }
+            row[x] = Blend(row[x], dc, r, g, b, a);
+        }
+    }
+}
+
+// The same two blends on RGBA32 bytes (R, G, B, A in memory): the premultiplication by 255 changes
+// nothing and a zero alpha leaves the pixel as it is, so every pixel takes the same branch-free steps.
+void BlendFill(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, const SDL_Rect& box, SDL_Color c) {
+    if (!IsRgba32(target->format)) {
+        BlendFillAs(target, dc, clip, box, c);
+        return;
+    }
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    const uint32_t a = c.a, inv = 255 - a, r = Div255(c.r * a), g = Div255(c.g * a), b = Div255(c.b * a);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        uint8_t* __restrict p = static_cast<uint8_t*>(target->pixels) + y * target->pitch + area.x * 4;
+        for (int x = 0; x < area.w; ++x, p += 4) {
+            p[0] = static_cast<uint8_t>(r + Div255(inv * p[0]));
+            p[1] = static_cast<uint8_t>(g + Div255(inv * p[1]));
+            p[2] = static_cast<uint8_t>(b + Div255(inv * p[2]));
+            p[3] = static_cast<uint8_t>(a + Div255(inv * p[3]));
+        }
+    }
+}
+
+void BlendCopy(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, SDL_Surface* source, const Channels& sc,
+               SDL_Rect src, const SDL_Rect& box, SDL_Color mod) {
+    if (!IsRgba32(target->format) || !IsRgba32(source->format)) {
+        BlendCopyAs(target, dc, clip, source, sc, src, box, mod);
+        return;
+    }
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    src.x += area.x - box.x;
+    src.y += area.y - box.y;
+    if (src.x < 0 || src.y < 0 || src.x + area.w > source->w || src.y + area.h > source->h) return;
+    const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
+    for (int y = 0; y < area.h; ++y) {
+        uint8_t* __restrict p = static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch + area.x * 4;
+        const uint8_t* __restrict in =
+            static_cast<const uint8_t*>(source->pixels) + (src.y + y) * source->pitch + src.x * 4;
+        for (int x = 0; x < area.w; ++x, p += 4, in += 4) {
+            const uint32_t a = Div255(in[3] * ma), inv = 255 - a;
+            p[0] = static_cast<uint8_t>(Div255(Div255(in[0] * mr) * a) + Div255(inv * p[0]));
+            p[1] = static_cast<uint8_t>(Div255(Div255(in[1] * mg) * a) + Div255(inv * p[1]));
+            p[2] = static_cast<uint8_t>(Div255(Div255(in[2] * mb) * a) + Div255(inv * p[2]));
+            p[3] = static_cast<uint8_t>(a + Div255(inv * p[3]));
+        }
+    }
+}
+
 // Draws a quad with per-corner colours; uv gives the texture's lower-left and upper-right corners.
 void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Color colors[4], float u0, float v0, float u1,
               float v1) {
@@ -166,7 +299,8 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer) {
+    if (target && ChannelsOf(target->format, targetChannels_)) target_ = target;
     // SDL's software rasteriser takes a quarter-turned textured quad for an upright rectangle and copies
     // the texture into it unturned (squeezed text, doubled edges); there the renderer turns the pixels
     // itself. A graphics card draws turned quads as they are.
@@ -178,7 +312,10 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
 SceneRenderer::~SceneRenderer() {
     for (auto& [id, texture] : textures_) SDL_DestroyTexture(texture);
     for (auto& [key, glyph] : glyphs_) SDL_DestroyTexture(glyph.texture);
-    for (auto& [key, scaled] : scaled_) SDL_DestroyTexture(scaled.texture);
+    for (auto& [key, scaled] : scaled_) {
+        SDL_DestroyTexture(scaled.texture);
+        SDL_FreeSurface(scaled.pixels);
+    }
 }
 
 SDL_Texture* SceneRenderer::TextureFor(const Texture& texture) {
@@ -222,10 +359,13 @@ SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, in
         if (!target) return nullptr;
     }
     SDL_Texture* texture = ok == 0 ? SDL_CreateTextureFromSurface(renderer_, target) : nullptr;
-    SDL_FreeSurface(target);
+    if (!texture || !target_) {
+        SDL_FreeSurface(target);
+        target = nullptr;
+    }
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    scaled_[key] = {texture, width, height, frame_};
+    scaled_[key] = {texture, width, height, frame_, target};
     return texture;
 }
 
@@ -264,6 +404,7 @@ void SceneRenderer::TrimGlyphCache() {
         for (auto it = scaled_.begin(); it != scaled_.end();) {
             if (it->second.lastUse + 2 < frame_) {
                 SDL_DestroyTexture(it->second.texture);
+                SDL_FreeSurface(it->second.pixels);
                 it = scaled_.erase(it);
             } else {
                 ++it;
@@ -282,6 +423,7 @@ void SceneRenderer::TrimGlyphCache() {
 }
 
 void SceneRenderer::ApplyClip(const ui::DrawItem& item) {
+    clipped_ = item.clip.has_value();
     if (!item.clip) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
@@ -290,6 +432,7 @@ void SceneRenderer::ApplyClip(const ui::DrawItem& item) {
     SDL_Rect r{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(static_cast<float>(outputHeight_) - c.YMax())),
                static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
     if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0};
+    clip_ = r;
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
@@ -304,7 +447,15 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     SDL_Color c = ToSdl(color);
     SDL_Color colors[4] = {c, c, c, c};
     const auto& sprite = image.GetSprite();
+    const Channels* direct = target_ ? &targetChannels_ : nullptr;
     if (!sprite) {
+        // SDL blends a translucent fill pixel by pixel through its format's generic path.
+        SDL_Rect box;
+        if (direct && c.a < 255 && UprightRect(q, box)) {
+            SDL_RenderFlush(renderer_);
+            BlendFill(target_, *direct, clipped_ ? &clip_ : nullptr, box, c);
+            return;
+        }
         DrawQuad(renderer_, q, nullptr, colors, 0, 0, 1, 1);
         return;
     }
@@ -327,7 +478,7 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
             return;
         }
     }
-    SDL_Rect upright;
+    SDL_Rect upright{0, 0, 0, 0};
     int w = 0, h = 0;
     if (UprightRect(q, upright)) {
         w = upright.w;
@@ -338,6 +489,27 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     }
     SDL_Texture* scaled =
         w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h, nullptr) : nullptr;
+    // A tinted or translucent picture is SDL's slowest blit: blended here from its pixels, as SDL would.
+    if (direct && !relief && (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) && upright.w == w &&
+        upright.h == h && w > 0 && h > 0) {
+        SDL_Surface* source = nullptr;
+        SDL_Rect src{0, 0, w, h};
+        if (!scaled) {
+            source = sprite->GetTexture()->Surface();
+            src = {r.x, r.y, r.width, r.height};
+        } else if (auto it = scaled_.find(std::make_tuple(sprite->GetTexture()->Id(), r.x, r.y, w, h, 0));
+                   it != scaled_.end()) {
+            source = it->second.pixels;
+        }
+        Channels sc;
+        if (source && ChannelsOf(source->format, sc) && src.w == w && src.h == h) {
+            SDL_RenderFlush(renderer_);
+            if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
+            BlendCopy(target_, *direct, clipped_ ? &clip_ : nullptr, source, sc, src, upright, c);
+            if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
+            return;
+        }
+    }
     auto drawSprite = [&](const Quad& quad, const SDL_Color* quadColors) {
         if (scaled) {
             DrawQuad(renderer_, quad, scaled, quadColors, 0, 0, 1, 1);
@@ -452,7 +624,7 @@ void SceneRenderer::Render(const host::Scene& scene, int, int outputHeight) {
 }
 
 SurfaceRenderStage::SurfaceRenderStage(SoftwareSurface& surface, const host::Scene* only, host::Color background)
-    : surface_(surface), only_(only), background_(background), renderer_(surface.Renderer()) {}
+    : surface_(surface), only_(only), background_(background), renderer_(surface.Renderer(), surface.Surface()) {}
 
 void SurfaceRenderStage::Run(host::Scene& scene) {
     if (only_ && only_ != &scene) return;

@@ -9,6 +9,8 @@
 #include <string>
 #include <tuple>
 
+#include <SDL_rect.h>
+
 #include "platform/host/engine_host.h"
 #include "platform/host/scene.h"
 #include "platform/render/software_surface.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/draw_list.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace kelvo::platform::ui {
@@ -27,10 +30,15 @@ class Text;
 namespace kelvo::platform::render {
 
 struct QuarterTurn;
+struct Channels {
+    int r = 0, g = 0, b = 0, a = 0;  // bit positions of the 8-bit channels in a 32-bit pixel
+};
 
 class SceneRenderer {
 public:
-    explicit SceneRenderer(SDL_Renderer* renderer);
+    // target: the surface a software renderer draws on, when the caller has it; some translucent
+    // pictures and panels are then blended straight into its pixels, much faster than SDL's own path.
+    explicit SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -45,6 +53,7 @@ private:
         int width = 0;
         int height = 0;
         uint64_t lastUse = 0;
+        SDL_Surface* pixels = nullptr;  // a scaled picture's pixels, kept for blending into the target
     };
     SDL_Texture* TextureFor(const Texture& texture);
     // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy;
@@ -62,6 +71,10 @@ private:
     std::map<std::tuple<std::string, int, bool, int>, GlyphTexture> glyphs_;
     std::map<std::tuple<uint64_t, int, int, int, int, int>, GlyphTexture> scaled_;
     bool turnPixels_ = false;
+    SDL_Surface* target_ = nullptr;
+    Channels targetChannels_;
+    bool clipped_ = false;
+    SDL_Rect clip_{};
     uint64_t frame_ = 0;
     size_t drawnItems_ = 0;
 };
