@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string_view>
 #include <vector>
@@ -207,8 +208,26 @@ void BlendCopyAs(SDL_Surface* target, const D& dc, const SDL_Rect* clip, SDL_Sur
     }
 }
 
-// The same two blends on RGBA32 bytes (R, G, B, A in memory): the premultiplication by 255 changes
-// nothing and a zero alpha leaves the pixel as it is, so every pixel takes the same branch-free steps.
+// The same two blends on RGBA32 pixels: the four bytes spread to 16-bit lanes of one 64-bit word, so a
+// pixel takes one multiplication (every lane's product of two bytes stays within its lane).
+constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+
+inline uint64_t Spread(uint32_t pixel) { return (pixel | static_cast<uint64_t>(pixel) << 24) & kLanes; }
+
+// dst = src + (255 - a) * dst / 255 on each byte; src is already premultiplied and spread.
+inline uint32_t BlendOver(uint32_t dst, uint64_t src, uint32_t inv) {
+    uint64_t x = Spread(dst) * inv;
+    x = ((x + 0x0001000100010001ull + ((x >> 8) & kLanes)) >> 8 & kLanes) + src;
+    return static_cast<uint32_t>(x) | static_cast<uint32_t>(x >> 24);
+}
+
+uint32_t Bytes(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
+    uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    return pixel;
+}
+
 void BlendFill(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, const SDL_Rect& box, SDL_Color c) {
     if (!IsRgba32(target->format)) {
         BlendFillAs(target, dc, clip, box, c);
@@ -216,15 +235,11 @@ void BlendFill(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, co
     }
     SDL_Rect area;
     if (!Visible(target, clip, box, area)) return;
-    const uint32_t a = c.a, inv = 255 - a, r = Div255(c.r * a), g = Div255(c.g * a), b = Div255(c.b * a);
+    const uint32_t a = c.a, inv = 255 - a;
+    const uint64_t src = Spread(Bytes(Div255(c.r * a), Div255(c.g * a), Div255(c.b * a), a));
     for (int y = area.y; y < area.y + area.h; ++y) {
-        uint8_t* __restrict p = static_cast<uint8_t*>(target->pixels) + y * target->pitch + area.x * 4;
-        for (int x = 0; x < area.w; ++x, p += 4) {
-            p[0] = static_cast<uint8_t>(r + Div255(inv * p[0]));
-            p[1] = static_cast<uint8_t>(g + Div255(inv * p[1]));
-            p[2] = static_cast<uint8_t>(b + Div255(inv * p[2]));
-            p[3] = static_cast<uint8_t>(a + Div255(inv * p[3]));
-        }
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x;
+        for (int x = 0; x < area.w; ++x) row[x] = BlendOver(row[x], src, inv);
     }
 }
 
@@ -240,16 +255,24 @@ void BlendCopy(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, SD
     src.y += area.y - box.y;
     if (src.x < 0 || src.y < 0 || src.x + area.w > source->w || src.y + area.h > source->h) return;
     const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
+    // Pictures drawn by code repeat one pixel over large parts: its modulated source is kept.
+    uint32_t last = 0, inv = 255;
+    uint64_t premultiplied = 0;
     for (int y = 0; y < area.h; ++y) {
-        uint8_t* __restrict p = static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch + area.x * 4;
-        const uint8_t* __restrict in =
-            static_cast<const uint8_t*>(source->pixels) + (src.y + y) * source->pitch + src.x * 4;
-        for (int x = 0; x < area.w; ++x, p += 4, in += 4) {
-            const uint32_t a = Div255(in[3] * ma), inv = 255 - a;
-            p[0] = static_cast<uint8_t>(Div255(Div255(in[0] * mr) * a) + Div255(inv * p[0]));
-            p[1] = static_cast<uint8_t>(Div255(Div255(in[1] * mg) * a) + Div255(inv * p[1]));
-            p[2] = static_cast<uint8_t>(Div255(Div255(in[2] * mb) * a) + Div255(inv * p[2]));
-            p[3] = static_cast<uint8_t>(a + Div255(inv * p[3]));
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
+        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
+                                                           (src.y + y) * source->pitch) + src.x;
+        for (int x = 0; x < area.w; ++x) {
+            if (in[x] != last) {
+                last = in[x];
+                uint8_t b[4];
+                std::memcpy(b, &last, 4);
+                const uint32_t a = Div255(b[3] * ma);
+                inv = 255 - a;
+                premultiplied = Spread(Bytes(Div255(Div255(b[0] * mr) * a), Div255(Div255(b[1] * mg) * a),
+                                             Div255(Div255(b[2] * mb) * a), a));
+            }
+            row[x] = BlendOver(row[x], premultiplied, inv);
         }
     }
 }
