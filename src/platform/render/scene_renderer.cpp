@@ -222,7 +222,8 @@ inline uint32_t BlendOver(uint32_t dst, uint64_t src, uint32_t inv) {
 }
 
 uint32_t Bytes(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
+    const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+                              static_cast<uint8_t>(a)};
     uint32_t pixel;
     std::memcpy(&pixel, bytes, 4);
     return pixel;
@@ -259,9 +260,11 @@ void BlendCopy(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, SD
     uint32_t last = 0, inv = 255;
     uint64_t premultiplied = 0;
     for (int y = 0; y < area.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
         const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
-                                                           (src.y + y) * source->pitch) + src.x;
+                                                           (src.y + y) * source->pitch) +
+                         src.x;
         for (int x = 0; x < area.w; ++x) {
             if (in[x] != last) {
                 last = in[x];
@@ -479,6 +482,15 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
             BlendFill(target_, *direct, clipped_ ? &clip_ : nullptr, box, c);
             return;
         }
+        if (shown_) {
+            if (shown_->w > 0 && shown_->h > 0) {
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRect(renderer_, &*shown_);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            }
+            return;
+        }
         DrawQuad(renderer_, q, nullptr, colors, 0, 0, 1, 1);
         return;
     }
@@ -628,13 +640,68 @@ void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
     }
 }
 
+// The box of an unclipped, opaque plain fill, which hides all it covers; false for any other item.
+bool OpaqueFill(const ui::DrawItem& item, int outputHeight, SDL_Rect& box) {
+    auto* image = dynamic_cast<const ui::Image*>(item.graphic);
+    if (!image || item.clip || image->GetSprite()) return false;
+    host::Color color = image->GetColor() * image->Tint();
+    if (host::Color::ToByte(color.a * item.alpha) != 255) return false;
+    host::Rect local = image->DrawingRect();
+    return local.width > 0 && local.height > 0 && UprightRect(ToPixels(*image->Transform(), local, outputHeight), box);
+}
+
+// What a box still shows once a later opaque box has covered a whole side band of it (the felt under
+// the table, a panel's background under a full-width bar); other overlaps leave it whole.
+void Uncover(SDL_Rect& shown, const SDL_Rect& cover) {
+    const int right = shown.x + shown.w, bottom = shown.y + shown.h;
+    const int coverRight = cover.x + cover.w, coverBottom = cover.y + cover.h;
+    if (cover.y <= shown.y && coverBottom >= bottom) {  // spans its height
+        if (cover.x <= shown.x && coverRight > shown.x) {
+            shown.w = std::max(0, right - coverRight);
+            shown.x = std::min(coverRight, right);
+        } else if (coverRight >= right && cover.x < right) {
+            shown.w = std::max(0, cover.x - shown.x);
+        }
+    } else if (cover.x <= shown.x && coverRight >= right) {  // spans its width
+        if (cover.y <= shown.y && coverBottom > shown.y) {
+            shown.h = std::max(0, bottom - coverBottom);
+            shown.y = std::min(coverBottom, bottom);
+        } else if (coverBottom >= bottom && cover.y < bottom) {
+            shown.h = std::max(0, cover.y - shown.y);
+        }
+    }
+}
+
 void SceneRenderer::Render(const host::Scene& scene, int, int outputHeight) {
     ++frame_;
     outputHeight_ = outputHeight;
     drawnItems_ = 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const ui::DrawItem& item : ui::DrawList::Collect(scene)) {
+    const std::vector<ui::DrawItem> items = ui::DrawList::Collect(scene);
+    // On the software surface an opaque fill is drawn only where no later opaque fill hides it.
+    std::vector<SDL_Rect> boxes;
+    std::vector<size_t> fills;
+    if (target_) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (SDL_Rect box; OpaqueFill(items[i], outputHeight, box)) {
+                fills.push_back(i);
+                boxes.push_back(box);
+            }
+        }
+    }
+    size_t nextFill = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ui::DrawItem& item = items[i];
         ApplyClip(item);
+        shown_.reset();
+        if (nextFill < fills.size() && fills[nextFill] == i) {
+            SDL_Rect shown = boxes[nextFill];
+            for (size_t later = nextFill + 1; later < fills.size() && shown.w > 0 && shown.h > 0; ++later) {
+                Uncover(shown, boxes[later]);
+            }
+            shown_ = shown;
+            ++nextFill;
+        }
         if (auto* image = dynamic_cast<const ui::Image*>(item.graphic)) {
             DrawImage(*image, item);
         } else if (auto* text = dynamic_cast<const ui::Text*>(item.graphic)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -75,6 +76,7 @@ private:
     Channels targetChannels_;
     bool clipped_ = false;
     SDL_Rect clip_{};
+    std::optional<SDL_Rect> shown_;  // the part of an opaque fill that later opaque fills leave showing
     uint64_t frame_ = 0;
     size_t drawnItems_ = 0;
 };

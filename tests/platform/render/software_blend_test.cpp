@@ -41,15 +41,21 @@ Image* Place(Scene& scene, GameObject* parent, const std::string& name, Vector2 
     return o->AddComponent<Image>();
 }
 
-// Translucent panels and pictures are blended into the surface's pixels by the renderer itself: the
-// picture is the one SDL's own blend makes, to the byte, over a background of every colour and alpha.
-TEST(SoftwareBlendTest, TranslucentPanelsAndPicturesBlendExactlyAsSdl) {
+// Translucent panels and pictures are blended into the surface's pixels by the renderer itself, and an
+// opaque fill is drawn only where later ones leave it showing: the picture is the one SDL's own drawing
+// makes, to the byte, over a background of every colour and alpha.
+TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
     EngineHost host;
     host.Application().SetScreenSize(kWidth, kHeight);
     Scene& scene = host.MainScene();
     GameObject* canvas = scene.CreateObject("Canvas");
     canvas->AddComponent<Canvas>();
     Place(scene, canvas, "Background", {0, 0}, {kWidth, kHeight})->SetSprite(Noise("background", kWidth, kHeight, 1));
+    // An opaque felt mostly hidden by an opaque table: the band the table leaves shows the felt, also
+    // through a veil over the edge between them.
+    Place(scene, canvas, "Felt", {-60, 0}, {200, kHeight})->SetColor(Color::FromRgba32(0x1E, 0x6B, 0x3A));
+    Place(scene, canvas, "Table", {-85, 0}, {150, kHeight})->SetColor(Color::FromRgba32(0x14, 0x50, 0x2A));
+    Place(scene, canvas, "Veil", {15, 0}, {70, 100})->SetColor(Color(0, 0, 0, 0.4f));
     // Solid panels: translucent, nearly clear, nearly opaque; one reaching past the surface's edge.
     Place(scene, canvas, "Panel", {-80, 20}, {120, 90})->SetColor(Color::FromRgba32(0x10, 0x40, 0x20, 0xE6));
     Place(scene, canvas, "Faint", {60, -40}, {100, 60})->SetColor(Color::FromRgba32(0xF0, 0xF0, 0xE0, 0x08));
@@ -85,7 +91,7 @@ TEST(SoftwareBlendTest, TranslucentPanelsAndPicturesBlendExactlyAsSdl) {
         sdl.Clear(Color::Black());
         fast.Render(scene, kWidth, kHeight);
         plain.Render(scene, kWidth, kHeight);
-        ASSERT_EQ(fast.DrawnItems(), 10u);
+        ASSERT_EQ(fast.DrawnItems(), 13u);
         direct.PixelAt(0, 0);  // draws what is queued
         sdl.PixelAt(0, 0);
         int differing = 0;
