@@ -337,7 +337,10 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target) : rend
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [id, texture] : textures_) SDL_DestroyTexture(texture);
-    for (auto& [key, glyph] : glyphs_) SDL_DestroyTexture(glyph.texture);
+    for (auto& [key, glyph] : glyphs_) {
+        SDL_DestroyTexture(glyph.texture);
+        SDL_FreeSurface(glyph.pixels);
+    }
     for (auto& [key, scaled] : scaled_) {
         SDL_DestroyTexture(scaled.texture);
         SDL_FreeSurface(scaled.pixels);
@@ -418,7 +421,11 @@ const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& t
     }
     g.texture = SDL_CreateTextureFromSurface(renderer_, s);
     g.lastUse = frame_;
-    SDL_FreeSurface(s);
+    if (g.texture && target_) {
+        g.pixels = s;
+    } else {
+        SDL_FreeSurface(s);
+    }
     if (!g.texture) return nullptr;
     SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
     return &(glyphs_[key] = g);
@@ -441,6 +448,7 @@ void SceneRenderer::TrimGlyphCache() {
     for (auto it = glyphs_.begin(); it != glyphs_.end();) {
         if (it->second.lastUse + 2 < frame_) {
             SDL_DestroyTexture(it->second.texture);
+            SDL_FreeSurface(it->second.pixels);
             it = glyphs_.erase(it);
         } else {
             ++it;
@@ -591,6 +599,20 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
 }
 
+bool SceneRenderer::BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c) {
+    // Text is drawn tinted, which is SDL's slowest blit; white text keeps SDL's own copy.
+    Channels sc;
+    if (!target_ || !glyphs.pixels || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) ||
+        box.w != glyphs.pixels->w || box.h != glyphs.pixels->h || !ChannelsOf(glyphs.pixels->format, sc)) {
+        return false;
+    }
+    SDL_RenderFlush(renderer_);
+    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_LockSurface(glyphs.pixels);
+    BlendCopy(target_, targetChannels_, clipped_ ? &clip_ : nullptr, glyphs.pixels, sc, {0, 0, box.w, box.h}, box, c);
+    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_UnlockSurface(glyphs.pixels);
+    return true;
+}
+
 void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
     host::Color base = text.GetColor() * text.Tint();
     base.a *= item.alpha;
@@ -623,9 +645,10 @@ void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
                     if (turnPixels_ && QuarterTurnOf(q, turn, box) && !turn.Upright()) {
                         turned = GlyphsFor(piece.text, px, piece.bold, &turn);
                     }
+                    SDL_Rect upright;
                     if (turned) {
-                        DrawTurned(renderer_, turned->texture, box, c);
-                    } else {
+                        if (!BlendGlyphs(*turned, box, c)) DrawTurned(renderer_, turned->texture, box, c);
+                    } else if (!UprightRect(q, upright) || !BlendGlyphs(*g, upright, c)) {
                         DrawQuad(renderer_, q, g->texture, colors, 0, 0, 1, 1);
                     }
                 }

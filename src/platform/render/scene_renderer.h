@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include <SDL_pixels.h>
 #include <SDL_rect.h>
 
 #include "platform/host/engine_host.h"
@@ -54,7 +55,7 @@ private:
         int width = 0;
         int height = 0;
         uint64_t lastUse = 0;
-        SDL_Surface* pixels = nullptr;  // a scaled picture's pixels, kept for blending into the target
+        SDL_Surface* pixels = nullptr;  // the pixels, kept for blending into the target
     };
     SDL_Texture* TextureFor(const Texture& texture);
     // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy;
@@ -63,6 +64,8 @@ private:
     const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold, const QuarterTurn* turn);
     void DrawImage(const ui::Image& image, const ui::DrawItem& item);
     void DrawText(const ui::Text& text, const ui::DrawItem& item);
+    // Blends a text piece's pixels straight into the target; false where SDL draws it.
+    bool BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c);
     void ApplyClip(const ui::DrawItem& item);
     void TrimGlyphCache();
 

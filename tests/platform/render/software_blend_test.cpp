@@ -13,6 +13,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_mask_2d.h"
+#include "platform/ui/text.h"
 
 using namespace kelvo::platform;
 using namespace kelvo::platform::host;
@@ -42,8 +43,8 @@ Image* Place(Scene& scene, GameObject* parent, const std::string& name, Vector2 
 }
 
 // Translucent panels and pictures are blended into the surface's pixels by the renderer itself, and an
-// opaque fill is drawn only where later ones leave it showing: the picture is the one SDL's own drawing
-// makes, to the byte, over a background of every colour and alpha.
+// opaque fill is drawn only where later ones leave it showing, and coloured texts are blended likewise: the picture is
+// the one SDL's own drawing makes, to the byte, over a background of every colour and alpha.
 TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
     EngineHost host;
     host.Application().SetScreenSize(kWidth, kHeight);
@@ -84,6 +85,21 @@ TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
     cut->SetSprite(Noise("cut", 60, 40, 6));
     cut->SetColor(Color(1, 0.5f, 0.5f, 0.7f));
 
+    // Texts in colour: over the noise, translucent, and turned a quarter.
+    auto label = [&](const std::string& name, Vector2 position, Color color, float turn) {
+        GameObject* o = scene.CreateObject(name, canvas);
+        o->Transform().SetSizeDelta({150, 40});
+        o->Transform().SetAnchoredPosition(position);
+        o->Transform().SetLocalRotation(Quaternion::Euler(0, 0, turn));
+        auto* text = o->AddComponent<Text>();
+        text->SetFontSize(24);
+        text->SetColor(color);
+        text->SetText("Bot 3 <color=#D4A700>120</color>");
+    };
+    label("Gold", {-60, -80}, Color::FromRgba32(0x20, 0x20, 0x20), 0);
+    label("FaintText", {70, 80}, Color(1, 1, 1, 0.5f), 0);
+    label("Standing", {120, 0}, Color::FromRgba32(0xF0, 0xE8, 0xD0), 90);
+
     render::SoftwareSurface direct(kWidth, kHeight), sdl(kWidth, kHeight);
     render::SceneRenderer fast(direct.Renderer(), direct.Surface()), plain(sdl.Renderer());
     for (int frame = 0; frame < 2; ++frame) {  // the second frame draws from the caches
@@ -91,7 +107,7 @@ TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
         sdl.Clear(Color::Black());
         fast.Render(scene, kWidth, kHeight);
         plain.Render(scene, kWidth, kHeight);
-        ASSERT_EQ(fast.DrawnItems(), 13u);
+        ASSERT_EQ(fast.DrawnItems(), 16u);
         direct.PixelAt(0, 0);  // draws what is queued
         sdl.PixelAt(0, 0);
         int differing = 0;
