@@ -80,7 +80,7 @@ struct TableScene {
 void BM_DrawTableScene(benchmark::State& state) {
     TableScene table;
     render::SoftwareSurface surface(1920, 1080);
-    render::SceneRenderer renderer(surface.Renderer());
+    render::SceneRenderer renderer(surface.Renderer(), surface.Surface());
     LayoutRebuilder::RebuildScene(table.scene);
     for (auto _ : state) {
         surface.Clear(Color::Black());
@@ -94,7 +94,7 @@ BENCHMARK(BM_DrawTableScene)->Unit(benchmark::kMillisecond);
 void BM_LayoutAndDrawTableScene(benchmark::State& state) {
     TableScene table;
     render::SoftwareSurface surface(1920, 1080);
-    render::SceneRenderer renderer(surface.Renderer());
+    render::SceneRenderer renderer(surface.Renderer(), surface.Surface());
     for (auto _ : state) {
         LayoutRebuilder::RebuildScene(table.scene);
         surface.Clear(Color::Black());

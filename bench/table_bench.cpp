@@ -1,6 +1,7 @@
 // The main thread's cost at the table screen: a drain of one trick's commands (four cards placed, the
 // collection, the turn), a full redraw from the match state (DrawGameData), and a frame of a local match
-// while the bots search on the thread pool. Each should stay far under a 30 fps frame (33 ms).
+// while the bots search on the thread pool. Each should stay far under a 30 fps frame (33 ms). Also the
+// software renderer's frame of the dealt table (the PNG and --software path) at two window sizes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,6 +17,8 @@
 #include "platform/host/main_thread_dispatcher.h"
 #include "platform/prefs/memory_preference_store.h"
 #include "platform/prefs/preferences.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/software_surface.h"
 #include "platform/ui/ui_system.h"
 #include "table/game_table_commands.h"
 #include "table/local_game_session.h"
@@ -28,7 +31,7 @@ using kelvo_game_logic::GameData;
 namespace Commands = kelvo_ui::GameTable::Commands;
 
 struct Table {
-    Table() {
+    explicit Table(int width = 1280, int height = 720) {
         kelvo::platform::Log::SetEcho(false);
         kelvo::platform::ProcessState::ResetAll(11);
         kelvo::platform::Preferences::SetCurrent(std::make_shared<kelvo::platform::MemoryPreferenceStore>());
@@ -37,7 +40,7 @@ struct Table {
         kelvo_ai::KelvoBot::SetVerbose(false);
         kelvo_ai::KelvoBot::SetEngagementVerboseLogging(false);
         kelvo_ai::KelvoBot::SetInfoSetVerboseLogging(false);
-        host.Application().SetScreenSize(1280, 720);
+        host.Application().SetScreenSize(width, height);
         host.Tick(1.0 / 30);
         manager = scene.Table();
     }
@@ -112,6 +115,24 @@ void BM_FrameWhileTheBotsPlay(benchmark::State& state) {
     state.counters["searching_share"] = frames ? static_cast<double>(searching) / frames : 0;
 }
 BENCHMARK(BM_FrameWhileTheBotsPlay)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// One software frame of the table just dealt: the felt, the local hand face up, the three others face
+// down (turned a half and quarter turns), the seat bars and the translucent panels.
+void BM_DrawDealtTable(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    Table table(width, height);
+    table.manager->StartGame(kelvo_ui::GameMode::Local);
+    for (int i = 0; i < 45; ++i) table.host.Tick(1.0 / 30);  // the deal's fan-out ends
+    kelvo::platform::render::SoftwareSurface surface(width, height);
+    kelvo::platform::render::SceneRenderer renderer(surface.Renderer(), surface.Surface());
+    for (auto _ : state) {
+        surface.Clear(kelvo::platform::host::Color::Black());
+        renderer.Render(table.host.MainScene(), width, height);
+        benchmark::DoNotOptimize(surface.PixelAt(width / 2, height / 2));
+    }
+    state.counters["items"] = static_cast<double>(renderer.DrawnItems());
+}
+BENCHMARK(BM_DrawDealtTable)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,164 @@ bool SameColors(const SDL_Color colors[4]) {
     return true;
 }
 
+// The channels of a 32-bit format with 8-bit channels and alpha (what the headless surface and the
+// pictures hold); false for any other.
+bool ChannelsOf(const SDL_PixelFormat* f, Channels& c) {
+    auto shift = [](uint32_t mask, int& out) {
+        for (int s = 0; s < 32; s += 8) {
+            if (mask == 0xFFu << s) {
+                out = s;
+                return true;
+            }
+        }
+        return false;
+    };
+    return f->BytesPerPixel == 4 && shift(f->Rmask, c.r) && shift(f->Gmask, c.g) && shift(f->Bmask, c.b) &&
+           shift(f->Amask, c.a);
+}
+
+// x / 255 rounded down, exact for the product of two bytes, without a division (and in 16 bits, so the
+// byte loops below vectorise).
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// SDL's software blend, done here for the cases where SDL takes its slow per-pixel path: the source
+// premultiplied by its alpha, then dst = src + (255 - a) * dst / 255 on every channel, alpha included.
+bool IsRgba32(const SDL_PixelFormat* f) { return f->format == SDL_PIXELFORMAT_RGBA32; }
+
+template <class C>
+inline uint32_t Blend(uint32_t d, const C& dc, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    uint32_t inv = 255 - a;
+    uint32_t dr = (d >> dc.r) & 0xFF, dg = (d >> dc.g) & 0xFF, db = (d >> dc.b) & 0xFF, da = (d >> dc.a) & 0xFF;
+    dr = r + Div255(inv * dr);
+    dg = g + Div255(inv * dg);
+    db = b + Div255(inv * db);
+    da = a + Div255(inv * da);
+    return dr << dc.r | dg << dc.g | db << dc.b | da << dc.a;
+}
+
+// The part of a box inside the target and its clip.
+bool Visible(SDL_Surface* target, const SDL_Rect* clip, const SDL_Rect& box, SDL_Rect& out) {
+    SDL_Rect bounds{0, 0, target->w, target->h};
+    if (!SDL_IntersectRect(&box, &bounds, &out)) return false;
+    return !clip || SDL_IntersectRect(&out, clip, &out);
+}
+
+// A translucent box of one colour, blended as SDL's fill does.
+template <class C>
+void BlendFillAs(SDL_Surface* target, const C& dc, const SDL_Rect* clip, const SDL_Rect& box, SDL_Color c) {
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    uint32_t a = c.a, r = c.r * a / 255, g = c.g * a / 255, b = c.b * a / 255;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x;
+        for (int x = 0; x < area.w; ++x) row[x] = Blend(row[x], dc, r, g, b, a);
+    }
+}
+
+// A picture copied at its own size with a colour and alpha modulation, blended as SDL's blit does.
+template <class D, class S>
+void BlendCopyAs(SDL_Surface* target, const D& dc, const SDL_Rect* clip, SDL_Surface* source, const S& sc, SDL_Rect src,
+                 const SDL_Rect& box, SDL_Color mod) {
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    src.x += area.x - box.x;
+    src.y += area.y - box.y;
+    if (src.x < 0 || src.y < 0 || src.x + area.w > source->w || src.y + area.h > source->h) return;
+    const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
+    for (int y = 0; y < area.h; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
+        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
+                                                           (src.y + y) * source->pitch) +
+                         src.x;
+        for (int x = 0; x < area.w; ++x) {
+            uint32_t p = in[x];
+            uint32_t a = Div255(((p >> sc.a) & 0xFF) * ma);
+            if (a == 0) continue;  // blending nothing leaves the pixel as it is
+            uint32_t r = Div255(((p >> sc.r) & 0xFF) * mr), g = Div255(((p >> sc.g) & 0xFF) * mg),
+                     b = Div255(((p >> sc.b) & 0xFF) * mb);
+            if (a < 255) {
+                r = Div255(r * a);
+                g = Div255(g * a);
+                b = Div255(b * a);
+            }
+            row[x] = Blend(row[x], dc, r, g, b, a);
+        }
+    }
+}
+
+// The same two blends on RGBA32 pixels: the four bytes spread to 16-bit lanes of one 64-bit word, so a
+// pixel takes one multiplication (every lane's product of two bytes stays within its lane).
+constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+
+inline uint64_t Spread(uint32_t pixel) { return (pixel | static_cast<uint64_t>(pixel) << 24) & kLanes; }
+
+// dst = src + (255 - a) * dst / 255 on each byte; src is already premultiplied and spread.
+inline uint32_t BlendOver(uint32_t dst, uint64_t src, uint32_t inv) {
+    uint64_t x = Spread(dst) * inv;
+    x = ((x + 0x0001000100010001ull + ((x >> 8) & kLanes)) >> 8 & kLanes) + src;
+    return static_cast<uint32_t>(x) | static_cast<uint32_t>(x >> 24);
+}
+
+uint32_t Bytes(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+                              static_cast<uint8_t>(a)};
+    uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    return pixel;
+}
+
+void BlendFill(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, const SDL_Rect& box, SDL_Color c) {
+    if (!IsRgba32(target->format)) {
+        BlendFillAs(target, dc, clip, box, c);
+        return;
+    }
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    const uint32_t a = c.a, inv = 255 - a;
+    const uint64_t src = Spread(Bytes(Div255(c.r * a), Div255(c.g * a), Div255(c.b * a), a));
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x;
+        for (int x = 0; x < area.w; ++x) row[x] = BlendOver(row[x], src, inv);
+    }
+}
+
+void BlendCopy(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, SDL_Surface* source, const Channels& sc,
+               SDL_Rect src, const SDL_Rect& box, SDL_Color mod) {
+    if (!IsRgba32(target->format) || !IsRgba32(source->format)) {
+        BlendCopyAs(target, dc, clip, source, sc, src, box, mod);
+        return;
+    }
+    SDL_Rect area;
+    if (!Visible(target, clip, box, area)) return;
+    src.x += area.x - box.x;
+    src.y += area.y - box.y;
+    if (src.x < 0 || src.y < 0 || src.x + area.w > source->w || src.y + area.h > source->h) return;
+    const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
+    // Pictures drawn by code repeat one pixel over large parts: its modulated source is kept.
+    uint32_t last = 0, inv = 255;
+    uint64_t premultiplied = 0;
+    for (int y = 0; y < area.h; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
+        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
+                                                           (src.y + y) * source->pitch) +
+                         src.x;
+        for (int x = 0; x < area.w; ++x) {
+            if (in[x] != last) {
+                last = in[x];
+                uint8_t b[4];
+                std::memcpy(b, &last, 4);
+                const uint32_t a = Div255(b[3] * ma);
+                inv = 255 - a;
+                premultiplied = Spread(Bytes(Div255(Div255(b[0] * mr) * a), Div255(Div255(b[1] * mg) * a),
+                                             Div255(Div255(b[2] * mb) * a), a));
+            }
+            row[x] = BlendOver(row[x], premultiplied, inv);
+        }
+    }
+}
+
 // Draws a quad with per-corner colours; uv gives the texture's lower-left and upper-right corners.
 void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Color colors[4], float u0, float v0, float u1,
               float v1) {
@@ -166,7 +325,8 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer) {
+    if (target && ChannelsOf(target->format, targetChannels_)) target_ = target;
     // SDL's software rasteriser takes a quarter-turned textured quad for an upright rectangle and copies
     // the texture into it unturned (squeezed text, doubled edges); there the renderer turns the pixels
     // itself. A graphics card draws turned quads as they are.
@@ -177,8 +337,14 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [id, texture] : textures_) SDL_DestroyTexture(texture);
-    for (auto& [key, glyph] : glyphs_) SDL_DestroyTexture(glyph.texture);
-    for (auto& [key, scaled] : scaled_) SDL_DestroyTexture(scaled.texture);
+    for (auto& [key, glyph] : glyphs_) {
+        SDL_DestroyTexture(glyph.texture);
+        SDL_FreeSurface(glyph.pixels);
+    }
+    for (auto& [key, scaled] : scaled_) {
+        SDL_DestroyTexture(scaled.texture);
+        SDL_FreeSurface(scaled.pixels);
+    }
 }
 
 SDL_Texture* SceneRenderer::TextureFor(const Texture& texture) {
@@ -222,10 +388,13 @@ SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, in
         if (!target) return nullptr;
     }
     SDL_Texture* texture = ok == 0 ? SDL_CreateTextureFromSurface(renderer_, target) : nullptr;
-    SDL_FreeSurface(target);
+    if (!texture || !target_) {
+        SDL_FreeSurface(target);
+        target = nullptr;
+    }
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    scaled_[key] = {texture, width, height, frame_};
+    scaled_[key] = {texture, width, height, frame_, target};
     return texture;
 }
 
@@ -252,7 +421,11 @@ const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& t
     }
     g.texture = SDL_CreateTextureFromSurface(renderer_, s);
     g.lastUse = frame_;
-    SDL_FreeSurface(s);
+    if (g.texture && target_) {
+        g.pixels = s;
+    } else {
+        SDL_FreeSurface(s);
+    }
     if (!g.texture) return nullptr;
     SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
     return &(glyphs_[key] = g);
@@ -264,6 +437,7 @@ void SceneRenderer::TrimGlyphCache() {
         for (auto it = scaled_.begin(); it != scaled_.end();) {
             if (it->second.lastUse + 2 < frame_) {
                 SDL_DestroyTexture(it->second.texture);
+                SDL_FreeSurface(it->second.pixels);
                 it = scaled_.erase(it);
             } else {
                 ++it;
@@ -274,6 +448,7 @@ void SceneRenderer::TrimGlyphCache() {
     for (auto it = glyphs_.begin(); it != glyphs_.end();) {
         if (it->second.lastUse + 2 < frame_) {
             SDL_DestroyTexture(it->second.texture);
+            SDL_FreeSurface(it->second.pixels);
             it = glyphs_.erase(it);
         } else {
             ++it;
@@ -282,6 +457,7 @@ void SceneRenderer::TrimGlyphCache() {
 }
 
 void SceneRenderer::ApplyClip(const ui::DrawItem& item) {
+    clipped_ = item.clip.has_value();
     if (!item.clip) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
@@ -290,6 +466,7 @@ void SceneRenderer::ApplyClip(const ui::DrawItem& item) {
     SDL_Rect r{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(static_cast<float>(outputHeight_) - c.YMax())),
                static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
     if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0};
+    clip_ = r;
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
@@ -304,7 +481,24 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     SDL_Color c = ToSdl(color);
     SDL_Color colors[4] = {c, c, c, c};
     const auto& sprite = image.GetSprite();
+    const Channels* direct = target_ ? &targetChannels_ : nullptr;
     if (!sprite) {
+        // SDL blends a translucent fill pixel by pixel through its format's generic path.
+        SDL_Rect box;
+        if (direct && c.a < 255 && UprightRect(q, box)) {
+            SDL_RenderFlush(renderer_);
+            BlendFill(target_, *direct, clipped_ ? &clip_ : nullptr, box, c);
+            return;
+        }
+        if (shown_) {
+            if (shown_->w > 0 && shown_->h > 0) {
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRect(renderer_, &*shown_);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            }
+            return;
+        }
         DrawQuad(renderer_, q, nullptr, colors, 0, 0, 1, 1);
         return;
     }
@@ -327,7 +521,7 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
             return;
         }
     }
-    SDL_Rect upright;
+    SDL_Rect upright{0, 0, 0, 0};
     int w = 0, h = 0;
     if (UprightRect(q, upright)) {
         w = upright.w;
@@ -338,6 +532,27 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     }
     SDL_Texture* scaled =
         w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h, nullptr) : nullptr;
+    // A tinted or translucent picture is SDL's slowest blit: blended here from its pixels, as SDL would.
+    if (direct && !relief && (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) && upright.w == w &&
+        upright.h == h && w > 0 && h > 0) {
+        SDL_Surface* source = nullptr;
+        SDL_Rect src{0, 0, w, h};
+        if (!scaled) {
+            source = sprite->GetTexture()->Surface();
+            src = {r.x, r.y, r.width, r.height};
+        } else if (auto it = scaled_.find(std::make_tuple(sprite->GetTexture()->Id(), r.x, r.y, w, h, 0));
+                   it != scaled_.end()) {
+            source = it->second.pixels;
+        }
+        Channels sc;
+        if (source && ChannelsOf(source->format, sc) && src.w == w && src.h == h) {
+            SDL_RenderFlush(renderer_);
+            if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
+            BlendCopy(target_, *direct, clipped_ ? &clip_ : nullptr, source, sc, src, upright, c);
+            if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
+            return;
+        }
+    }
     auto drawSprite = [&](const Quad& quad, const SDL_Color* quadColors) {
         if (scaled) {
             DrawQuad(renderer_, quad, scaled, quadColors, 0, 0, 1, 1);
@@ -384,6 +599,20 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
 }
 
+bool SceneRenderer::BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c) {
+    // Text is drawn tinted, which is SDL's slowest blit; white text keeps SDL's own copy.
+    Channels sc;
+    if (!target_ || !glyphs.pixels || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) ||
+        box.w != glyphs.pixels->w || box.h != glyphs.pixels->h || !ChannelsOf(glyphs.pixels->format, sc)) {
+        return false;
+    }
+    SDL_RenderFlush(renderer_);
+    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_LockSurface(glyphs.pixels);
+    BlendCopy(target_, targetChannels_, clipped_ ? &clip_ : nullptr, glyphs.pixels, sc, {0, 0, box.w, box.h}, box, c);
+    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_UnlockSurface(glyphs.pixels);
+    return true;
+}
+
 void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
     host::Color base = text.GetColor() * text.Tint();
     base.a *= item.alpha;
@@ -416,9 +645,10 @@ void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
                     if (turnPixels_ && QuarterTurnOf(q, turn, box) && !turn.Upright()) {
                         turned = GlyphsFor(piece.text, px, piece.bold, &turn);
                     }
+                    SDL_Rect upright;
                     if (turned) {
-                        DrawTurned(renderer_, turned->texture, box, c);
-                    } else {
+                        if (!BlendGlyphs(*turned, box, c)) DrawTurned(renderer_, turned->texture, box, c);
+                    } else if (!UprightRect(q, upright) || !BlendGlyphs(*g, upright, c)) {
                         DrawQuad(renderer_, q, g->texture, colors, 0, 0, 1, 1);
                     }
                 }
@@ -433,13 +663,68 @@ void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
     }
 }
 
+// The box of an unclipped, opaque plain fill, which hides all it covers; false for any other item.
+bool OpaqueFill(const ui::DrawItem& item, int outputHeight, SDL_Rect& box) {
+    auto* image = dynamic_cast<const ui::Image*>(item.graphic);
+    if (!image || item.clip || image->GetSprite()) return false;
+    host::Color color = image->GetColor() * image->Tint();
+    if (host::Color::ToByte(color.a * item.alpha) != 255) return false;
+    host::Rect local = image->DrawingRect();
+    return local.width > 0 && local.height > 0 && UprightRect(ToPixels(*image->Transform(), local, outputHeight), box);
+}
+
+// What a box still shows once a later opaque box has covered a whole side band of it (the felt under
+// the table, a panel's background under a full-width bar); other overlaps leave it whole.
+void Uncover(SDL_Rect& shown, const SDL_Rect& cover) {
+    const int right = shown.x + shown.w, bottom = shown.y + shown.h;
+    const int coverRight = cover.x + cover.w, coverBottom = cover.y + cover.h;
+    if (cover.y <= shown.y && coverBottom >= bottom) {  // spans its height
+        if (cover.x <= shown.x && coverRight > shown.x) {
+            shown.w = std::max(0, right - coverRight);
+            shown.x = std::min(coverRight, right);
+        } else if (coverRight >= right && cover.x < right) {
+            shown.w = std::max(0, cover.x - shown.x);
+        }
+    } else if (cover.x <= shown.x && coverRight >= right) {  // spans its width
+        if (cover.y <= shown.y && coverBottom > shown.y) {
+            shown.h = std::max(0, bottom - coverBottom);
+            shown.y = std::min(coverBottom, bottom);
+        } else if (coverBottom >= bottom && cover.y < bottom) {
+            shown.h = std::max(0, cover.y - shown.y);
+        }
+    }
+}
+
 void SceneRenderer::Render(const host::Scene& scene, int, int outputHeight) {
     ++frame_;
     outputHeight_ = outputHeight;
     drawnItems_ = 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const ui::DrawItem& item : ui::DrawList::Collect(scene)) {
+    const std::vector<ui::DrawItem> items = ui::DrawList::Collect(scene);
+    // On the software surface an opaque fill is drawn only where no later opaque fill hides it.
+    std::vector<SDL_Rect> boxes;
+    std::vector<size_t> fills;
+    if (target_) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (SDL_Rect box; OpaqueFill(items[i], outputHeight, box)) {
+                fills.push_back(i);
+                boxes.push_back(box);
+            }
+        }
+    }
+    size_t nextFill = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ui::DrawItem& item = items[i];
         ApplyClip(item);
+        shown_.reset();
+        if (nextFill < fills.size() && fills[nextFill] == i) {
+            SDL_Rect shown = boxes[nextFill];
+            for (size_t later = nextFill + 1; later < fills.size() && shown.w > 0 && shown.h > 0; ++later) {
+                Uncover(shown, boxes[later]);
+            }
+            shown_ = shown;
+            ++nextFill;
+        }
         if (auto* image = dynamic_cast<const ui::Image*>(item.graphic)) {
             DrawImage(*image, item);
         } else if (auto* text = dynamic_cast<const ui::Text*>(item.graphic)) {
@@ -452,7 +737,7 @@ void SceneRenderer::Render(const host::Scene& scene, int, int outputHeight) {
 }
 
 SurfaceRenderStage::SurfaceRenderStage(SoftwareSurface& surface, const host::Scene* only, host::Color background)
-    : surface_(surface), only_(only), background_(background), renderer_(surface.Renderer()) {}
+    : surface_(surface), only_(only), background_(background), renderer_(surface.Renderer(), surface.Surface()) {}
 
 void SurfaceRenderStage::Run(host::Scene& scene) {
     if (only_ && only_ != &scene) return;

@@ -6,8 +6,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
+
+#include <SDL_pixels.h>
+#include <SDL_rect.h>
 
 #include "platform/host/engine_host.h"
 #include "platform/host/scene.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/draw_list.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace kelvo::platform::ui {
@@ -27,10 +32,15 @@ class Text;
 namespace kelvo::platform::render {
 
 struct QuarterTurn;
+struct Channels {
+    int r = 0, g = 0, b = 0, a = 0;  // bit positions of the 8-bit channels in a 32-bit pixel
+};
 
 class SceneRenderer {
 public:
-    explicit SceneRenderer(SDL_Renderer* renderer);
+    // target: the surface a software renderer draws on, when the caller has it; some translucent
+    // pictures and panels are then blended straight into its pixels, much faster than SDL's own path.
+    explicit SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -45,6 +55,7 @@ private:
         int width = 0;
         int height = 0;
         uint64_t lastUse = 0;
+        SDL_Surface* pixels = nullptr;  // the pixels, kept for blending into the target
     };
     SDL_Texture* TextureFor(const Texture& texture);
     // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy;
@@ -53,6 +64,8 @@ private:
     const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold, const QuarterTurn* turn);
     void DrawImage(const ui::Image& image, const ui::DrawItem& item);
     void DrawText(const ui::Text& text, const ui::DrawItem& item);
+    // Blends a text piece's pixels straight into the target; false where SDL draws it.
+    bool BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c);
     void ApplyClip(const ui::DrawItem& item);
     void TrimGlyphCache();
 
@@ -62,6 +75,11 @@ private:
     std::map<std::tuple<std::string, int, bool, int>, GlyphTexture> glyphs_;
     std::map<std::tuple<uint64_t, int, int, int, int, int>, GlyphTexture> scaled_;
     bool turnPixels_ = false;
+    SDL_Surface* target_ = nullptr;
+    Channels targetChannels_;
+    bool clipped_ = false;
+    SDL_Rect clip_{};
+    std::optional<SDL_Rect> shown_;  // the part of an opaque fill that later opaque fills leave showing
     uint64_t frame_ = 0;
     size_t drawnItems_ = 0;
 };

@@ -1,0 +1,123 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "platform/host/engine_host.h"
+#include "platform/host/rect_transform.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/resources/sprite.h"
+#include "platform/resources/texture.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_mask_2d.h"
+#include "platform/ui/text.h"
+
+using namespace kelvo::platform;
+using namespace kelvo::platform::host;
+using namespace kelvo::platform::ui;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+// A picture of random pixels, alpha included, so every blend of every value shows.
+std::shared_ptr<const Sprite> Noise(const std::string& name, int width, int height, uint32_t seed) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < width * 4; ++x) row[x] = static_cast<uint8_t>(random());
+    }
+    return std::make_shared<Sprite>(std::make_shared<Texture>(name, s));
+}
+
+Image* Place(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size) {
+    GameObject* o = scene.CreateObject(name, parent);
+    o->Transform().SetSizeDelta(size);
+    o->Transform().SetAnchoredPosition(position);
+    return o->AddComponent<Image>();
+}
+
+// Translucent panels and pictures are blended into the surface's pixels by the renderer itself, and an
+// opaque fill is drawn only where later ones leave it showing, and coloured texts are blended likewise: the picture is
+// the one SDL's own drawing makes, to the byte, over a background of every colour and alpha.
+TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
+    EngineHost host;
+    host.Application().SetScreenSize(kWidth, kHeight);
+    Scene& scene = host.MainScene();
+    GameObject* canvas = scene.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    Place(scene, canvas, "Background", {0, 0}, {kWidth, kHeight})->SetSprite(Noise("background", kWidth, kHeight, 1));
+    // An opaque felt mostly hidden by an opaque table: the band the table leaves shows the felt, also
+    // through a veil over the edge between them.
+    Place(scene, canvas, "Felt", {-60, 0}, {200, kHeight})->SetColor(Color::FromRgba32(0x1E, 0x6B, 0x3A));
+    Place(scene, canvas, "Table", {-85, 0}, {150, kHeight})->SetColor(Color::FromRgba32(0x14, 0x50, 0x2A));
+    Place(scene, canvas, "Veil", {15, 0}, {70, 100})->SetColor(Color(0, 0, 0, 0.4f));
+    // Solid panels: translucent, nearly clear, nearly opaque; one reaching past the surface's edge.
+    Place(scene, canvas, "Panel", {-80, 20}, {120, 90})->SetColor(Color::FromRgba32(0x10, 0x40, 0x20, 0xE6));
+    Place(scene, canvas, "Faint", {60, -40}, {100, 60})->SetColor(Color::FromRgba32(0xF0, 0xF0, 0xE0, 0x08));
+    Place(scene, canvas, "Edge", {150, 90}, {80, 60})->SetColor(Color::FromRgba32(0x90, 0x20, 0xC0, 0xFD));
+    // Pictures at their own size: tinted and translucent, translucent only, tinted only, and one shown
+    // larger than its pixels (drawn from its resampled copy).
+    Image* tinted = Place(scene, canvas, "Tinted", {40, 30}, {90, 70});
+    tinted->SetSprite(Noise("tinted", 90, 70, 2));
+    tinted->SetColor(Color::FromRgba32(0x1E, 0x6B, 0x3A, 0x99));
+    Image* faded = Place(scene, canvas, "Faded", {-100, -50}, {64, 48});
+    faded->SetSprite(Noise("faded", 64, 48, 3));
+    faded->SetColor(Color(1, 1, 1, 0.14f));
+    Image* coloured = Place(scene, canvas, "Coloured", {110, -60}, {50, 40});
+    coloured->SetSprite(Noise("coloured", 50, 40, 4));
+    coloured->SetColor(Color::FromRgba32(0xD4, 0xA7, 0x00));
+    Image* grown = Place(scene, canvas, "Grown", {-20, 70}, {80, 50});
+    grown->SetSprite(Noise("grown", 40, 25, 5));
+    grown->SetColor(Color(0.8f, 0.9f, 1, 0.6f));
+    // Inside a mask that cuts them: a panel and a picture.
+    GameObject* masked = scene.CreateObject("Masked", canvas);
+    masked->Transform().SetSizeDelta({70, 50});
+    masked->Transform().SetAnchoredPosition({-130, 75});
+    masked->AddComponent<RectMask2D>();
+    Place(scene, masked, "CutPanel", {10, 10}, {90, 60})->SetColor(Color(0.2f, 0.3f, 0.9f, 0.5f));
+    Image* cut = Place(scene, masked, "CutPicture", {-20, -15}, {60, 40});
+    cut->SetSprite(Noise("cut", 60, 40, 6));
+    cut->SetColor(Color(1, 0.5f, 0.5f, 0.7f));
+
+    // Texts in colour: over the noise, translucent, and turned a quarter.
+    auto label = [&](const std::string& name, Vector2 position, Color color, float turn) {
+        GameObject* o = scene.CreateObject(name, canvas);
+        o->Transform().SetSizeDelta({150, 40});
+        o->Transform().SetAnchoredPosition(position);
+        o->Transform().SetLocalRotation(Quaternion::Euler(0, 0, turn));
+        auto* text = o->AddComponent<Text>();
+        text->SetFontSize(24);
+        text->SetColor(color);
+        text->SetText("Bot 3 <color=#D4A700>120</color>");
+    };
+    label("Gold", {-60, -80}, Color::FromRgba32(0x20, 0x20, 0x20), 0);
+    label("FaintText", {70, 80}, Color(1, 1, 1, 0.5f), 0);
+    label("Standing", {120, 0}, Color::FromRgba32(0xF0, 0xE8, 0xD0), 90);
+
+    render::SoftwareSurface direct(kWidth, kHeight), sdl(kWidth, kHeight);
+    render::SceneRenderer fast(direct.Renderer(), direct.Surface()), plain(sdl.Renderer());
+    for (int frame = 0; frame < 2; ++frame) {  // the second frame draws from the caches
+        direct.Clear(Color::Black());
+        sdl.Clear(Color::Black());
+        fast.Render(scene, kWidth, kHeight);
+        plain.Render(scene, kWidth, kHeight);
+        ASSERT_EQ(fast.DrawnItems(), 16u);
+        direct.PixelAt(0, 0);  // draws what is queued
+        sdl.PixelAt(0, 0);
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const auto* a = static_cast<const uint8_t*>(direct.Surface()->pixels) + y * direct.Surface()->pitch;
+            const auto* b = static_cast<const uint8_t*>(sdl.Surface()->pixels) + y * sdl.Surface()->pitch;
+            for (int x = 0; x < kWidth * 4; ++x) differing += a[x] != b[x] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << "frame " << frame;
+    }
+}
+
+}  // namespace
