@@ -81,6 +81,137 @@ private:
     std::size_t held_ = 0;
 };
 
+// A completion kept for later, of any handler type.
+class Parked {
+public:
+    virtual ~Parked() = default;
+    virtual void Run(beast::error_code ec) = 0;
+};
+
+template <class Handler, class Executor>
+class ParkedOf final : public Parked {
+public:
+    ParkedOf(Handler handler, Executor executor, std::size_t size)
+        : handler_(std::move(handler)), executor_(std::move(executor)), size_(size) {}
+    // Posted, never run inside the call that parked it.
+    void Run(beast::error_code ec) override {
+        const auto executor = net::get_associated_executor(handler_, executor_);
+        net::post(executor, beast::bind_front_handler(std::move(handler_), ec, size_));
+    }
+
+private:
+    Handler handler_;
+    Executor executor_;
+    std::size_t size_;
+};
+
+// Under the WebSocket stream: each write is copied into a buffer and answered at once, and one send at a
+// time takes whatever has gathered meanwhile. So the frames queued while a send is under way go out in one
+// write, in the order they were written, the stream's own control frames (pong, close) among them. Past
+// HoldBytes a write is answered only once the send under way has taken it, so a peer that stops reading
+// still fills the connection's own queue and meets its bounds. All of it runs on the connection's strand.
+template <class Next>
+class GatheringStream {
+public:
+    using executor_type = typename Next::executor_type;
+    using next_layer_type = Next;
+    // For the TLS layer above, which reaches the socket through these.
+    using lowest_layer_type = typename Next::socket_type;
+    static constexpr std::size_t HoldBytes = 64 * 1024;
+
+    explicit GatheringStream(Next next) : next_(std::move(next)) {}
+
+    executor_type get_executor() noexcept { return next_.get_executor(); }
+    Next& next_layer() { return next_; }
+    const Next& next_layer() const { return next_; }
+    lowest_layer_type& lowest_layer() { return next_.socket(); }
+    const lowest_layer_type& lowest_layer() const { return next_.socket(); }
+
+    // A send under way holds the owner, and with it this stream.
+    void SetOwner(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
+
+    template <class Buffers, class Token>
+    auto async_read_some(const Buffers& buffers, Token&& token) {
+        return next_.async_read_some(buffers, std::forward<Token>(token));
+    }
+
+    template <class Buffers, class Token>
+    auto async_write_some(const Buffers& buffers, Token&& token) {
+        return net::async_initiate<Token, void(beast::error_code, std::size_t)>(
+            [this](auto handler, const Buffers& data) {
+                const std::size_t size = net::buffer_size(data);
+                using Handler = decltype(handler);
+                auto parked =
+                    std::make_unique<ParkedOf<Handler, executor_type>>(std::move(handler), get_executor(), size);
+                if (failed_) return parked->Run(failed_);
+                const std::size_t start = pending_.size();
+                pending_.resize(start + size);
+                net::buffer_copy(net::buffer(pending_.data() + start, size), data);
+                Flush();
+                if (flushing_ && pending_.size() > HoldBytes) {
+                    parkedWrite_ = std::move(parked);
+                } else {
+                    parked->Run({});
+                }
+            },
+            token, buffers);
+    }
+
+    // Runs `then` once everything written so far is sent (or the sending failed).
+    template <class Then>
+    void AfterSent(Then then) {
+        auto parked = std::make_unique<ParkedOf<Then, executor_type>>(std::move(then), get_executor(), 0);
+        if (!flushing_ && pending_.empty()) return parked->Run(failed_);
+        parkedDrain_ = std::move(parked);
+    }
+
+private:
+    void Flush() {
+        if (flushing_ || pending_.empty() || failed_) return;
+        std::shared_ptr<void> owner = owner_.lock();
+        if (!owner) return;
+        flushing_ = true;
+        inflight_.swap(pending_);
+        pending_.clear();
+        net::async_write(next_, net::buffer(inflight_), [this, owner](beast::error_code ec, std::size_t) {
+            flushing_ = false;
+            inflight_.clear();
+            if (ec) {
+                failed_ = ec;
+                pending_.clear();
+            }
+            Flush();
+            // A parked write is in this send now (or failed with it).
+            if (parkedWrite_) std::exchange(parkedWrite_, nullptr)->Run(failed_);
+            if (!flushing_ && parkedDrain_) std::exchange(parkedDrain_, nullptr)->Run(failed_);
+        });
+    }
+
+    Next next_;
+    std::weak_ptr<void> owner_;
+    std::string pending_;
+    std::string inflight_;
+    bool flushing_ = false;
+    beast::error_code failed_;
+    std::unique_ptr<Parked> parkedWrite_;
+    std::unique_ptr<Parked> parkedDrain_;
+};
+
+// The WebSocket close's last step: what is gathered goes first, then the layer below tears down.
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, GatheringStream<Next>& stream, Handler&& handler) {
+    stream.AfterSent([role, &stream, handler = std::forward<Handler>(handler)](beast::error_code, std::size_t) mutable {
+        using websocket::async_teardown;
+        async_teardown(role, stream.next_layer(), std::move(handler));
+    });
+}
+
+template <class Next>
+void teardown(beast::role_type role, GatheringStream<Next>& stream, beast::error_code& ec) {
+    using websocket::teardown;
+    teardown(role, stream.next_layer(), ec);
+}
+
 const TimeSpan LogInterval = TimeSpan::FromSeconds(10);
 // After a failed accept the next waits, doubling from the first to the longest, until one succeeds.
 const TimeSpan FirstAcceptBackoff = TimeSpan::FromMilliseconds(100);
@@ -169,6 +300,12 @@ struct RoomsServer::Impl {
 
 namespace {
 
+using PlainStream = GatheringStream<beast::tcp_stream>;
+using TlsStream = beast::ssl_stream<GatheringStream<beast::tcp_stream>>;
+
+PlainStream& GatheringOf(PlainStream& stream) { return stream; }
+PlainStream& GatheringOf(TlsStream& stream) { return stream.next_layer(); }
+
 // One WebSocket peer. Everything it does runs on its strand: reading one frame at a time and handling it
 // before the next is read, writing its queue in order through one writer, and the clock checks.
 template <class Stream>
@@ -192,6 +329,7 @@ public:
     }
 
     void Start() {
+        GatheringOf(ws_.next_layer()).SetOwner(this->weak_from_this());
         net::dispatch(ws_.get_executor(), [self = this->shared_from_this()] {
             self->Handshake();
             self->ArmTimer();
@@ -688,12 +826,12 @@ private:
 };
 
 template <>
-void Connection<beast::tcp_stream>::Handshake() {
+void Connection<PlainStream>::Handshake() {
     AcceptWebSocket();
 }
 
 template <>
-void Connection<beast::ssl_stream<beast::tcp_stream>>::Handshake() {
+void Connection<TlsStream>::Handshake() {
     ws_.next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return self->HardClose("no TLS handshake");
         self->AcceptWebSocket();
@@ -771,13 +909,13 @@ void RoomsServer::Impl::OnAccepted(tcp::socket socket) {
         return;
     }
     if (tls) {
-        auto made = std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
-            *this, id, address, beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls));
+        auto made = std::make_shared<Connection<TlsStream>>(
+            *this, id, address, TlsStream(PlainStream(beast::tcp_stream(std::move(socket))), *tls));
         Register(id, made, address);
         made->Start();
     } else {
-        auto made =
-            std::make_shared<Connection<beast::tcp_stream>>(*this, id, address, beast::tcp_stream(std::move(socket)));
+        auto made = std::make_shared<Connection<PlainStream>>(*this, id, address,
+                                                              PlainStream(beast::tcp_stream(std::move(socket))));
         Register(id, made, address);
         made->Start();
     }
