@@ -429,6 +429,10 @@ Result RunOnce(const std::string& candidate, const Config& config) {
     auto work = net::make_work_guard(io);
     const int clients = config.rooms * 4;
     std::vector<std::shared_ptr<LoadClient>> all(static_cast<std::size_t>(clients));
+    // Each client reads from the moment it is in its room: one that sat silent through a long setup would
+    // miss the server's pings and be dropped as idle.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < config.clientThreads; ++i) threads.emplace_back([&io] { io.run(); });
     {
         std::vector<std::thread> setup;
         std::atomic<bool> failed{false};
@@ -440,6 +444,7 @@ Result RunOnce(const std::string& candidate, const Config& config) {
                             const int index = room * 4 + seat;
                             auto client = std::make_shared<LoadClient>(io, recorder, bare);
                             client->Setup(child.port, SourceAddress(index), index, "room-" + std::to_string(room));
+                            client->StartReading();
                             all[static_cast<std::size_t>(index)] = std::move(client);
                         }
                     }
@@ -450,16 +455,17 @@ Result RunOnce(const std::string& candidate, const Config& config) {
         }
         for (std::thread& thread : setup) thread.join();
         if (failed) {
+            for (const auto& client : all) {
+                if (client) client->Close();
+            }
+            work.reset();
+            for (std::thread& thread : threads) thread.join();
             close(child.stopFd);
             kill(child.pid, SIGKILL);
             waitpid(child.pid, nullptr, 0);
             throw std::runtime_error("the clients could not all sign in");
         }
     }
-    std::vector<std::thread> threads;
-    for (int i = 0; i < config.clientThreads; ++i) threads.emplace_back([&io] { io.run(); });
-    for (const auto& client : all) client->StartReading();
-
     Result result;
     const auto start = Clock::now();
     const auto measureFrom =
