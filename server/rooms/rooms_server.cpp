@@ -1,5 +1,6 @@
-// The rooms server: the listener, one connection object per WebSocket peer on its own strand, the
-// registry that the service's queue hook wakes connections through, and the clock checks.
+// The rooms server: the listener, one connection object per WebSocket peer on its own strand with its own
+// timer for the clock checks, and the registry of connections for the caps and the shutdown. The service
+// wakes a signed-in connection through the waker it holds for the peer, with no lookup here.
 #include "server/rooms/rooms_server.h"
 
 #include <algorithm>
@@ -80,6 +81,137 @@ private:
     std::size_t held_ = 0;
 };
 
+// A completion kept for later, of any handler type.
+class Parked {
+public:
+    virtual ~Parked() = default;
+    virtual void Run(beast::error_code ec) = 0;
+};
+
+template <class Handler, class Executor>
+class ParkedOf final : public Parked {
+public:
+    ParkedOf(Handler handler, Executor executor, std::size_t size)
+        : handler_(std::move(handler)), executor_(std::move(executor)), size_(size) {}
+    // Posted, never run inside the call that parked it.
+    void Run(beast::error_code ec) override {
+        const auto executor = net::get_associated_executor(handler_, executor_);
+        net::post(executor, beast::bind_front_handler(std::move(handler_), ec, size_));
+    }
+
+private:
+    Handler handler_;
+    Executor executor_;
+    std::size_t size_;
+};
+
+// Under the WebSocket stream: each write is copied into a buffer and answered at once, and one send at a
+// time takes whatever has gathered meanwhile. So the frames queued while a send is under way go out in one
+// write, in the order they were written, the stream's own control frames (pong, close) among them. Past
+// HoldBytes a write is answered only once the send under way has taken it, so a peer that stops reading
+// still fills the connection's own queue and meets its bounds. All of it runs on the connection's strand.
+template <class Next>
+class GatheringStream {
+public:
+    using executor_type = typename Next::executor_type;
+    using next_layer_type = Next;
+    // For the TLS layer above, which reaches the socket through these.
+    using lowest_layer_type = typename Next::socket_type;
+    static constexpr std::size_t HoldBytes = 64 * 1024;
+
+    explicit GatheringStream(Next next) : next_(std::move(next)) {}
+
+    executor_type get_executor() noexcept { return next_.get_executor(); }
+    Next& next_layer() { return next_; }
+    const Next& next_layer() const { return next_; }
+    lowest_layer_type& lowest_layer() { return next_.socket(); }
+    const lowest_layer_type& lowest_layer() const { return next_.socket(); }
+
+    // A send under way holds the owner, and with it this stream.
+    void SetOwner(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
+
+    template <class Buffers, class Token>
+    auto async_read_some(const Buffers& buffers, Token&& token) {
+        return next_.async_read_some(buffers, std::forward<Token>(token));
+    }
+
+    template <class Buffers, class Token>
+    auto async_write_some(const Buffers& buffers, Token&& token) {
+        return net::async_initiate<Token, void(beast::error_code, std::size_t)>(
+            [this](auto handler, const Buffers& data) {
+                const std::size_t size = net::buffer_size(data);
+                using Handler = decltype(handler);
+                auto parked =
+                    std::make_unique<ParkedOf<Handler, executor_type>>(std::move(handler), get_executor(), size);
+                if (failed_) return parked->Run(failed_);
+                const std::size_t start = pending_.size();
+                pending_.resize(start + size);
+                net::buffer_copy(net::buffer(pending_.data() + start, size), data);
+                Flush();
+                if (flushing_ && pending_.size() > HoldBytes) {
+                    parkedWrite_ = std::move(parked);
+                } else {
+                    parked->Run({});
+                }
+            },
+            token, buffers);
+    }
+
+    // Runs `then` once everything written so far is sent (or the sending failed).
+    template <class Then>
+    void AfterSent(Then then) {
+        auto parked = std::make_unique<ParkedOf<Then, executor_type>>(std::move(then), get_executor(), 0);
+        if (!flushing_ && pending_.empty()) return parked->Run(failed_);
+        parkedDrain_ = std::move(parked);
+    }
+
+private:
+    void Flush() {
+        if (flushing_ || pending_.empty() || failed_) return;
+        std::shared_ptr<void> owner = owner_.lock();
+        if (!owner) return;
+        flushing_ = true;
+        inflight_.swap(pending_);
+        pending_.clear();
+        net::async_write(next_, net::buffer(inflight_), [this, owner](beast::error_code ec, std::size_t) {
+            flushing_ = false;
+            inflight_.clear();
+            if (ec) {
+                failed_ = ec;
+                pending_.clear();
+            }
+            Flush();
+            // A parked write is in this send now (or failed with it).
+            if (parkedWrite_) std::exchange(parkedWrite_, nullptr)->Run(failed_);
+            if (!flushing_ && parkedDrain_) std::exchange(parkedDrain_, nullptr)->Run(failed_);
+        });
+    }
+
+    Next next_;
+    std::weak_ptr<void> owner_;
+    std::string pending_;
+    std::string inflight_;
+    bool flushing_ = false;
+    beast::error_code failed_;
+    std::unique_ptr<Parked> parkedWrite_;
+    std::unique_ptr<Parked> parkedDrain_;
+};
+
+// The WebSocket close's last step: what is gathered goes first, then the layer below tears down.
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, GatheringStream<Next>& stream, Handler&& handler) {
+    stream.AfterSent([role, &stream, handler = std::forward<Handler>(handler)](beast::error_code, std::size_t) mutable {
+        using websocket::async_teardown;
+        async_teardown(role, stream.next_layer(), std::move(handler));
+    });
+}
+
+template <class Next>
+void teardown(beast::role_type role, GatheringStream<Next>& stream, beast::error_code& ec) {
+    using websocket::teardown;
+    teardown(role, stream.next_layer(), ec);
+}
+
 const TimeSpan LogInterval = TimeSpan::FromSeconds(10);
 // After a failed accept the next waits, doubling from the first to the longest, until one succeeds.
 const TimeSpan FirstAcceptBackoff = TimeSpan::FromMilliseconds(100);
@@ -105,6 +237,7 @@ struct RoomsServer::Impl {
     void OnAcceptFailed(beast::error_code ec, DateTime at);
     // On the acceptor's strand: accepts again once a failed accept's wait is over.
     void CheckAccept();
+    // Real time: retries a failed accept once its wait is over.
     void ScheduleTick();
     // Counts a new connection from the address, or refuses it (false) when it is over the caps.
     bool Take(const std::string& address);
@@ -113,9 +246,6 @@ struct RoomsServer::Impl {
     bool Place(uint64_t id);
     bool SignedInFull() const;
     void Unregister(uint64_t id);
-    void BindPeer(RoomsService::PeerId peer, const std::shared_ptr<ConnectionBase>& connection);
-    void UnbindPeer(RoomsService::PeerId peer);
-    void WakePeer(RoomsService::PeerId peer);
     void NoteFrame(std::size_t size) {
         std::size_t seen = largestFrame.load();
         while (size > seen && !largestFrame.compare_exchange_weak(seen, size)) {
@@ -128,6 +258,8 @@ struct RoomsServer::Impl {
     const platform::IClock& clock;
     const platform::RoomsLimits limits;
     std::optional<ssl::context> tls;
+    // Cleared as the server stops: a late wake then posts nothing (the service may outlive the server).
+    std::atomic<bool> waking{true};
 
     net::io_context io;
     net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(io);
@@ -149,7 +281,6 @@ struct RoomsServer::Impl {
     std::condition_variable allGone;
     uint64_t nextConnection = 1;
     std::map<uint64_t, Entry> connections;
-    std::map<RoomsService::PeerId, std::weak_ptr<ConnectionBase>> byPeer;
     std::map<std::string, AddressCount> perAddress;
     std::size_t pending = 0;
     std::size_t placed = 0;
@@ -169,6 +300,12 @@ struct RoomsServer::Impl {
 
 namespace {
 
+using PlainStream = GatheringStream<beast::tcp_stream>;
+using TlsStream = beast::ssl_stream<GatheringStream<beast::tcp_stream>>;
+
+PlainStream& GatheringOf(PlainStream& stream) { return stream; }
+PlainStream& GatheringOf(TlsStream& stream) { return stream.next_layer(); }
+
 // One WebSocket peer. Everything it does runs on its strand: reading one frame at a time and handling it
 // before the next is read, writing its queue in order through one writer, and the clock checks.
 template <class Stream>
@@ -180,6 +317,7 @@ public:
           id_(id),
           address_(std::move(address)),
           ws_(std::move(stream)),
+          timer_(ws_.get_executor()),
           acceptedAt_(server.clock.UtcNow()),
           lastHeard_(acceptedAt_),
           tokens_(server.limits.RequestBurst),
@@ -191,7 +329,11 @@ public:
     }
 
     void Start() {
-        net::dispatch(ws_.get_executor(), [self = this->shared_from_this()] { self->Handshake(); });
+        GatheringOf(ws_.next_layer()).SetOwner(this->weak_from_this());
+        net::dispatch(ws_.get_executor(), [self = this->shared_from_this()] {
+            self->Handshake();
+            self->ArmTimer();
+        });
     }
 
     void Wake() override {
@@ -229,7 +371,6 @@ private:
         }
         if (peer_) {
             service_->Release(*peer_);
-            server_.UnbindPeer(*peer_);
             peer_.reset();
         }
         stage_ = Stage::Closing;
@@ -428,7 +569,11 @@ private:
             return AdmitRefused(RoomsDisconnectCause::MaxCcuReached);
         }
         peer_ = service_->Admit(request, verdict);
-        server_.BindPeer(*peer_, this->shared_from_this());
+        // Runs on whichever thread made the request that filled the queue.
+        service_->SetWaker(*peer_, [&server = server_, weak = this->weak_from_this()] {
+            if (!server.waking.load(std::memory_order_relaxed)) return;
+            if (const auto self = weak.lock()) self->Wake();
+        });
         stage_ = Stage::SignedIn;
         lastHeard_ = server_.clock.UtcNow();
         Drain();
@@ -440,15 +585,16 @@ private:
         if (!peer_ || stage_ == Stage::Done) return;
         for (const RoomsMessage& message : service_->TakeMessages(*peer_)) {
             if (closeAfterWrites_) break;
-            for (std::string& frame : RoomsWireCodec::EncodeMessageFrames(message, server_.limits.MaxMessageBytes)) {
-                if (frame.size() > server_.limits.MaxMessageBytes) {
+            for (const auto& frame : FramesOf(message)) {
+                if (frame->size() > server_.limits.MaxMessageBytes) {
                     // The bounds above keep every real message within a frame; one that still is not is
                     // dropped with the peer rather than sent over the limit.
-                    Log::Error(Format("[RoomsServer] Peer {0}: a message of {1} bytes is over the limit; dropped the peer",
-                                      *peer_, frame.size()));
+                    Log::Error(
+                        Format("[RoomsServer] Peer {0}: a message of {1} bytes is over the limit; dropped the peer",
+                               *peer_, frame->size()));
                     return HardClose("a message over the limit");
                 }
-                Enqueue(std::move(frame));
+                Enqueue(frame);
             }
             if (std::holds_alternative<RoomsMessage::Disconnected>(message.Content)) {
                 closeAfterWrites_ = true;
@@ -458,14 +604,29 @@ private:
         Write();
     }
 
-    void Enqueue(std::string frame) {
+    // The message's frames: made once for all the copies of a shared message.
+    std::vector<std::shared_ptr<const std::string>> FramesOf(const RoomsMessage& message) const {
+        const auto encode = [&] {
+            std::vector<std::shared_ptr<const std::string>> frames;
+            for (std::string& frame : RoomsWireCodec::EncodeMessageFrames(message, server_.limits.MaxMessageBytes))
+                frames.push_back(std::make_shared<const std::string>(std::move(frame)));
+            return frames;
+        };
+        if (!message.Shared) return encode();
+        std::call_once(message.Shared->Once, [&] { message.Shared->Frames = encode(); });
+        return message.Shared->Frames;
+    }
+
+    void Enqueue(std::string frame) { Enqueue(std::make_shared<const std::string>(std::move(frame))); }
+
+    void Enqueue(std::shared_ptr<const std::string> frame) {
         if (stage_ == Stage::Done) return;
         if (outbound_.size() >= server_.limits.MaxOutboundFrames ||
-            outboundBytes_ + frame.size() > server_.limits.MaxOutboundBytes) {
+            outboundBytes_ + frame->size() > server_.limits.MaxOutboundBytes) {
             Log::Warning(Format("[RoomsServer] {0}: stopped reading; dropped", Who()));
             return HardClose("the outbound queue is full");
         }
-        outboundBytes_ += frame.size();
+        outboundBytes_ += frame->size();
         outbound_.push_back(std::move(frame));
         Write();
     }
@@ -474,7 +635,7 @@ private:
     void DropQueued() {
         const std::size_t keep = writing_ && !outbound_.empty() ? 1 : 0;
         outbound_.erase(outbound_.begin() + static_cast<std::ptrdiff_t>(keep), outbound_.end());
-        outboundBytes_ = keep ? outbound_.front().size() : 0;
+        outboundBytes_ = keep ? outbound_.front()->size() : 0;
     }
 
     void Write() {
@@ -484,19 +645,20 @@ private:
             return;
         }
         writing_ = true;
-        server_.NoteFrame(outbound_.front().size());
-        ws_.async_write(net::buffer(outbound_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writing_ = false;
-            if (self->stage_ == Stage::Done) {
-                self->outbound_.clear();
-                self->outboundBytes_ = 0;
-                return;
-            }
-            if (ec) return self->Finish();
-            self->outboundBytes_ -= self->outbound_.front().size();
-            self->outbound_.pop_front();
-            self->Write();
-        });
+        server_.NoteFrame(outbound_.front()->size());
+        ws_.async_write(net::buffer(*outbound_.front()),
+                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->writing_ = false;
+                            if (self->stage_ == Stage::Done) {
+                                self->outbound_.clear();
+                                self->outboundBytes_ = 0;
+                                return;
+                            }
+                            if (ec) return self->Finish();
+                            self->outboundBytes_ -= self->outbound_.front()->size();
+                            self->outbound_.pop_front();
+                            self->Write();
+                        });
     }
 
     void CloseWith(websocket::close_code code, const std::string& reason) {
@@ -504,7 +666,6 @@ private:
         // The peer leaves its room at once; what it was owed is dropped with it.
         if (peer_) {
             service_->Release(*peer_);
-            server_.UnbindPeer(*peer_);
             peer_.reset();
         }
         stage_ = Stage::Closing;
@@ -522,7 +683,48 @@ private:
         ws_.async_close(websocket::close_reason(code), [self = this->shared_from_this()](beast::error_code) { self->Finish(); });
     }
 
+    // When the current stage's next limit falls due on the clock, or none.
+    std::optional<DateTime> NextDeadline() const {
+        const platform::RoomsLimits& limits = server_.limits;
+        switch (stage_) {
+            case Stage::Handshaking:
+                // Once overdue, one more check cuts off a handshake that never ends.
+                return acceptedAt_ + limits.HandshakeLimit +
+                       (handshakeOverdue_ ? server_.options.TickInterval : TimeSpan());
+            case Stage::AwaitingHello: return acceptedAt_ + limits.HelloLimit;
+            case Stage::Verifying: return verifyStarted_ + limits.VerifyLimit;
+            case Stage::SignedIn:
+                return lastHeard_ + (pingOutstanding_ ? limits.IdleLimit : TimeSpan(limits.IdleLimit.Ticks() / 2));
+            case Stage::Closing: return (closeSent_ ? closingSince_ : lastHeard_) + limits.IdleLimit;
+            case Stage::Done: return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // Sets the connection's own timer to its next deadline, in real time. A deadline that moves later
+    // (the peer was heard from) leaves the timer as it is: it checks then and sets itself again. So no
+    // step of the server ever goes over every connection.
+    void ArmTimer() {
+        const std::optional<DateTime> deadline = NextDeadline();
+        if (!deadline || (timerArmed_ && timerDeadline_ <= *deadline)) return;
+        const TimeSpan wait = std::max(TimeSpan::FromMilliseconds(1), *deadline - server_.clock.UtcNow());
+        timerArmed_ = true;
+        timerDeadline_ = *deadline;
+        timer_.expires_after(wait.ToChrono());
+        timer_.async_wait([self = this->shared_from_this(), deadline = *deadline](beast::error_code ec) {
+            // A timer set again meanwhile has its own wait under way.
+            if (ec || !self->timerArmed_ || self->timerDeadline_ != deadline) return;
+            self->timerArmed_ = false;
+            self->CheckTimersHere();
+        });
+    }
+
     void CheckTimersHere() {
+        CheckLimits();
+        ArmTimer();
+    }
+
+    void CheckLimits() {
         if (stage_ == Stage::Done) return;
         const DateTime now = server_.clock.UtcNow();
         const platform::RoomsLimits& limits = server_.limits;
@@ -578,11 +780,13 @@ private:
         if (peer_) {
             // Switch, then leaving: the core does both, and forgets the peer with what it still held.
             service_->Release(*peer_);
-            server_.UnbindPeer(*peer_);
             peer_.reset();
         }
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
+        // The timer's wait holds the connection.
+        timerArmed_ = false;
+        timer_.cancel();
         // A write under way still reads its frame until its handler runs.
         DropQueued();
         server_.Unregister(id_);
@@ -597,6 +801,9 @@ private:
     const uint64_t id_;
     const std::string address_;
     websocket::stream<Stream> ws_;
+    net::steady_timer timer_;
+    bool timerArmed_ = false;
+    DateTime timerDeadline_;
     beast::flat_buffer buffer_;
     Stage stage_ = Stage::Handshaking;
     std::optional<RoomsService::PeerId> peer_;
@@ -610,7 +817,7 @@ private:
     bool handshakeOverdue_ = false;
     double tokens_;
     DateTime lastRefill_;
-    std::deque<std::string> outbound_;
+    std::deque<std::shared_ptr<const std::string>> outbound_;
     std::size_t outboundBytes_ = 0;
     bool writing_ = false;
     bool closeAfterWrites_ = false;
@@ -619,12 +826,12 @@ private:
 };
 
 template <>
-void Connection<beast::tcp_stream>::Handshake() {
+void Connection<PlainStream>::Handshake() {
     AcceptWebSocket();
 }
 
 template <>
-void Connection<beast::ssl_stream<beast::tcp_stream>>::Handshake() {
+void Connection<TlsStream>::Handshake() {
     ws_.next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return self->HardClose("no TLS handshake");
         self->AcceptWebSocket();
@@ -702,13 +909,13 @@ void RoomsServer::Impl::OnAccepted(tcp::socket socket) {
         return;
     }
     if (tls) {
-        auto made = std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
-            *this, id, address, beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls));
+        auto made = std::make_shared<Connection<TlsStream>>(
+            *this, id, address, TlsStream(PlainStream(beast::tcp_stream(std::move(socket))), *tls));
         Register(id, made, address);
         made->Start();
     } else {
-        auto made =
-            std::make_shared<Connection<beast::tcp_stream>>(*this, id, address, beast::tcp_stream(std::move(socket)));
+        auto made = std::make_shared<Connection<PlainStream>>(*this, id, address,
+                                                              PlainStream(beast::tcp_stream(std::move(socket))));
         Register(id, made, address);
         made->Start();
     }
@@ -750,15 +957,10 @@ void RoomsServer::Impl::ScheduleTick() {
     tick.expires_after(options.TickInterval.ToChrono());
     tick.async_wait([this](beast::error_code ec) {
         if (ec) return;
-        std::vector<std::shared_ptr<ConnectionBase>> all;
         {
             std::lock_guard lock(mutex);
             if (stopping) return;
-            for (const auto& [id, entry] : connections) {
-                if (auto connection = entry.connection.lock()) all.push_back(std::move(connection));
-            }
         }
-        for (const auto& connection : all) connection->CheckTimers();
         net::post(acceptor.get_executor(), [this] { CheckAccept(); });
         ScheduleTick();
     });
@@ -783,27 +985,6 @@ void RoomsServer::Impl::Unregister(uint64_t id) {
     if (count != perAddress.end() && --count->second.all == 0) perAddress.erase(count);
     connections.erase(found);
     if (connections.empty()) allGone.notify_all();
-}
-
-void RoomsServer::Impl::BindPeer(RoomsService::PeerId peer, const std::shared_ptr<ConnectionBase>& connection) {
-    std::lock_guard lock(mutex);
-    byPeer[peer] = connection;
-}
-
-void RoomsServer::Impl::UnbindPeer(RoomsService::PeerId peer) {
-    std::lock_guard lock(mutex);
-    byPeer.erase(peer);
-}
-
-void RoomsServer::Impl::WakePeer(RoomsService::PeerId peer) {
-    std::shared_ptr<ConnectionBase> connection;
-    {
-        std::lock_guard lock(mutex);
-        const auto found = byPeer.find(peer);
-        if (found == byPeer.end()) return;
-        connection = found->second.lock();
-    }
-    if (connection) connection->Wake();
 }
 
 RoomsServer::RoomsServer(RoomsServerOptions options, platform::RoomsServiceSettings settings,
@@ -842,7 +1023,6 @@ RoomsServer::RoomsServer(RoomsServerOptions options, std::shared_ptr<RoomsServic
                                             impl.options.Port, ec.message()));
     port_ = impl.acceptor.local_endpoint().port();
 
-    service_->SetQueueHook([&impl](RoomsService::PeerId peer) { impl.WakePeer(peer); });
     net::dispatch(impl.acceptor.get_executor(), [&impl] { impl.Accept(); });
     impl.ScheduleTick();
     for (int i = 0; i < std::max(1, impl.options.Threads); ++i) impl.threads.emplace_back([&impl] { impl.io.run(); });
@@ -863,7 +1043,7 @@ void RoomsServer::Stop() {
             if (auto connection = entry.connection.lock()) all.push_back(std::move(connection));
         }
     }
-    service_->SetQueueHook(nullptr);
+    impl.waking = false;
     net::post(impl.acceptor.get_executor(), [&impl] {
         beast::error_code ignored;
         impl.acceptor.close(ignored);

@@ -2,7 +2,8 @@
 // files are given), signs each connection in with its "hello" through the verifier (run on a pool of its
 // own, bounded in time), then hands every request to the RoomsService core one at a time in arrival
 // order, and writes each peer's queue back in order through one writer per connection. Every time limit
-// reads the injected clock: a real-time tick checks them, and a test steps the clock and calls CheckTimers.
+// reads the injected clock: each connection's own timer checks its limits when the next one falls due, and
+// a test steps the clock and calls CheckTimers.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,8 @@ struct RoomsServerOptions {
     // Network threads, and threads that run the verifier.
     int Threads = 2;
     int VerifierThreads = 2;
-    // How often real time checks the limits against the clock.
+    // How often real time retries a failed accept, and how long after an overdue handshake its
+    // connection is cut off.
     platform::TimeSpan TickInterval = platform::TimeSpan::FromMilliseconds(500);
     // How long Stop waits, in real time, for the peers to answer the close (1001, going away) before it
     // cuts the rest off.

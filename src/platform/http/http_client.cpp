@@ -78,6 +78,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request) const {
     client.set_read_timeout(readSeconds, readMicros);
     client.set_write_timeout(readSeconds, readMicros);
     client.set_keep_alive(false);
+    // A request written in more than one send (headers, then the body) must not wait for the server's
+    // delayed acknowledgement between them.
+    client.set_tcp_nodelay(true);
     client.set_follow_location(false);
 
     httplib::Headers headers;

@@ -3,6 +3,8 @@
 // client (or a transport acting for it) collects them; nothing else reaches a client.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,6 +17,14 @@
 #include "platform/rooms/rooms_disconnect_cause.h"
 
 namespace kelvo::platform {
+
+// The copies of one message that the service queues to several clients (an event, a room's change, a
+// lobby update) share one of these, so that a transport turns the message into bytes once for them all:
+// whichever copy goes first fills Frames under Once, and the others send the same bytes.
+struct RoomsSharedFrames {
+    std::once_flag Once;
+    std::vector<std::shared_ptr<const std::string>> Frames;
+};
 
 struct RoomsMessage {
     // Signed in; UserId is the account id the service accepted, PlayerProperties the player's own
@@ -100,6 +110,8 @@ struct RoomsMessage {
                               RoomFlagsChanged, PlayerChanged, EventReceived, RequestRefused>;
 
     Body Content;
+    // Set on each copy of a message queued to several clients; none for a message to one.
+    std::shared_ptr<RoomsSharedFrames> Shared = {};
 
     // How a property write lands in a table, on the service and in every client's copy alike: a none
     // value removes the key, any other value is stored.

@@ -27,12 +27,17 @@ class RoomsService::Scope {
 public:
     explicit Scope(RoomsService& service) : service_(service), lock_(service.mutex_) {}
     ~Scope() {
-        std::vector<PeerId> filled = std::move(service_.filled_);
+        std::vector<Filled> filled = std::move(service_.filled_);
         service_.filled_.clear();
         const QueueHook hook = filled.empty() ? QueueHook() : service_.hook_;
         lock_.unlock();
-        if (!hook) return;
-        for (PeerId peer : filled) hook(peer);
+        for (const Filled& entry : filled) {
+            if (entry.Wake) {
+                (*entry.Wake)();
+            } else if (hook) {
+                hook(entry.Peer);
+            }
+        }
     }
 
 private:
@@ -43,6 +48,12 @@ private:
 void RoomsService::SetQueueHook(QueueHook hook) {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
+}
+
+void RoomsService::SetWaker(PeerId id, Waker waker) {
+    std::lock_guard lock(mutex_);
+    const auto found = peers_.find(id);
+    if (found != peers_.end()) found->second.Wake = waker ? std::make_shared<const Waker>(std::move(waker)) : nullptr;
 }
 
 std::optional<RoomsDisconnectCause> RoomsService::PreCheck(const RoomsConnectRequest& request) const {
@@ -281,6 +292,7 @@ bool RoomsService::RaiseEvent(PeerId id, uint8_t code, const RoomValue& payload,
     if (!peer || !peer->CurrentRoom) return false;
     const Room& room = *peer->CurrentRoom;
     const RoomsMessage::EventReceived message{RoomEvent{code, payload, peer->Actor}};
+    const auto shared = std::make_shared<RoomsSharedFrames>();
     for (const Member& member : room.Members) {
         bool receives = false;
         if (!options.TargetActors.empty()) {
@@ -293,7 +305,7 @@ bool RoomsService::RaiseEvent(PeerId id, uint8_t code, const RoomValue& payload,
                 case ReceiverGroup::MasterClient: receives = member.Actor == room.MasterActor; break;
             }
         }
-        if (receives) Send(member.Peer, message);
+        if (receives) Send(member.Peer, message, shared);
     }
     return true;
 }
@@ -380,14 +392,16 @@ RoomsService::Room* RoomsService::FindRoom(const std::string& name) {
     return found != rooms_.end() ? found->get() : nullptr;
 }
 
-void RoomsService::Send(PeerId id, RoomsMessage::Body body) {
+void RoomsService::Send(PeerId id, RoomsMessage::Body body, std::shared_ptr<RoomsSharedFrames> shared) {
     const auto found = peers_.find(id);
-    if (found != peers_.end() && found->second.Open) Push(id, found->second, std::move(body));
+    if (found != peers_.end() && found->second.Open) Push(id, found->second, std::move(body), std::move(shared));
 }
 
-void RoomsService::Push(PeerId id, Peer& peer, RoomsMessage::Body body) {
-    peer.Queue.push_back({std::move(body)});
-    if (std::find(filled_.begin(), filled_.end(), id) == filled_.end()) filled_.push_back(id);
+void RoomsService::Push(PeerId id, Peer& peer, RoomsMessage::Body body, std::shared_ptr<RoomsSharedFrames> shared) {
+    peer.Queue.push_back({std::move(body), std::move(shared)});
+    const bool known =
+        std::any_of(filled_.begin(), filled_.end(), [id](const Filled& entry) { return entry.Peer == id; });
+    if (!known) filled_.push_back({id, peer.Wake});
 }
 
 std::optional<std::string> RoomsService::NameProblem(const std::string& name) const {
@@ -403,7 +417,8 @@ std::optional<std::string> RoomsService::NameProblem(const std::string& name) co
 }
 
 void RoomsService::SendToMembers(const Room& room, const RoomsMessage::Body& body) {
-    for (const Member& member : room.Members) Send(member.Peer, body);
+    const auto shared = std::make_shared<RoomsSharedFrames>();
+    for (const Member& member : room.Members) Send(member.Peer, body, shared);
 }
 
 RoomPlayer RoomsService::PlayerOf(const Room& room, const Member& member) const {
@@ -427,8 +442,9 @@ RoomInfo RoomsService::InfoOf(const Room& room, bool removed) const {
 
 void RoomsService::NotifyLobby(const Room& room, bool removed) {
     const RoomsMessage::RoomListUpdate update{{InfoOf(room, removed)}};
+    const auto shared = std::make_shared<RoomsSharedFrames>();
     for (auto& [id, peer] : peers_) {
-        if (peer.Open && peer.InLobby) Push(id, peer, update);
+        if (peer.Open && peer.InLobby) Push(id, peer, update, shared);
     }
 }
 

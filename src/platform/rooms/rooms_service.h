@@ -58,6 +58,11 @@ public:
     // Set once, before the first request: a network server wakes the peer's connection from it, which
     // then takes the queue on its own strand.
     void SetQueueHook(QueueHook hook);
+    // Called in place of the hook for this one peer, the same way (outside the lock, once per request
+    // that filled its queue): a server wakes the connection through it without looking the peer up.
+    // Forgotten with the peer.
+    using Waker = std::function<void()>;
+    void SetWaker(PeerId peer, Waker waker);
 
     // Always gives a new peer. Its queue starts with Connected and ConnectedToMaster, or, when the sign-in
     // is refused, with the refusal and Disconnected. Runs the verifier before taking the lock.
@@ -143,6 +148,11 @@ private:
         Room* CurrentRoom = nullptr;
         int Actor = 0;
         std::deque<RoomsMessage> Queue;
+        std::shared_ptr<const Waker> Wake;
+    };
+    struct Filled {
+        PeerId Peer = 0;
+        std::shared_ptr<const Waker> Wake;
     };
 
     // Holds the lock for one request and calls the hook for the peers it filled once released.
@@ -150,11 +160,12 @@ private:
 
     Peer* ConnectedPeer(PeerId id);
     const Peer* ConnectedPeer(PeerId id) const;
-    void Push(PeerId id, Peer& peer, RoomsMessage::Body body);
+    // `shared`: the copies of one message to several peers share it.
+    void Push(PeerId id, Peer& peer, RoomsMessage::Body body, std::shared_ptr<RoomsSharedFrames> shared = nullptr);
     // The refusal of a name (empty, too long, control characters), or none.
     std::optional<std::string> NameProblem(const std::string& name) const;
     Room* FindRoom(const std::string& name);
-    void Send(PeerId id, RoomsMessage::Body body);
+    void Send(PeerId id, RoomsMessage::Body body, std::shared_ptr<RoomsSharedFrames> shared = nullptr);
     void SendToMembers(const Room& room, const RoomsMessage::Body& body);
     RoomPlayer PlayerOf(const Room& room, const Member& member) const;
     RoomInfo InfoOf(const Room& room, bool removed) const;
@@ -171,7 +182,7 @@ private:
     mutable std::mutex mutex_;
     QueueHook hook_;
     // Peers filled by the request under way, in order of first fill.
-    std::vector<PeerId> filled_;
+    std::vector<Filled> filled_;
     PeerId nextPeer_ = 1;
     std::map<PeerId, Peer> peers_;
     std::vector<std::unique_ptr<Room>> rooms_;  // in creation order, which is the lobby's order

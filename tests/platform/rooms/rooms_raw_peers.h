@@ -40,6 +40,11 @@ public:
     bool IsOpen() const { return open_; }
 
     void SendText(const std::string& text) { Send(text, false); }
+    // A WebSocket ping, which the server's WebSocket layer answers by itself.
+    void SendPing() {
+        rawnet::beast::error_code ignored;
+        ws_.ping({}, ignored);
+    }
     void SendBinary(const std::string& data) { Send(data, true); }
 
     // The next frame, or none when the connection closed (CloseCode then tells how) or the wait ran out.
