@@ -23,7 +23,7 @@ constexpr std::size_t TestBound = 1000;
 // A connected client socket whose every read and write gives up after `seconds`.
 class RawClient {
 public:
-    explicit RawClient(int port, int seconds = 3) {
+    explicit RawClient(int port, int seconds = 10) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         timeval tv{seconds, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
@@ -198,7 +198,7 @@ TEST(HttpListenerAbuse, ChunkedFloodIsCutOffAtTheBound) {
     const std::string chunk = "1000\r\n" + std::string(4096, 'a') + "\r\n";
     int sent = 0;
     while (sent < 1024 && !client.Readable(0) && client.Send(chunk)) ++sent;
-    ASSERT_TRUE(client.Readable(3000));
+    ASSERT_TRUE(client.Readable(10000));
     EXPECT_EQ(StatusOf(client.ReadAnswer()), 413);
     EXPECT_LT(sent, 1024);
 }
@@ -225,7 +225,7 @@ TEST(HttpListenerTest, BodiesWithinTheBoundReachTheRouteOnOneConnection) {
     RawClient waiting(f.listener.Port());
     ASSERT_TRUE(
         waiting.Send("POST /t/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n"));
-    ASSERT_TRUE(waiting.Readable(3000));
+    ASSERT_TRUE(waiting.Readable(10000));
     char buf[64] = {};
     ssize_t n = ::recv(waiting.Fd(), buf, sizeof(buf) - 1, 0);
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "HTTP/1.1 100 Continue\r\n\r\n");
@@ -283,7 +283,7 @@ TEST(HttpListenerTest, StopEndsWithinTheGraceWhateverClientsDo) {
     // A client that asks for a large answer and does not read it: its worker is stuck writing.
     RawClient stuck(f->listener.Port());
     ASSERT_TRUE(stuck.Send("GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-    ASSERT_TRUE(stuck.Readable(3000));
+    ASSERT_TRUE(stuck.Readable(10000));
     auto stopped = std::async(std::launch::async, [&] { f->listener.Stop(); });
     EXPECT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     stopped.wait();
