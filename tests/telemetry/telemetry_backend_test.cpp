@@ -173,7 +173,11 @@ TEST_F(TelemetryBackendTest, EightThreadsLoggingReachTheBackendInOrderUnderEachA
     for (int t = 0; t < Threads; ++t) EXPECT_EQ(next[t], PerThread) << t;
     EXPECT_TRUE(sawBad);
     EXPECT_EQ(accounts.size(), 2u);
-    EXPECT_EQ(GameLogExporter::LastSentIndex(), static_cast<int64_t>(stored.size()));
+    // Every line counted as sent is stored, the ones sent again after a time limit more than once.
+    std::set<std::string> distinct;
+    for (const auto& row : stored) distinct.insert(row.Account + "\n" + row.Line);
+    EXPECT_LE(GameLogExporter::LastSentIndex(), static_cast<int64_t>(stored.size()));
+    EXPECT_GE(GameLogExporter::LastSentIndex(), static_cast<int64_t>(distinct.size()));
     for (const auto& row : stored) EXPECT_EQ(row.Line.find("[Backend] /api/app-logs 200"), std::string::npos);
 }
 
