@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/localization/locale_data.h"
+#include "presentation/localization/locale_data.h"
 #include "platform/core/log.h"
 
 using kelvo_ui::LocaleData;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/messages/message_key.h"
+#include "presentation/messages/message_key.h"
 
 namespace kelvo_game_logic {
 

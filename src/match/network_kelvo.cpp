@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/settings/preference_keys.h"
+#include "presentation/settings/preference_keys.h"
 #include "game_model/events/game_event_bus.h"
 #include "game_model/game_data.h"
 #include "match/gameplay_event_queue.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/settings/player_settings.h"
+#include "presentation/settings/player_settings.h"
 #include "game_model/game_data.h"
 #include "game_model/game_phase.h"
 #include "match/network_kelvo.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/messages/message_formatter.h"
+#include "presentation/messages/message_formatter.h"
 #include "game_model/game_data.h"
 #include "game_model/game_phase.h"
 #include "match/network_kelvo.h"

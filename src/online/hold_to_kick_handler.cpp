@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/messages/ui_text.h"
+#include "presentation/messages/ui_text.h"
 #include "game_model/game_data.h"
 #include "match/network_kelvo.h"
 #include "online/i_room_rows_lobby.h"
@@ -14,7 +14,7 @@
 #include "platform/host/game_object.h"
 #include "platform/host/scene.h"
 #include "table/pieces/hold_to_kick_handler_factory.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 namespace kelvo_ui {
 

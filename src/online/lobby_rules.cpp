@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/messages/message_formatter.h"
+#include "presentation/messages/message_formatter.h"
 #include "game_model/game_data.h"
 #include "game_model/game_lifecycle_state.h"
 #include "game_model/room_seating_logic.h"

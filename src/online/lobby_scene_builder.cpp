@@ -1,8 +1,8 @@
 // Builds the lobby's screen.
 #include "online/lobby_scene_builder.h"
 
-#include "app/messages/message_provider.h"
-#include "app/ui/screen_fit.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/ui/screen_fit.h"
 #include "online/match_making.h"
 #include "online/player_list_item.h"
 #include "online/room_list_item.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/shell/connection_status_manager.h"
-#include "app/shell/i_lobby_navigation.h"
+#include "presentation/messages/connection_status_manager.h"
+#include "online/i_lobby_navigation.h"
 #include "platform/accounts/account_service_defaults.h"
 #include "platform/host/game_object.h"
 #include "platform/host/scene.h"

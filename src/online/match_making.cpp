@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "app/auth/auth_runtime.h"
-#include "app/auth/play_fab_photon_authenticator.h"
-#include "app/messages/message_formatter.h"
-#include "app/settings/preference_keys.h"
-#include "app/shell/message_queue_service.h"
+#include "online/auth/auth_runtime.h"
+#include "online/auth/play_fab_photon_authenticator.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/settings/preference_keys.h"
+#include "presentation/messages/message_queue_service.h"
 #include "game_model/game_data.h"
 #include "match/bot_front_locator.h"
 #include "match/network_kelvo.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/message_key.h"
-#include "app/shell/connection_status_manager.h"
-#include "app/shell/i_lobby_navigation.h"
-#include "app/shell/i_navigation_match_making.h"
+#include "presentation/messages/message_key.h"
+#include "presentation/messages/connection_status_manager.h"
+#include "online/i_lobby_navigation.h"
+#include "online/i_navigation_match_making.h"
 #include "game_model/kick_reason.h"
 #include "online/i_room_rows_lobby.h"
 #include "platform/accounts/account_service_defaults.h"

@@ -3,9 +3,9 @@
 // banner texts, the pause text and the "GamePaused" flag, the probation countdown and timers.
 #include <algorithm>
 
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_formatter.h"
-#include "app/shell/message_queue_service.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/messages/message_queue_service.h"
 #include "game_model/game_data.h"
 #include "game_model/room_seating_logic.h"
 #include "match/network_kelvo.h"

@@ -4,7 +4,7 @@
 // the clean-up when the object ends or the app quits.
 #include <algorithm>
 
-#include "app/messages/message_formatter.h"
+#include "presentation/messages/message_formatter.h"
 #include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"
 #include "game_model/room_seating_logic.h"

@@ -3,10 +3,10 @@
 // start button with the announcement of merged pending players.
 #include <algorithm>
 
-#include "app/messages/message_formatter.h"
-#include "app/settings/player_settings.h"
-#include "app/settings/preference_keys.h"
-#include "app/shell/message_queue_service.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/settings/player_settings.h"
+#include "presentation/settings/preference_keys.h"
+#include "presentation/messages/message_queue_service.h"
 #include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"
 #include "game_model/room_seating_logic.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/messages/message_provider.h"
+#include "presentation/messages/message_provider.h"
 #include "game_model/game_data.h"
 #include "game_model/game_lifecycle_state.h"
 #include "game_model/room_seating_logic.h"
@@ -19,7 +19,7 @@
 #include "platform/host/game_object.h"
 #include "platform/host/scene.h"
 #include "platform/ui/rich_text.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 namespace kelvo_ui {
 

@@ -1,10 +1,10 @@
 // One row of the lobby's room list: listed rooms, persistent rooms offered by name, the new-table row.
 #include "online/room_list_item.h"
 
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_formatter.h"
-#include "app/messages/message_provider.h"
-#include "app/settings/preference_keys.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/settings/preference_keys.h"
 #include "online/i_room_rows_lobby.h"
 #include "online/lobby_rules.h"
 #include "platform/core/format.h"
@@ -14,7 +14,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/rich_text.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 namespace kelvo_ui {
 

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_formatter.h"
-#include "app/messages/message_provider.h"
-#include "app/settings/player_settings.h"
-#include "app/sounds/sound_manager.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/settings/player_settings.h"
+#include "presentation/sounds/sound_manager.h"
 #include "online/lobby_rules.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/messages/message_key.h"
-#include "app/settings/bot_strength_presets.h"
-#include "app/shell/i_default_settings_panel.h"
+#include "presentation/messages/message_key.h"
+#include "presentation/settings/bot_strength_presets.h"
+#include "online/i_default_settings_panel.h"
 #include "platform/host/component.h"
 #include "platform/host/ref.h"
 #include "platform/ui/controls.h"

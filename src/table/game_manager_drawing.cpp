@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/messages/message_provider.h"
+#include "presentation/messages/message_provider.h"
 #include "game_model/game_data.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"

@@ -4,8 +4,8 @@
 // master also shows it at once as a prediction.
 #include <algorithm>
 
-#include "app/messages/message_provider.h"
-#include "app/sounds/sound_manager.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/sounds/sound_manager.h"
 #include "game_model/game_data.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"

@@ -2,7 +2,7 @@
 // starts each command's card animation and sound, applies it to the view model, notes which parts of the
 // table it touched, and then redraws those parts once. Also the hands' collapse-and-deal sequence, the
 // card slides and the trick collection, and the steps that copy the view model onto the screen.
-#include "app/sounds/sound_manager.h"
+#include "presentation/sounds/sound_manager.h"
 #include "game_model/game_data.h"
 #include "match/network_kelvo.h"
 #include "platform/core/format.h"

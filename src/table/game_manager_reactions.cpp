@@ -1,6 +1,6 @@
 // The table controller's answers to the match controller and its reactions to match events
 // (diagnostics, the bots' information set, the round and match results, the turn timer, the controls).
-#include "app/messages/message_formatter.h"
+#include "presentation/messages/message_formatter.h"
 #include "game_model/game_data.h"
 #include "match/bot_front_locator.h"
 #include "match/network_kelvo.h"

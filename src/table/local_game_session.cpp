@@ -1,8 +1,8 @@
 // The local game's session.
 #include "table/local_game_session.h"
 
-#include "app/settings/bot_strength_presets.h"
-#include "app/settings/player_settings.h"
+#include "presentation/settings/bot_strength_presets.h"
+#include "presentation/settings/player_settings.h"
 #include "bot_front/kelvo_bot.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"

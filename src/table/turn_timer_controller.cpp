@@ -6,7 +6,7 @@
 #include <exception>
 #include <optional>
 
-#include "app/sounds/sound_manager.h"
+#include "presentation/sounds/sound_manager.h"
 #include "game_model/game_data.h"
 #include "game_model/kick_reason.h"
 #include "match/bot_front_locator.h"

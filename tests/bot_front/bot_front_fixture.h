@@ -19,7 +19,7 @@
 #include "bot/model/game_state.h"
 #include "bot/uct/mcts_rollout_simulator.h"
 #include "bot/trace/mcts_trace_helper.h"
-#include "app/settings/player_settings.h"
+#include "presentation/settings/player_settings.h"
 #include "game_model/game_data.h"
 #include "platform/host/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_provider.h"
-#include "app/settings/player_settings.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/settings/player_settings.h"
 #include "bot/trace/mcts_trace_helper.h"
 #include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"

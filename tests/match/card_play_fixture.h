@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/message_provider.h"
-#include "app/settings/player_settings.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/settings/player_settings.h"
 #include "match/match_fixture.h"
 
 namespace kelvo_game_logic::testing {

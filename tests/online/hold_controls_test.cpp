@@ -5,7 +5,7 @@
 #include "game_model/game_lifecycle_state.h"
 #include "online/online_rows_fixture.h"
 #include "table/pieces/hold_to_kick_handler_factory.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 namespace kelvo_ui::testing {
 namespace {

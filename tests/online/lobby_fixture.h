@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "app/auth/auth_runtime.h"
-#include "app/settings/player_settings.h"
-#include "app/shell/connection_status_manager.h"
+#include "online/auth/auth_runtime.h"
+#include "presentation/settings/player_settings.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "app/shell/message_queue_banner.h"
-#include "app/shell/message_queue_service.h"
+#include "presentation/messages/message_queue_service.h"
 #include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"
 #include "match/bot_front_locator.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "online/online_rows_fixture.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 namespace kelvo_ui::testing {
 namespace {

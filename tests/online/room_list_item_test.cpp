@@ -5,7 +5,7 @@
 #include "game_model/game_data.h"
 #include "online/online_rows_fixture.h"
 #include "platform/prefs/preferences.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 namespace kelvo_ui::testing {
 namespace {

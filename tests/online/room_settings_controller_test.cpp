@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/message_provider.h"
-#include "app/settings/player_settings.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/settings/player_settings.h"
 #include "online/room_settings_controller.h"
 #include "platform/core/log.h"
 #include "platform/host/engine_host.h"

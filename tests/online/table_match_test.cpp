@@ -3,7 +3,7 @@
 // the master refuses goes away after the time-out, autoplay switched on during one's own turn, a late
 // joiner's rebuild from the master's snapshot, the turn timer across the tables, and players (the master
 // too) leaving mid-deal.
-#include "app/sounds/sound_manager.h"
+#include "presentation/sounds/sound_manager.h"
 #include "platform/audio/audio_sink.h"
 #include "table_match_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/message_key.h"
+#include "presentation/messages/message_key.h"
 #include "match/i_match_making.h"
 #include "match/i_message_banner.h"
 #include "platform/core/format.h"

@@ -2,7 +2,7 @@
 // without a lobby; the online advance rules; the clean-up branches; the factory.
 #include <functional>
 
-#include "app/settings/player_settings.h"
+#include "presentation/settings/player_settings.h"
 #include "platform/core/errors.h"
 #include "platform/rooms/rooms_client_locator.h"
 #include "support/fake_rooms_client.h"

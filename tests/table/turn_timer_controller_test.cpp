@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/player_settings.h"
-#include "app/sounds/sound_manager.h"
+#include "presentation/settings/player_settings.h"
+#include "presentation/sounds/sound_manager.h"
 #include "game_model/events/game_event_bus.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/rooms/rooms_client_locator.h"

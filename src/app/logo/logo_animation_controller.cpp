@@ -10,7 +10,7 @@
 #include "platform/host/scene.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/canvas.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 namespace kelvo_ui {
 

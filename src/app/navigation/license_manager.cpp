@@ -1,7 +1,7 @@
 // The acceptance record of the legal terms.
 #include "app/navigation/license_manager.h"
 
-#include "app/settings/preference_keys.h"
+#include "presentation/settings/preference_keys.h"
 #include "platform/core/parse.h"
 #include "platform/core/time.h"
 #include "platform/prefs/preferences.h"

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "app/auth/auth_runtime.h"
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_formatter.h"
-#include "app/messages/message_provider.h"
-#include "app/settings/preference_keys.h"
-#include "app/shell/connection_status_manager.h"
-#include "app/sounds/sound_manager.h"
+#include "online/auth/auth_runtime.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/settings/preference_keys.h"
+#include "presentation/messages/connection_status_manager.h"
+#include "presentation/sounds/sound_manager.h"
 #include "platform/accounts/account_service_client_locator.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"

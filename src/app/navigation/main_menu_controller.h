@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/navigation/navigation_controller.h"
-#include "app/shell/i_default_settings_panel.h"
+#include "online/i_default_settings_panel.h"
 #include "platform/host/animation_curve.h"
 #include "platform/host/component.h"
 #include "platform/host/game_object.h"

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "app/auth/auth_state.h"
-#include "app/auth/version_check_result.h"
-#include "app/messages/message_key.h"
-#include "app/shell/connection_status_manager.h"
-#include "app/shell/i_lobby_navigation.h"
-#include "app/shell/i_navigation_match_making.h"
+#include "online/auth/auth_state.h"
+#include "online/auth/version_check_result.h"
+#include "presentation/messages/message_key.h"
+#include "presentation/messages/connection_status_manager.h"
+#include "online/i_lobby_navigation.h"
+#include "online/i_navigation_match_making.h"
 #include "app/shell/i_sign_in_error_actions.h"
 #include "app/shell/navigation_state.h"
 #include "app/shell/screen_orientation_controller.h"

@@ -2,14 +2,14 @@
 // primary action with its throttle and the failures turned into banner texts.
 #include <exception>
 
-#include "app/auth/auth_runtime.h"
-#include "app/auth/play_fab_auth_exception.h"
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_formatter.h"
-#include "app/messages/message_provider.h"
-#include "app/messages/ui_text.h"
+#include "online/auth/auth_runtime.h"
+#include "online/auth/play_fab_auth_exception.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/messages/ui_text.h"
 #include "app/navigation/navigation_controller.h"
-#include "app/settings/preference_keys.h"
+#include "presentation/settings/preference_keys.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <optional>
 
-#include "app/auth/auth_runtime.h"
+#include "online/auth/auth_runtime.h"
 #include "app/program/kelvo_services.h"
 #include "app/program/log_file.h"
-#include "app/settings/app_configuration.h"
+#include "presentation/settings/app_configuration.h"
 #include "app/shell/message_queue_banner.h"
-#include "app/sounds/sound_manager.h"
+#include "presentation/sounds/sound_manager.h"
 #include "bot_front/kelvo_bot.h"
 #include "match/bot_front_locator.h"
 #include "online/match_making.h"

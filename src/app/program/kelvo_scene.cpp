@@ -9,7 +9,7 @@
 #include "app/shell/engraving_rotator.h"
 #include "app/shell/screen_orientation_controller.h"
 #include "app/sign_in/tab_navigation.h"
-#include "app/ui/screen_fit.h"
+#include "presentation/ui/screen_fit.h"
 #include "online/match_making.h"
 #include "online/room_settings_controller.h"
 #include "platform/host/color.h"

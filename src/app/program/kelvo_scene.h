@@ -11,7 +11,7 @@
 #include "app/logo/logo_animation_controller.h"
 #include "app/navigation/main_menu_controller.h"
 #include "app/navigation/navigation_controller.h"
-#include "app/shell/connection_status_manager.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "app/sign_in/sign_in_controller.h"
 #include "online/lobby_scene_builder.h"
 #include "platform/host/game_object.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings/app_configuration.h"
+#include "presentation/settings/app_configuration.h"
 #include "platform/host/engine_host.h"
 #include "platform/http/http_client.h"
 #include "platform/rooms/i_rooms_service_client.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/shell/connection_status_manager.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "platform/host/frame_clock.h"
 #include "platform/host/rect_transform.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/messages/message_key.h"
+#include "presentation/messages/message_key.h"
 
 namespace kelvo_ui::UI::Auth {
 

@@ -1,7 +1,7 @@
 // The forwarder from the match library's banner interface to the message queue.
 #include "app/shell/message_queue_banner.h"
 
-#include "app/shell/message_queue_service.h"
+#include "presentation/messages/message_queue_service.h"
 #include "match/message_banner_locator.h"
 
 namespace kelvo_ui {

@@ -3,12 +3,12 @@
 
 #include <exception>
 
-#include "app/auth/auth_runtime.h"
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_formatter.h"
-#include "app/messages/message_provider.h"
-#include "app/messages/ui_text.h"
-#include "app/settings/preference_keys.h"
+#include "online/auth/auth_runtime.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/messages/ui_text.h"
+#include "presentation/settings/preference_keys.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"

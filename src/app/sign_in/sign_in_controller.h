@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "app/auth/auth_state.h"
-#include "app/messages/message_key.h"
-#include "app/shell/connection_status_manager.h"
+#include "online/auth/auth_state.h"
+#include "presentation/messages/message_key.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "app/shell/i_sign_in_error_actions.h"
-#include "app/ui/clickable_text_helper.h"
+#include "presentation/ui/clickable_text_helper.h"
 #include "platform/host/component.h"
 #include "platform/host/ref.h"
 #include "platform/tasks/task.h"

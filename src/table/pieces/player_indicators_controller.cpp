@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "app/messages/message_key.h"
-#include "app/messages/message_provider.h"
-#include "app/sounds/sound_manager.h"
+#include "presentation/messages/message_key.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/sounds/sound_manager.h"
 #include "game_model/game_data.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/localization/localized_label.h"
-#include "app/ui/screen_fit.h"
+#include "presentation/localization/localized_label.h"
+#include "presentation/ui/screen_fit.h"
 #include "platform/host/application_state.h"
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
@@ -25,7 +25,7 @@
 #include "platform/ui/text.h"
 #include "table/button_handler.h"
 #include "table/pieces/card_animation_controller.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 #include "table/pieces/player_area_layout_controller.h"
 #include "table/pieces/player_indicators_controller.h"
 #include "table/pieces/singing_icon_animation_controller.h"

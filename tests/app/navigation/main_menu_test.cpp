@@ -2,10 +2,10 @@
 // More panel's animation and its reversal, the legal overlay's text, and the record of accepted terms.
 #include <gtest/gtest.h>
 
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_provider.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_provider.h"
 #include "app/navigation/license_manager.h"
-#include "app/settings/preference_keys.h"
+#include "presentation/settings/preference_keys.h"
 #include "navigation_fixture.h"
 #include "platform/core/time.h"
 #include "platform/prefs/memory_preference_store.h"

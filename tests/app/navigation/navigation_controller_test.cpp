@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_provider.h"
-#include "app/ui/clickable_text_helper.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/ui/clickable_text_helper.h"
 #include "navigation_fixture.h"
 #include "platform/services/application_services.h"
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/auth/auth_runtime.h"
-#include "app/auth/i_auth_service.h"
-#include "app/auth/play_fab_auth_exception.h"
-#include "app/messages/message_formatter.h"
+#include "online/auth/auth_runtime.h"
+#include "online/auth/i_auth_service.h"
+#include "online/auth/play_fab_auth_exception.h"
+#include "presentation/messages/message_formatter.h"
 #include "app/navigation/main_menu_controller.h"
 #include "app/navigation/navigation_controller.h"
-#include "app/shell/connection_status_manager.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "platform/core/log.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/main_thread_dispatcher.h"

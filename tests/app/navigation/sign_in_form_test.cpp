@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "app/messages/message_provider.h"
-#include "app/settings/preference_keys.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/settings/preference_keys.h"
 #include "navigation_fixture.h"
 #include "platform/host/frame_clock.h"
 #include "platform/prefs/preferences.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/auth/auth_runtime.h"
-#include "app/messages/message_formatter.h"
+#include "online/auth/auth_runtime.h"
+#include "presentation/messages/message_formatter.h"
 #include "app/program/kelvo_scene.h"
 #include "app/program/kelvo_services.h"
-#include "app/settings/preference_keys.h"
+#include "presentation/settings/preference_keys.h"
 #include "app/shell/message_queue_banner.h"
 #include "platform/core/process_state.h"
 #include "platform/core/thread_pool.h"

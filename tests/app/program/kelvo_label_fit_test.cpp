@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_formatter.h"
-#include "app/messages/message_provider.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_formatter.h"
+#include "presentation/messages/message_provider.h"
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_scene.h"
 #include "app/program/kelvo_services.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/auth/auth_runtime.h"
+#include "online/auth/auth_runtime.h"
 #include "app/program/kelvo_scene.h"
 #include "app/program/kelvo_services.h"
 #include "app/shell/message_queue_banner.h"
-#include "app/ui/screen_fit.h"
+#include "presentation/ui/screen_fit.h"
 #include "online/match_making.h"
 #include "online/room_settings_controller.h"
 #include "platform/core/process_state.h"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/auth/auth_runtime.h"
+#include "online/auth/auth_runtime.h"
 #include "app/program/kelvo_scene.h"
 #include "app/program/kelvo_services.h"
-#include "app/settings/app_configuration.h"
-#include "app/shell/connection_status_manager.h"
+#include "presentation/settings/app_configuration.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "app/shell/message_queue_banner.h"
-#include "app/shell/message_queue_service.h"
+#include "presentation/messages/message_queue_service.h"
 #include "bot_front/kelvo_bot.h"
 #include "game_model/game_data.h"
 #include "match/bot_front_locator.h"

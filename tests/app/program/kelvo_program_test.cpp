@@ -12,7 +12,7 @@
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_options.h"
 #include "app/program/kelvo_services.h"
-#include "app/settings/app_configuration.h"
+#include "presentation/settings/app_configuration.h"
 #include "game_model/events/game_event_bus.h"
 #include "platform/core/process_state.h"
 #include "platform/core/time.h"

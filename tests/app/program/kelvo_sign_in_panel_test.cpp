@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/auth/auth_runtime.h"
+#include "online/auth/auth_runtime.h"
 #include "app/logo/logo_animation_controller.h"
-#include "app/messages/message_formatter.h"
+#include "presentation/messages/message_formatter.h"
 #include "app/program/kelvo_scene.h"
 #include "app/program/kelvo_services.h"
 #include "app/shell/message_queue_banner.h"

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "app/auth/auth_runtime.h"
+#include "online/auth/auth_runtime.h"
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_scene.h"
 #include "app/program/kelvo_services.h"
 #include "app/shell/message_queue_banner.h"
-#include "app/ui/screen_fit.h"
+#include "presentation/ui/screen_fit.h"
 #include "platform/core/process_state.h"
 #include "platform/core/thread_pool.h"
 #include "platform/core/time.h"

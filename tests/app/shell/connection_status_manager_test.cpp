@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/localization/localization_manager.h"
+#include "presentation/localization/localization_manager.h"
 #include "shell_fixture.h"
 
 namespace kelvo_ui::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/message_provider.h"
+#include "presentation/messages/message_provider.h"
 #include "platform/host/application_state.h"
 #include "platform/ui/rich_text.h"
 #include "shell_fixture.h"

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/shell/connection_status_manager.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "app/shell/engraving_rotator.h"
-#include "app/shell/message_queue_service.h"
+#include "presentation/messages/message_queue_service.h"
 #include "platform/core/log.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/game_object.h"

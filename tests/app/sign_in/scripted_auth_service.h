@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/auth/i_auth_service.h"
-#include "app/auth/play_fab_auth_exception.h"
+#include "online/auth/i_auth_service.h"
+#include "online/auth/play_fab_auth_exception.h"
 #include "platform/tasks/task.h"
 
 namespace kelvo_ui::testing {

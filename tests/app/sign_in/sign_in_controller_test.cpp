@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/auth/auth_runtime.h"
-#include "app/localization/localization_manager.h"
-#include "app/messages/message_provider.h"
-#include "app/shell/connection_status_manager.h"
+#include "online/auth/auth_runtime.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/messages/connection_status_manager.h"
 #include "app/sign_in/sign_in_controller.h"
 #include "platform/core/log.h"
 #include "platform/host/engine_host.h"

@@ -5,7 +5,7 @@
 
 #include "platform/core/log.h"
 #include "table/pieces/debug_log_filters.h"
-#include "table/pieces/kelvo_color_palette.h"
+#include "presentation/kelvo_color_palette.h"
 
 using kelvo::platform::LogCapture;
 using kelvo::platform::LogType;

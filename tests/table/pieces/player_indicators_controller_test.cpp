@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/message_provider.h"
-#include "app/sounds/sound_manager.h"
+#include "presentation/messages/message_provider.h"
+#include "presentation/sounds/sound_manager.h"
 #include "game_model/game_data.h"
 #include "match/i_player_indicators_controller.h"
 #include "platform/audio/audio_sink.h"

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "app/localization/localization_manager.h"
-#include "app/localization/localized_label.h"
+#include "presentation/localization/localization_manager.h"
+#include "presentation/localization/localized_label.h"
 #include "platform/resources/resources.h"
 #include "table_scene_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/settings/player_settings.h"
+#include "presentation/settings/player_settings.h"
 #include "game_model/events/gameplay_events.h"
 #include "match/network_kelvo.h"
 #include "platform/render/scene_renderer.h"
