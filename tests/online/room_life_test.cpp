@@ -11,18 +11,6 @@ using JoinState = MatchMaking::JoinState;
 
 class RoomLifeTest : public LobbyTest {
 protected:
-    std::string Seats(LobbyClient& player) {
-        return Read(player, [] {
-            std::string text;
-            for (const auto& seat : GameData::PlayerAssignments()) {
-                if (!text.empty()) text += " ";
-                text += std::to_string(seat.LogicalPlayerId) + ":" +
-                        (seat.ActorNumber ? seat.Nickname.value_or("?") : "bot");
-            }
-            return text;
-        });
-    }
-
     // Ana in the persistent room "Nelpi" (one human may start there), Ben in the lobby or seated too.
     void OpenRoom(LobbyClient& ana, LobbyClient* ben) {
         StartOnline(ana);
@@ -154,12 +142,8 @@ TEST_F(RoomLifeTest, StartingANewMatchMergesThePendingPlayersAndAnnouncesThemInS
     });
     log.Clear();
     As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
-    std::vector<std::string> announced;
-    for (const std::string& line : log.Messages()) {
-        if (line.rfind("[MessageQueue] Enqueued: Pending_PlayerAdded", 0) == 0)
-            announced.push_back(line.substr(line.find("text: ")));
-    }
-    EXPECT_EQ(announced, (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
+    EXPECT_EQ(EnqueuedTexts("Pending_PlayerAdded"),
+              (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:Cy 4:Dan");
 }
 
