@@ -378,6 +378,17 @@ protected:
         });
     }
 
+    // A player (by actor number and nickname) waits for the seat in the master's match state.
+    void WaitForSeat(LobbyClient& master, int seat, int actor, const std::string& nickname) {
+        As(master, [&] {
+            for (auto& assignment : GameData::PlayerAssignments()) {
+                if (assignment.LogicalPlayerId != seat) continue;
+                assignment.PendingActorNumber = actor;
+                assignment.PendingNickname = nickname;
+            }
+        });
+    }
+
     // The texts the clients' message queues took with this key, in order ("text: Cy joined the game)").
     std::vector<std::string> EnqueuedTexts(const std::string& key) const {
         std::vector<std::string> texts;

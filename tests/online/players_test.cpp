@@ -58,6 +58,14 @@ protected:
         StartMatch(master, {&master, &leaver});
         Leave(leaver);
     }
+    // A player who signs in once the match runs and enters "Nelpi": it waits for the next deal on a seat.
+    void JoinAsPending(LobbyClient& master, LobbyClient& player) {
+        StartOnline(player);
+        ASSERT_TRUE(RunUntil([&] { return InLobby(player); }));
+        EnterRoom(player);
+        ASSERT_TRUE(RunUntil([&] { return Seats(master).find("+" + player.nickname) != std::string::npos; }))
+            << Seats(master);
+    }
     // A player back from the lobby in "Nelpi", seated again.
     void Rejoin(LobbyClient& player) {
         EnterRoom(player);
@@ -101,10 +109,7 @@ TEST_P(PlayerLeavesTest, WhatEachClientShows) {
     if (c.leaverPending) {
         OpenRoom({&ana, &ben});
         StartMatch(ana, {&ana, &ben});
-        StartOnline(cy);
-        ASSERT_TRUE(RunUntil([&] { return InLobby(cy); }));
-        EnterRoom(cy);
-        ASSERT_TRUE(RunUntil([&] { return Seats(ana).find("+Cy") != std::string::npos; })) << Seats(ana);
+        ASSERT_NO_FATAL_FAILURE(JoinAsPending(ana, cy));
         Frames(2);
         ASSERT_EQ(Seats(ana), "1:Ana 2:Ben 3:bot+Cy 4:bot");
     } else {
@@ -218,15 +223,11 @@ TEST_F(PlayersTest, WhenTheLastActiveHumanLeavesTheWaitingPlayersAreMergedInSeat
             if (seat.LogicalPlayerId == 1) {
                 seat.ActorNumber.reset();
                 seat.IsBot = true;
-            } else if (seat.LogicalPlayerId == 4) {
-                seat.PendingActorNumber = 8;
-                seat.PendingNickname = "Dan";
-            } else if (seat.LogicalPlayerId == 3) {
-                seat.PendingActorNumber = 7;
-                seat.PendingNickname = "Cy";
             }
         }
     });
+    WaitForSeat(ana, 4, 8, "Dan");
+    WaitForSeat(ana, 3, 7, "Cy");
     log.Clear();
     Leave(ben);
     Frames(2);
@@ -242,10 +243,7 @@ TEST_F(PlayersTest, TheNewGameButtonClearsAStaleProbationMergesTheWaitingAndRese
     LobbyClient& cy = AddClient("acct-3", "Cy");
     OpenRoom({&ana, &ben});
     StartMatch(ana, {&ana, &ben});
-    StartOnline(cy);
-    ASSERT_TRUE(RunUntil([&] { return InLobby(cy); }));
-    EnterRoom(cy);
-    ASSERT_TRUE(RunUntil([&] { return Seats(ana).find("+Cy") != std::string::npos; })) << Seats(ana);
+    ASSERT_NO_FATAL_FAILURE(JoinAsPending(ana, cy));
     Leave(ben);
     Frames(3);
     ASSERT_EQ(Seats(ana), "1:Ana 2:bot~Ben 3:bot+Cy 4:bot");

@@ -128,18 +128,8 @@ TEST_F(RoomLifeTest, AProbationTimerIsTheMastersAndEndsByCancelOrByExpiringTheSe
 TEST_F(RoomLifeTest, StartingANewMatchMergesThePendingPlayersAndAnnouncesThemInSeatOrder) {
     LobbyClient& ana = AddClient("acct-1", "Ana");
     OpenRoom(ana, nullptr);
-    As(ana, [&] {
-        auto& seats = GameData::PlayerAssignments();
-        for (auto& seat : seats) {
-            if (seat.LogicalPlayerId == 4) {
-                seat.PendingActorNumber = 8;
-                seat.PendingNickname = "Dan";
-            } else if (seat.LogicalPlayerId == 3) {
-                seat.PendingActorNumber = 7;
-                seat.PendingNickname = "Cy";
-            }
-        }
-    });
+    WaitForSeat(ana, 4, 8, "Dan");
+    WaitForSeat(ana, 3, 7, "Cy");
     log.Clear();
     As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
     EXPECT_EQ(EnqueuedTexts("Pending_PlayerAdded"),

@@ -3,15 +3,14 @@
 // the server refuses to listen off loopback.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/core/time.h"
 #include "platform/rooms/network_rooms_client.h"
 #include "platform/rooms/test_rooms_auth_verifier.h"
 #include "server/rooms/rooms_server.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_folder.h"
+
+#include "sign_in_outcome.h"
 
 namespace kelvo::server::rooms {
 namespace {
@@ -34,27 +33,11 @@ protected:
 
     // "Connected" or the disconnect's cause.
     std::string SignIn(const std::string& address, std::optional<std::filesystem::path> caFile) {
-        struct Cause final : platform::IRoomsCallbacks {
-            void OnDisconnected(platform::RoomsDisconnectCause cause) override { text = platform::ToString(cause); }
-            std::string text;
-        };
         platform::NetworkRoomsClientSettings settings;
         settings.ServerAddress = address;
         settings.CaFile = std::move(caFile);
         settings.Clock = &clock;
-        platform::NetworkRoomsClient client(settings);
-        Cause heard;
-        client.AddCallbackTarget(&heard);
-        client.SetAuthValues(platform::RoomsAuthValues::Custom("acct-1", "token-acct-1"));
-        if (!client.Connect("kelvo-test-app")) return "not sent";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            client.Service();
-            if (client.IsConnectedAndReady()) return "Connected";
-            if (client.State() == platform::RoomsClientState::Disconnected) return heard.text;
-            std::this_thread::yield();
-        }
-        return "no answer";
+        return SignInOutcome(settings, platform::RoomsAuthValues::Custom("acct-1", "token-acct-1"), "kelvo-test-app");
     }
 
     testing_support::TempFolder folder;
