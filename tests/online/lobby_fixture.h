@@ -344,6 +344,13 @@ protected:
 
     bool InLobby(LobbyClient& client) { return client.rooms->InLobby() && client.OnLobbyPage(); }
 
+    // Every given client signed in and on its lobby page.
+    void SignIn(const std::vector<LobbyClient*>& players) {
+        for (LobbyClient* player : players) StartOnline(*player);
+        ASSERT_TRUE(RunUntil(
+            [&] { return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); }); }));
+    }
+
     std::vector<std::string> RowNames(LobbyClient& client) {
         std::vector<std::string> names;
         const auto rows = client.LobbyRows();

@@ -95,9 +95,7 @@ TEST_F(OnlineChaosTest, TheMastersConnectionIsCutInEveryDealAndTheMatchStillAdds
     LobbyClient& cy = AddClient("acct-3", "Cy");
     LobbyClient& dan = AddClient("acct-4", "Dan");
     std::vector<LobbyClient*> players{&ana, &ben, &cy, &dan};
-    for (LobbyClient* player : players) StartOnline(*player);
-    ASSERT_TRUE(
-        RunUntil([&] { return std::all_of(players.begin(), players.end(), [&](auto* p) { return InLobby(*p); }); }));
+    ASSERT_NO_FATAL_FAILURE(SignIn(players));
     As(ana, [&] { ana.lobby->OnCreateRoomWithName(kRoom, 60); });
     ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage(); }));
     for (LobbyClient* joiner : {&ben, &cy, &dan}) {

@@ -22,13 +22,6 @@ using JoinState = MatchMaking::JoinState;
 
 class OnlineLobbyTest : public LobbyTest {
 protected:
-    // Every given client signed in and on its lobby page.
-    void SignIn(std::initializer_list<LobbyClient*> players) {
-        for (LobbyClient* player : players) StartOnline(*player);
-        ASSERT_TRUE(RunUntil(
-            [&] { return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); }); }));
-    }
-
     // The room created from the settings panel of the lobby's new-table row.
     void CreateFromPanel(LobbyClient& player, const std::string& name) {
         RoomListItem* newTable = FindRow(player, RowKind::NewTable);

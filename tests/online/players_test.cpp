@@ -23,9 +23,7 @@ protected:
     // Everybody signed in; the first opens the persistent room "Nelpi" (one human may start there) and the
     // others take their seats in order.
     void OpenRoom(std::initializer_list<LobbyClient*> players) {
-        for (LobbyClient* player : players) StartOnline(*player);
-        ASSERT_TRUE(RunUntil(
-            [&] { return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); }); }));
+        ASSERT_NO_FATAL_FAILURE(SignIn(players));
         for (LobbyClient* player : players) {
             EnterRoom(*player);
             ASSERT_TRUE(RunUntil([&] {
