@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,10 +48,10 @@
 #include "platform/rooms/test_rooms_auth_verifier.h"
 #include "platform/ui/text.h"
 #include "server/rooms/rooms_server.h"
+#include "support/virtual_time_process.h"
 #include "table/game_manager.h"
 #include "table/scene/table_scene.h"
 #include "table/table_match_making_locator.h"
-#include "telemetry/game_log_exporter.h"
 
 namespace kelvo_ui::testing {
 
@@ -154,14 +156,7 @@ protected:
     static constexpr uint64_t kSeed = 20261227;
 
     void SetUp() override {
-        kelvo::platform::ProcessState::ResetAll(kSeed);
-        kelvo::platform::Clock::SetCurrent(&clock);
-        kelvo::platform::TaskPool::SetCurrent(&runner);
-        kelvo_infrastructure::Logging::GameLogExporter::SetPoster(
-            [](const std::string&, const std::vector<std::string>&, int) { return false; });
-        kelvo_infrastructure::Logging::GameLogExporter::SetPause(
-            [this](int ms) { clock.Advance(TimeSpan::FromMilliseconds(ms)); });
-        kelvo::platform::Preferences::SetCurrent(preferences);
+        kelvo::testing_support::StartOnVirtualTime(kSeed, clock, runner, preferences);
         MessageQueueBanner::Install();
         host = std::make_unique<host::EngineHost>();
         stage.run = [this](host::Scene& scene) {
@@ -349,11 +344,99 @@ protected:
 
     bool InLobby(LobbyClient& client) { return client.rooms->InLobby() && client.OnLobbyPage(); }
 
+    // Every given client signed in and on its lobby page.
+    void SignIn(const std::vector<LobbyClient*>& players) {
+        for (LobbyClient* player : players) StartOnline(*player);
+        ASSERT_TRUE(RunUntil(
+            [&] { return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); }); }));
+    }
+
     std::vector<std::string> RowNames(LobbyClient& client) {
         std::vector<std::string> names;
         const auto rows = client.LobbyRows();
         for (size_t i = 0; i < rows.size(); ++i) names.push_back(i == 2 ? std::string("+") : rows[i]->RoomName());
         return names;
+    }
+
+    // The seats in the client's match state as "1:Ana 2:bot~Ben 3:bot(L)+Cy 4:-": a bot seat, locked "(L)",
+    // "~" a probation, "+" a pending claim, "-" a seat missing from the state.
+    std::string Seats(LobbyClient& player) {
+        return Read(player, [] {
+            std::string text;
+            const auto& seats = GameData::PlayerAssignments();
+            for (int seat = 1; seat <= 4; ++seat) {
+                const auto it = std::find_if(seats.begin(), seats.end(),
+                                             [seat](const auto& s) { return s.LogicalPlayerId == seat; });
+                if (!text.empty()) text += " ";
+                text += std::to_string(seat) + ":";
+                if (it == seats.end()) {
+                    text += "-";
+                    continue;
+                }
+                if (it->ActorNumber) {
+                    text += it->Nickname.value_or("?");
+                } else {
+                    text += it->BotStatus == kelvo_game_logic::BotStatus::Locked ? "bot(L)" : "bot";
+                }
+                if (it->HasActiveProbation()) text += "~" + it->ProbationNickname.value_or("?");
+                if (it->HasPending()) text += "+" + it->PendingNickname.value_or("?");
+            }
+            return text;
+        });
+    }
+
+    // A player (by actor number and nickname) waits for the seat in the master's match state.
+    void WaitForSeat(LobbyClient& master, int seat, int actor, const std::string& nickname) {
+        As(master, [&] {
+            for (auto& assignment : GameData::PlayerAssignments()) {
+                if (assignment.LogicalPlayerId != seat) continue;
+                assignment.PendingActorNumber = actor;
+                assignment.PendingNickname = nickname;
+            }
+        });
+    }
+
+    // The texts the clients' message queues took with this key, in order ("text: Cy joined the game)").
+    std::vector<std::string> EnqueuedTexts(const std::string& key) const {
+        std::vector<std::string> texts;
+        for (const std::string& line : log.Messages()) {
+            if (line.rfind("[MessageQueue] Enqueued: " + key, 0) == 0) texts.push_back(line.substr(line.find("text: ")));
+        }
+        return texts;
+    }
+
+    // A player at a client that is not the master, through its table's session: a contract of 80 when
+    // nobody bought yet, else a pass; the trump O; the first legal card. One move per state it has seen
+    // for a frame already.
+    void Decide(LobbyClient& player) {
+        using kelvo_game_logic::NetworkKelvo;
+        As(player, [&] {
+            IGameSession* session = player.table->CurrentSession();
+            const int seat = player.LocalSeat();
+            const int64_t sequence = GameData::StateSequence();
+            int64_t& seen = lastSeen[&player];
+            const bool settled = seen == sequence;
+            seen = sequence;
+            if (!session || !settled || seat < 1 || lastActed[&player] == sequence) return;
+            if (GameData::GamePhase() == 2 && GameData::EngagedPlayer() == seat && !GameData::PartFire()) {
+                lastActed[&player] = sequence;
+                session->ProcessFireSelection('O');
+            } else if (GameData::GamePhase() == 2 && !GameData::EngagedPlayer() && GameData::CurrentPlayer() == seat) {
+                const auto offered = NetworkKelvo::PossibleEngagementMoves();
+                if (offered.empty()) return;
+                const bool pass = std::find(offered.begin(), offered.end(), "Pass") != offered.end();
+                const bool buy = std::find(offered.begin(), offered.end(), "Buy 80") != offered.end();
+                lastActed[&player] = sequence;
+                session->ProcessEngagementMove(seat, NetworkKelvo::GetHighestBid()[0] == 0 && buy ? "Buy 80"
+                                                     : pass                                       ? "Pass"
+                                                                                                  : offered.front());
+            } else if (GameData::GamePhase() == 3 && GameData::CurrentPlayer() == seat) {
+                const auto legal = NetworkKelvo::PossibleMoves();
+                if (legal.Count() == 0) return;
+                lastActed[&player] = sequence;
+                session->ProcessPlayerMove(legal[0].CardName(), seat);
+            }
+        });
     }
 
     kelvo::platform::VirtualClock clock;
@@ -371,6 +454,8 @@ protected:
     std::deque<std::unique_ptr<LobbyClient>> clients;
     uint64_t settledAfter = 0;
     uint64_t frameCount = 0;
+    // What Decide saw and answered last, by client.
+    std::map<LobbyClient*, int64_t> lastSeen, lastActed;
 };
 
 }  // namespace kelvo_ui::testing

@@ -31,39 +31,6 @@ protected:
         return player.rooms->InRoom() && player.rooms->LocalPlayer() && player.rooms->LocalPlayer()->IsMasterClient;
     }
 
-    // A player at a client that is not the master, through its table's session: a contract of 80 when
-    // nobody bought yet, else a pass; the trump O; the first legal card. One move per state it has seen
-    // for a frame already.
-    void Decide(LobbyClient& player) {
-        As(player, [&] {
-            IGameSession* session = player.table->CurrentSession();
-            const int seat = player.LocalSeat();
-            const int64_t sequence = GameData::StateSequence();
-            int64_t& seen = lastSeen[&player];
-            const bool settled = seen == sequence;
-            seen = sequence;
-            if (!session || !settled || seat < 1 || lastActed[&player] == sequence) return;
-            if (GameData::GamePhase() == 2 && GameData::EngagedPlayer() == seat && !GameData::PartFire()) {
-                lastActed[&player] = sequence;
-                session->ProcessFireSelection('O');
-            } else if (GameData::GamePhase() == 2 && !GameData::EngagedPlayer() && GameData::CurrentPlayer() == seat) {
-                const auto offered = NetworkKelvo::PossibleEngagementMoves();
-                if (offered.empty()) return;
-                const bool pass = std::find(offered.begin(), offered.end(), "Pass") != offered.end();
-                const bool buy = std::find(offered.begin(), offered.end(), "Buy 80") != offered.end();
-                lastActed[&player] = sequence;
-                session->ProcessEngagementMove(seat, NetworkKelvo::GetHighestBid()[0] == 0 && buy ? "Buy 80"
-                                                     : pass                                       ? "Pass"
-                                                                                                  : offered.front());
-            } else if (GameData::GamePhase() == 3 && GameData::CurrentPlayer() == seat) {
-                const auto legal = NetworkKelvo::PossibleMoves();
-                if (legal.Count() == 0) return;
-                lastActed[&player] = sequence;
-                session->ProcessPlayerMove(legal[0].CardName(), seat);
-            }
-        });
-    }
-    std::map<LobbyClient*, int64_t> lastSeen, lastActed;
 
     static int CardCount(const std::optional<std::vector<kelvo_game_logic::Deck>>& decks) {
         int count = 0;
@@ -128,9 +95,7 @@ TEST_F(OnlineChaosTest, TheMastersConnectionIsCutInEveryDealAndTheMatchStillAdds
     LobbyClient& cy = AddClient("acct-3", "Cy");
     LobbyClient& dan = AddClient("acct-4", "Dan");
     std::vector<LobbyClient*> players{&ana, &ben, &cy, &dan};
-    for (LobbyClient* player : players) StartOnline(*player);
-    ASSERT_TRUE(
-        RunUntil([&] { return std::all_of(players.begin(), players.end(), [&](auto* p) { return InLobby(*p); }); }));
+    ASSERT_NO_FATAL_FAILURE(SignIn(players));
     As(ana, [&] { ana.lobby->OnCreateRoomWithName(kRoom, 60); });
     ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage(); }));
     for (LobbyClient* joiner : {&ben, &cy, &dan}) {

@@ -22,13 +22,6 @@ using JoinState = MatchMaking::JoinState;
 
 class OnlineLobbyTest : public LobbyTest {
 protected:
-    // Every given client signed in and on its lobby page.
-    void SignIn(std::initializer_list<LobbyClient*> players) {
-        for (LobbyClient* player : players) StartOnline(*player);
-        ASSERT_TRUE(RunUntil(
-            [&] { return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); }); }));
-    }
-
     // The room created from the settings panel of the lobby's new-table row.
     void CreateFromPanel(LobbyClient& player, const std::string& name) {
         RoomListItem* newTable = FindRow(player, RowKind::NewTable);
@@ -54,6 +47,17 @@ protected:
         return nullptr;
     }
 
+    // Ana's room "Alpha" from her settings panel and Ben seated in it from his lobby row; with
+    // `untilStartable`, until Ana may also start the match.
+    void SeatInAlpha(LobbyClient& ana, LobbyClient& ben, bool untilStartable = false) {
+        CreateFromPanel(ana, "Alpha");
+        ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
+        PressRow(ben, "Alpha");
+        ASSERT_TRUE(RunUntil([&] {
+            return JoinStateOf(ben) == JoinState::AssignedToSeat && (!untilStartable || StartInteractable(ana));
+        }));
+    }
+
     void PressRow(LobbyClient& player, const std::string& name) {
         RoomListItem* row = FindRow(player, RowKind::Named, name);
         ASSERT_NE(row, nullptr) << name;
@@ -62,39 +66,6 @@ protected:
 
     JoinState JoinStateOf(LobbyClient& player) { return player.lobby->CurrentJoinState(); }
 
-    // A player at a client that is not the master, through its table's session: a contract of 80 when
-    // nobody bought yet, else a pass; the trump O; the first legal card. One move per state it has seen
-    // for a frame already.
-    void Decide(LobbyClient& player) {
-        As(player, [&] {
-            IGameSession* session = player.table->CurrentSession();
-            const int seat = player.LocalSeat();
-            const int64_t sequence = GameData::StateSequence();
-            int64_t& seen = lastSeen[&player];
-            const bool settled = seen == sequence;
-            seen = sequence;
-            if (!session || !settled || seat < 1 || lastActed[&player] == sequence) return;
-            if (GameData::GamePhase() == 2 && GameData::EngagedPlayer() == seat && !GameData::PartFire()) {
-                lastActed[&player] = sequence;
-                session->ProcessFireSelection('O');
-            } else if (GameData::GamePhase() == 2 && !GameData::EngagedPlayer() && GameData::CurrentPlayer() == seat) {
-                const auto offered = NetworkKelvo::PossibleEngagementMoves();
-                if (offered.empty()) return;
-                const bool pass = std::find(offered.begin(), offered.end(), "Pass") != offered.end();
-                const bool buy = std::find(offered.begin(), offered.end(), "Buy 80") != offered.end();
-                lastActed[&player] = sequence;
-                session->ProcessEngagementMove(seat, NetworkKelvo::GetHighestBid()[0] == 0 && buy ? "Buy 80"
-                                                     : pass                                       ? "Pass"
-                                                                                                  : offered.front());
-            } else if (GameData::GamePhase() == 3 && GameData::CurrentPlayer() == seat) {
-                const auto legal = NetworkKelvo::PossibleMoves();
-                if (legal.Count() == 0) return;
-                lastActed[&player] = sequence;
-                session->ProcessPlayerMove(legal[0].CardName(), seat);
-            }
-        });
-    }
-    std::map<LobbyClient*, int64_t> lastSeen, lastActed;
 
     std::string StartLabel(LobbyClient& player) {
         auto* label =
@@ -109,29 +80,6 @@ protected:
 
     int ActorOf(LobbyClient& player) {
         return player.rooms->LocalPlayer() ? player.rooms->LocalPlayer()->ActorNumber : 0;
-    }
-
-    // The seats as "1:Ana 2:Ben 3:bot 4:bot" in the client's match state.
-    std::string Seats(LobbyClient& player) {
-        return Read(player, [] {
-            std::string text;
-            for (int seat = 1; seat <= 4; ++seat) {
-                const auto& seats = GameData::PlayerAssignments();
-                const auto it = std::find_if(seats.begin(), seats.end(),
-                                             [seat](const auto& s) { return s.LogicalPlayerId == seat; });
-                if (!text.empty()) text += " ";
-                text += std::to_string(seat) + ":";
-                if (it == seats.end()) {
-                    text += "-";
-                } else if (it->ActorNumber) {
-                    text += it->Nickname.value_or("?");
-                } else {
-                    text += it->BotStatus == kelvo_game_logic::BotStatus::Locked ? "bot(L)" : "bot";
-                }
-                if (it != seats.end() && it->HasPending()) text += "+" + it->PendingNickname.value_or("?");
-            }
-            return text;
-        });
     }
 };
 
@@ -309,10 +257,7 @@ TEST_F(OnlineLobbyTest, AKickedPlayerReconnectsAndSeesTheKickMessageOnce) {
     LobbyClient& ana = AddClient("acct-1", "Ana");
     LobbyClient& ben = AddClient("acct-2", "Ben");
     SignIn({&ana, &ben});
-    CreateFromPanel(ana, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
-    PressRow(ben, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat; }));
+    ASSERT_NO_FATAL_FAILURE(SeatInAlpha(ana, ben));
 
     const int benActor = ActorOf(ben);
     As(ana, [&] { EXPECT_TRUE(ana.lobby->networkKelvo()->KickPlayer(benActor, KickReason::ManualKick)); });
@@ -337,10 +282,7 @@ TEST_F(OnlineLobbyTest, APlayerRemovedForItsTurnTimeSeesWhyInTheLobby) {
     LobbyClient& ana = AddClient("acct-1", "Ana");
     LobbyClient& ben = AddClient("acct-2", "Ben");
     SignIn({&ana, &ben});
-    CreateFromPanel(ana, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
-    PressRow(ben, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat && StartInteractable(ana); }));
+    ASSERT_NO_FATAL_FAILURE(SeatInAlpha(ana, ben, true));
     As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
     ASSERT_TRUE(RunUntil([&] { return ana.OnTable() && ben.OnTable(); }));
 
@@ -361,10 +303,7 @@ TEST_F(OnlineLobbyTest, APlayerWhoJoinsWhileADealIsPlayedIsKeptAsPending) {
     LobbyClient& ben = AddClient("acct-2", "Ben");
     LobbyClient& cy = AddClient("acct-3", "Cy");
     SignIn({&ana, &ben, &cy});
-    CreateFromPanel(ana, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
-    PressRow(ben, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat && StartInteractable(ana); }));
+    ASSERT_NO_FATAL_FAILURE(SeatInAlpha(ana, ben, true));
     As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
     As(ana, [&] { ana.table->CurrentSession()->BotChange(true); });
     for (int i = 0; i < 30; ++i) {
@@ -400,10 +339,7 @@ TEST_F(OnlineLobbyTest, AJoinerTheMasterCouldNotSeatLeavesAsKickedAfterTheGrace)
     LobbyClient& ben = AddClient("acct-2", "Ben");
     LobbyClient& cy = AddClient("acct-3", "Cy");
     SignIn({&ana, &ben, &cy});
-    CreateFromPanel(ana, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
-    PressRow(ben, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat; }));
+    ASSERT_NO_FATAL_FAILURE(SeatInAlpha(ana, ben));
     // Both bot seats locked: no seat is left for a third human, and the room closes. A join that gets
     // through before the close reaches the service meets the same seats.
     As(ana, [&] {
@@ -433,10 +369,7 @@ TEST_F(OnlineLobbyTest, TheMastersBotLockHoldsCloseAFullRoomForJoiningAndAnUnloc
     LobbyClient& ben = AddClient("acct-2", "Ben");
     LobbyClient& cy = AddClient("acct-3", "Cy");
     SignIn({&ana, &ben, &cy});
-    CreateFromPanel(ana, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return ana.OnRoomPage() && FindRow(ben, RowKind::Named, "Alpha"); }));
-    PressRow(ben, "Alpha");
-    ASSERT_TRUE(RunUntil([&] { return JoinStateOf(ben) == JoinState::AssignedToSeat; }));
+    ASSERT_NO_FATAL_FAILURE(SeatInAlpha(ana, ben));
 
     // The master presses and holds a bot's row on its room page until the lock toggles (once the rows
     // are no longer rebuilt by the last seat change).

@@ -20,27 +20,10 @@ using JoinState = MatchMaking::JoinState;
 
 class PlayersTest : public LobbyTest {
 protected:
-    // The seats as "1:Ana 2:bot~Ben 3:bot+Cy 4:bot": "~" a probation, "+" a pending claim.
-    std::string Seats(LobbyClient& player) {
-        return Read(player, [] {
-            std::string text;
-            for (const PlayerAssignment& seat : GameData::PlayerAssignments()) {
-                if (!text.empty()) text += " ";
-                text += std::to_string(seat.LogicalPlayerId) + ":" +
-                        (seat.ActorNumber ? seat.Nickname.value_or("?") : std::string("bot"));
-                if (seat.HasActiveProbation()) text += "~" + seat.ProbationNickname.value_or("?");
-                if (seat.HasPending()) text += "+" + seat.PendingNickname.value_or("?");
-            }
-            return text;
-        });
-    }
-
     // Everybody signed in; the first opens the persistent room "Nelpi" (one human may start there) and the
     // others take their seats in order.
     void OpenRoom(std::initializer_list<LobbyClient*> players) {
-        for (LobbyClient* player : players) StartOnline(*player);
-        ASSERT_TRUE(RunUntil(
-            [&] { return std::all_of(players.begin(), players.end(), [&](LobbyClient* p) { return InLobby(*p); }); }));
+        ASSERT_NO_FATAL_FAILURE(SignIn(players));
         for (LobbyClient* player : players) {
             EnterRoom(*player);
             ASSERT_TRUE(RunUntil([&] {
@@ -66,6 +49,25 @@ protected:
 
     void Leave(LobbyClient& player) {
         As(player, [&] { player.lobby->QuitGameAndLeaveRoom(); });
+    }
+    // The match of the master and the leaver started, then the leaver leaves it.
+    void StartThenLeave(LobbyClient& master, LobbyClient& leaver) {
+        OpenRoom({&master, &leaver});
+        StartMatch(master, {&master, &leaver});
+        Leave(leaver);
+    }
+    // A player who signs in once the match runs and enters "Nelpi": it waits for the next deal on a seat.
+    void JoinAsPending(LobbyClient& master, LobbyClient& player) {
+        StartOnline(player);
+        ASSERT_TRUE(RunUntil([&] { return InLobby(player); }));
+        EnterRoom(player);
+        ASSERT_TRUE(RunUntil([&] { return Seats(master).find("+" + player.nickname) != std::string::npos; }))
+            << Seats(master);
+    }
+    // A player back from the lobby in "Nelpi", seated again.
+    void Rejoin(LobbyClient& player) {
+        EnterRoom(player);
+        ASSERT_TRUE(RunUntil([&] { return player.lobby->CurrentJoinState() == JoinState::AssignedToSeat; }));
     }
 
     int ActorOf(LobbyClient& player) { return player.rooms->LocalPlayer()->ActorNumber; }
@@ -105,10 +107,7 @@ TEST_P(PlayerLeavesTest, WhatEachClientShows) {
     if (c.leaverPending) {
         OpenRoom({&ana, &ben});
         StartMatch(ana, {&ana, &ben});
-        StartOnline(cy);
-        ASSERT_TRUE(RunUntil([&] { return InLobby(cy); }));
-        EnterRoom(cy);
-        ASSERT_TRUE(RunUntil([&] { return Seats(ana).find("+Cy") != std::string::npos; })) << Seats(ana);
+        ASSERT_NO_FATAL_FAILURE(JoinAsPending(ana, cy));
         Frames(2);
         ASSERT_EQ(Seats(ana), "1:Ana 2:Ben 3:bot+Cy 4:bot");
     } else {
@@ -142,14 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayersTest, APlayerWhoReturnsWithinTheMinuteGetsItsSeatAndTheTimerEndsWithoutEffect) {
     LobbyClient& ana = AddClient("acct-1", "Ana");
     LobbyClient& ben = AddClient("acct-2", "Ben");
-    OpenRoom({&ana, &ben});
-    StartMatch(ana, {&ana, &ben});
-    Leave(ben);
+    ASSERT_NO_FATAL_FAILURE(StartThenLeave(ana, ben));
     ASSERT_TRUE(RunUntil([&] { return InLobby(ben); }));
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot~Ben 3:bot 4:bot");
     log.Clear();
-    EnterRoom(ben);
-    ASSERT_TRUE(RunUntil([&] { return ben.lobby->CurrentJoinState() == JoinState::AssignedToSeat; }));
+    ASSERT_NO_FATAL_FAILURE(Rejoin(ben));
     EXPECT_EQ(Seats(ana), "1:Ana 2:Ben 3:bot 4:bot");
     EXPECT_EQ(CountMatching("Disconnect_PlayerReconnected", "Ben reconnected"), 1);
     EXPECT_TRUE(ana.lobby->HasProbationTimer(2)) << "a reclaim leaves the timer running";
@@ -162,16 +158,13 @@ TEST_F(PlayersTest, APlayerWhoReturnsWithinTheMinuteGetsItsSeatAndTheTimerEndsWi
 TEST_F(PlayersTest, AfterTheMinuteTheSeatIsABotAndTheReturningPlayerStillReclaimsIt) {
     LobbyClient& ana = AddClient("acct-1", "Ana");
     LobbyClient& ben = AddClient("acct-2", "Ben");
-    OpenRoom({&ana, &ben});
-    StartMatch(ana, {&ana, &ben});
-    Leave(ben);
+    ASSERT_NO_FATAL_FAILURE(StartThenLeave(ana, ben));
     Frames(605);
     EXPECT_EQ(CountLines("[MatchMaking] [Probation] Timer expired for seat 2"), 1);
     EXPECT_EQ(CountMatching("Disconnect_PlayerReplacedWithBot", "Ben replaced by bot"), 1);
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:bot 4:bot");
     EXPECT_EQ(ana.lobby->ProbationTimerCount(), 0u);
-    EnterRoom(ben);
-    ASSERT_TRUE(RunUntil([&] { return ben.lobby->CurrentJoinState() == JoinState::AssignedToSeat; }));
+    ASSERT_NO_FATAL_FAILURE(Rejoin(ben));
     EXPECT_EQ(Seats(ana), "1:Ana 2:Ben 3:bot 4:bot");
     EXPECT_EQ(Read(ben, [&] { return ben.LocalSeat(); }), 2);
 }
@@ -179,12 +172,9 @@ TEST_F(PlayersTest, AfterTheMinuteTheSeatIsABotAndTheReturningPlayerStillReclaim
 TEST_F(PlayersTest, APlayerWhoReturnsAndLeavesAgainGetsAFreshMinute) {
     LobbyClient& ana = AddClient("acct-1", "Ana");
     LobbyClient& ben = AddClient("acct-2", "Ben");
-    OpenRoom({&ana, &ben});
-    StartMatch(ana, {&ana, &ben});
-    Leave(ben);
+    ASSERT_NO_FATAL_FAILURE(StartThenLeave(ana, ben));
     ASSERT_TRUE(RunUntil([&] { return InLobby(ben); }));
-    EnterRoom(ben);
-    ASSERT_TRUE(RunUntil([&] { return ben.lobby->CurrentJoinState() == JoinState::AssignedToSeat; }));
+    ASSERT_NO_FATAL_FAILURE(Rejoin(ben));
     Frames(300);  // 30 s into the first minute
     Leave(ben);
     Frames(400);  // past the first minute, inside the second
@@ -231,25 +221,17 @@ TEST_F(PlayersTest, WhenTheLastActiveHumanLeavesTheWaitingPlayersAreMergedInSeat
             if (seat.LogicalPlayerId == 1) {
                 seat.ActorNumber.reset();
                 seat.IsBot = true;
-            } else if (seat.LogicalPlayerId == 4) {
-                seat.PendingActorNumber = 8;
-                seat.PendingNickname = "Dan";
-            } else if (seat.LogicalPlayerId == 3) {
-                seat.PendingActorNumber = 7;
-                seat.PendingNickname = "Cy";
             }
         }
     });
+    WaitForSeat(ana, 4, 8, "Dan");
+    WaitForSeat(ana, 3, 7, "Cy");
     log.Clear();
     Leave(ben);
     Frames(2);
     EXPECT_EQ(CountLines("[MatchMaking] [Room Lifecycle] All active players left - merging pending players"), 1);
-    std::vector<std::string> announced;
-    for (const std::string& line : log.Messages()) {
-        if (line.rfind("[MessageQueue] Enqueued: Pending_PlayerAdded", 0) == 0)
-            announced.push_back(line.substr(line.find("text: ")));
-    }
-    EXPECT_EQ(announced, (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
+    EXPECT_EQ(EnqueuedTexts("Pending_PlayerAdded"),
+              (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
     EXPECT_EQ(Seats(ana), "1:bot 2:bot~Ben 3:Cy 4:Dan");
 }
 
@@ -259,10 +241,7 @@ TEST_F(PlayersTest, TheNewGameButtonClearsAStaleProbationMergesTheWaitingAndRese
     LobbyClient& cy = AddClient("acct-3", "Cy");
     OpenRoom({&ana, &ben});
     StartMatch(ana, {&ana, &ben});
-    StartOnline(cy);
-    ASSERT_TRUE(RunUntil([&] { return InLobby(cy); }));
-    EnterRoom(cy);
-    ASSERT_TRUE(RunUntil([&] { return Seats(ana).find("+Cy") != std::string::npos; })) << Seats(ana);
+    ASSERT_NO_FATAL_FAILURE(JoinAsPending(ana, cy));
     Leave(ben);
     Frames(3);
     ASSERT_EQ(Seats(ana), "1:Ana 2:bot~Ben 3:bot+Cy 4:bot");

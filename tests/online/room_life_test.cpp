@@ -11,18 +11,6 @@ using JoinState = MatchMaking::JoinState;
 
 class RoomLifeTest : public LobbyTest {
 protected:
-    std::string Seats(LobbyClient& player) {
-        return Read(player, [] {
-            std::string text;
-            for (const auto& seat : GameData::PlayerAssignments()) {
-                if (!text.empty()) text += " ";
-                text += std::to_string(seat.LogicalPlayerId) + ":" +
-                        (seat.ActorNumber ? seat.Nickname.value_or("?") : "bot");
-            }
-            return text;
-        });
-    }
-
     // Ana in the persistent room "Nelpi" (one human may start there), Ben in the lobby or seated too.
     void OpenRoom(LobbyClient& ana, LobbyClient* ben) {
         StartOnline(ana);
@@ -140,26 +128,12 @@ TEST_F(RoomLifeTest, AProbationTimerIsTheMastersAndEndsByCancelOrByExpiringTheSe
 TEST_F(RoomLifeTest, StartingANewMatchMergesThePendingPlayersAndAnnouncesThemInSeatOrder) {
     LobbyClient& ana = AddClient("acct-1", "Ana");
     OpenRoom(ana, nullptr);
-    As(ana, [&] {
-        auto& seats = GameData::PlayerAssignments();
-        for (auto& seat : seats) {
-            if (seat.LogicalPlayerId == 4) {
-                seat.PendingActorNumber = 8;
-                seat.PendingNickname = "Dan";
-            } else if (seat.LogicalPlayerId == 3) {
-                seat.PendingActorNumber = 7;
-                seat.PendingNickname = "Cy";
-            }
-        }
-    });
+    WaitForSeat(ana, 4, 8, "Dan");
+    WaitForSeat(ana, 3, 7, "Cy");
     log.Clear();
     As(ana, [&] { ana.lobbyScene.startButton->onClick.Invoke(); });
-    std::vector<std::string> announced;
-    for (const std::string& line : log.Messages()) {
-        if (line.rfind("[MessageQueue] Enqueued: Pending_PlayerAdded", 0) == 0)
-            announced.push_back(line.substr(line.find("text: ")));
-    }
-    EXPECT_EQ(announced, (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
+    EXPECT_EQ(EnqueuedTexts("Pending_PlayerAdded"),
+              (std::vector<std::string>{"text: Cy joined the game)", "text: Dan joined the game)"}));
     EXPECT_EQ(Seats(ana), "1:Ana 2:bot 3:Cy 4:Dan");
 }
 

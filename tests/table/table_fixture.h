@@ -22,8 +22,8 @@
 #include "platform/host/main_thread_dispatcher.h"
 #include "platform/prefs/memory_preference_store.h"
 #include "platform/prefs/preferences.h"
+#include "support/virtual_time_process.h"
 #include "table/game_manager.h"
-#include "telemetry/game_log_exporter.h"
 #include "table/i_table_match_making.h"
 #include "table/i_table_navigation.h"
 
@@ -71,15 +71,7 @@ protected:
     static constexpr uint64_t kSeed = 20260101;
 
     void SetUp() override {
-        kelvo::platform::ProcessState::ResetAll(kSeed);
-        kelvo::platform::Clock::SetCurrent(&clock);
-        kelvo::platform::TaskPool::SetCurrent(&runner);
-        // The log capture's uploads go nowhere here, and its shutdown wait steps the table's clock.
-        kelvo_infrastructure::Logging::GameLogExporter::SetPoster(
-            [](const std::string&, const std::vector<std::string>&, int) { return false; });
-        kelvo_infrastructure::Logging::GameLogExporter::SetPause(
-            [this](int ms) { clock.Advance(kelvo::platform::TimeSpan::FromMilliseconds(ms)); });
-        kelvo::platform::Preferences::SetCurrent(preferences);
+        kelvo::testing_support::StartOnVirtualTime(kSeed, clock, runner, preferences);
         kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
         kelvo_game_logic::BotFrontLocator::SetCurrent(&KelvoBot::Front());
         KelvoBot::SetVerbose(false);

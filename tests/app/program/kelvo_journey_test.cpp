@@ -5,8 +5,6 @@
 // flows; and the log-off, after which the next start asks to sign in again.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,20 +13,14 @@
 #include "online/auth/auth_runtime.h"
 #include "presentation/messages/message_formatter.h"
 #include "app/program/kelvo_scene.h"
-#include "app/program/kelvo_services.h"
 #include "presentation/settings/preference_keys.h"
-#include "app/shell/message_queue_banner.h"
 #include "platform/core/process_state.h"
-#include "platform/core/thread_pool.h"
-#include "platform/core/time.h"
-#include "platform/host/engine_host.h"
-#include "platform/host/main_thread_dispatcher.h"
-#include "platform/prefs/file_preference_store.h"
 #include "platform/prefs/preferences.h"
 #include "platform/services/web_opener.h"
 #include "platform/ui/event_system.h"
-#include "platform/ui/ui_system.h"
 #include "support/temp_folder.h"
+
+#include "app_run_fixture.h"
 
 namespace kelvo_app {
 namespace {
@@ -40,94 +32,24 @@ using kelvo_ui::MessageKey;
 using kelvo_ui::NavigationState;
 using kelvo_ui::Auth::AuthRuntime;
 using Owner = kelvo_ui::ConnectionStatusManager::Owner;
+using app_testing::AppRun;
 
 std::string Message(MessageKey key) { return MessageFormatter::Format(key, std::vector<kelvo_ui::MessageToken>{}); }
 
-// One start of the app: its preference file read anew, its services, a host and the scene.
-struct AppRun {
-    AppRun(const std::filesystem::path& root, const std::string& minimumBuild) {
-        store = std::make_shared<kelvo::platform::FilePreferenceStore>(root / "preferences" / "preferences.json");
-        kelvo::platform::Preferences::SetCurrent(store);
-        kelvo::platform::Clock::SetCurrent(&clock);
-        kelvo::platform::TaskPool::SetCurrent(&runner);
-        kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
-        auto options = kelvo::server::embedded::EmbeddedServices::LocalOptions();
-        options.DataFolder = root / "data" / "local-server";
-        options.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
-        options.Accounts.TitleData["MinimumBuildNumber"] = minimumBuild;
-        services = KelvoServices::Connect(kelvo_ui::AppConfiguration(), std::move(options));
-        kelvo_ui::MessageQueueBanner::Install();
-        engine.Application().SetScreenSize(1280, 720);
-        KelvoSceneSettings settings;
-        settings.websiteBaseAddress = "https://kelvo.example";
-        settings.accountFront = {kelvo_ui::AppConfiguration().RoomsApplicationId, ""};
-        scene = std::make_unique<KelvoScene>(engine.MainScene(), settings);
-    }
-    ~AppRun() {
-        scene->DestroyAll(engine.MainScene());
-        scene.reset();
-    }
-
-    // One frame of 1/30 s; while the app waits for its services it waits (bounded) for their answer.
-    void Frame() {
-        runner.RunPending();
-        runner.Advance(kelvo::platform::TimeSpan::FromSeconds(1.0 / 30));
-        engine.Tick(1.0 / 30);
-        if (scene->Navigation()->AccountRequestPending()) {
-            runner.RunPending();
-            kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(100));
-        }
-    }
-    // Frames until the condition holds: bounded in frames and in time.
-    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 900) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (condition()) return true;
-            Frame();
-        }
-        return condition();
-    }
-    // At least one frame (the scene starts in the first), then frames until no answer is awaited.
-    bool Settled() {
-        Frame();
-        return FramesUntil([this] { return !scene->Navigation()->AccountRequestPending(); });
-    }
-
-    void Tap(const host::GameObject& object) {
-        ui::EventSystem::For(engine.MainScene()).InjectTap(KelvoScene::ScreenCentre(object));
-        Frame();
-    }
-    void Tap(ui::Button* button) { Tap(*button->GetGameObject()); }
-    void Type(ui::InputField* field, const std::string& text) {
-        Tap(*field->GetGameObject());
-        ui::EventSystem::For(engine.MainScene()).InjectText(text);
-        Frame();
-    }
-
-    std::string BannerText() const { return scene->Banner()->connectionStatusText->GetText(); }
-    bool BannerShown() const { return scene->Banner()->IsVisible(); }
-    bool OnSignInScreen() const {
-        return scene->SignInCanvas()->ActiveSelf() && !scene->MainMenuCanvas()->ActiveSelf();
-    }
-    bool OnMainMenu() const {
-        return scene->MainMenuCanvas()->ActiveSelf() && !scene->SignInCanvas()->ActiveSelf() &&
-               scene->Navigation()->currentState == NavigationState::MainMenu;
-    }
-
-    kelvo::platform::VirtualClock clock;
-    kelvo::platform::VirtualTaskRunner runner{clock};
-    std::shared_ptr<kelvo::platform::FilePreferenceStore> store;
-    std::unique_ptr<KelvoServices> services;
-    host::EngineHost engine;
-    ui::UiSystem uiSystem{engine};
-    std::unique_ptr<KelvoScene> scene;
-};
+bool BannerShown(const AppRun& app) { return app.scene->Banner()->IsVisible(); }
+bool OnSignInScreen(const AppRun& app) {
+    return app.scene->SignInCanvas()->ActiveSelf() && !app.scene->MainMenuCanvas()->ActiveSelf();
+}
+bool OnMainMenu(const AppRun& app) {
+    return app.scene->MainMenuCanvas()->ActiveSelf() && !app.scene->SignInCanvas()->ActiveSelf() &&
+           app.scene->Navigation()->currentState == NavigationState::MainMenu;
+}
 
 class KelvoJourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // English texts, so that the test reads the banner as a user of the English locale would.
-        folder.Write("preferences/preferences.json", R"({"PlayerSettings_Language": "en"})");
+        app_testing::WriteLanguage(folder, "en");
         kelvo::platform::services::WebOpener::SetLauncher([this](const std::string& url) {
             opened.push_back(url);
             return true;
@@ -142,7 +64,9 @@ protected:
             opened.push_back(url);
             return true;
         });
-        return std::make_unique<AppRun>(folder.Path(), minimumBuild);
+        app_testing::AppRunOptions options;
+        options.minimumBuild = minimumBuild;
+        return std::make_unique<AppRun>(folder.Path(), options);
     }
 
     void SignIn(AppRun& app) {
@@ -164,7 +88,7 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     run = Start();
     AppRun& first = *run;
     ASSERT_TRUE(first.Settled());
-    EXPECT_TRUE(first.OnSignInScreen());
+    EXPECT_TRUE(OnSignInScreen(first));
     EXPECT_EQ(Message(MessageKey::Auth_PleaseSignInToContinue), first.BannerText());
     EXPECT_FALSE(first.scene->Banner()->IsProcessing());
     EXPECT_TRUE(first.scene->TitleCanvas()->ActiveSelf());
@@ -182,8 +106,8 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     EXPECT_EQ("Ann", kelvo::platform::Preferences::Current().GetString(kelvo_ui::PreferenceKeys::UserNickname));
     ASSERT_TRUE(AuthRuntime::State());
     EXPECT_EQ("Ann", AuthRuntime::State()->DisplayName);
-    EXPECT_TRUE(first.OnMainMenu());
-    EXPECT_FALSE(first.BannerShown());
+    EXPECT_TRUE(OnMainMenu(first));
+    EXPECT_FALSE(BannerShown(first));
     EXPECT_EQ("Ann", first.scene->Menu()->nicknameField->GetText());
 
     // Quick Game starts a local match against three bots; the back button returns to the menu.
@@ -195,7 +119,7 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     EXPECT_FALSE(first.scene->EngravingCanvas()->ActiveSelf());
     EXPECT_FALSE(first.scene->TitleCanvas()->ActiveSelf());
     first.Tap(first.scene->BackButton());
-    EXPECT_TRUE(first.OnMainMenu());
+    EXPECT_TRUE(OnMainMenu(first));
     EXPECT_FALSE(first.scene->GameCanvas()->ActiveSelf());
     first.Frame();
     EXPECT_TRUE(first.scene->EngravingCanvas()->ActiveSelf());
@@ -204,8 +128,8 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     run = Start();
     ASSERT_TRUE(run->Settled());
     ASSERT_TRUE(AuthRuntime::State());
-    EXPECT_TRUE(run->OnMainMenu());
-    EXPECT_FALSE(run->BannerShown());
+    EXPECT_TRUE(OnMainMenu(*run));
+    EXPECT_FALSE(BannerShown(*run));
 
     // A build below the title data's minimum: the update screen, whose link opens the English page.
     run = Start("999999");
@@ -234,11 +158,11 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     // after an e-mail sign-in the error shows, the spinner stops and no account is kept either.
     run = Start("soon");
     ASSERT_TRUE(run->Settled());
-    EXPECT_TRUE(run->OnSignInScreen());
+    EXPECT_TRUE(OnSignInScreen(*run));
     EXPECT_FALSE(AuthRuntime::State());
     SignIn(*run);
     EXPECT_FALSE(AuthRuntime::State());
-    EXPECT_TRUE(run->OnSignInScreen());
+    EXPECT_TRUE(OnSignInScreen(*run));
     EXPECT_EQ(MessageFormatter::Format(MessageKey::AuthError_Generic, "Message",
                                        "MinimumBuildNumber 'soon' is not a valid integer"),
               run->BannerText());
@@ -248,15 +172,15 @@ TEST_F(KelvoJourneyTest, CreateSignInPlayRestartSilentlyGateTheVersionAndLogOff)
     // start after that asks to sign in.
     run = Start();
     ASSERT_TRUE(run->Settled());
-    ASSERT_TRUE(run->OnMainMenu());
+    ASSERT_TRUE(OnMainMenu(*run));
     run->Tap(run->scene->LogOutButton());
     EXPECT_FALSE(AuthRuntime::State());
-    EXPECT_TRUE(run->OnSignInScreen());
+    EXPECT_TRUE(OnSignInScreen(*run));
     EXPECT_EQ(Message(MessageKey::Auth_PleaseSignInToContinue), run->BannerText());
     EXPECT_FALSE(kelvo::platform::Preferences::Current().HasKey(kelvo_ui::PreferenceKeys::DeviceCustomId));
     run = Start();
     ASSERT_TRUE(run->Settled());
-    EXPECT_TRUE(run->OnSignInScreen());
+    EXPECT_TRUE(OnSignInScreen(*run));
     EXPECT_FALSE(AuthRuntime::State());
     run.reset();
 }

@@ -6,8 +6,6 @@
 // virtual clock, each step bounded in frames and in time.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,22 +15,15 @@
 #include "presentation/messages/message_provider.h"
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_scene.h"
-#include "app/program/kelvo_services.h"
-#include "app/shell/message_queue_banner.h"
 #include "online/match_making.h"
 #include "online/room_settings_controller.h"
 #include "platform/core/process_state.h"
-#include "platform/core/thread_pool.h"
-#include "platform/core/time.h"
-#include "platform/host/engine_host.h"
-#include "platform/host/main_thread_dispatcher.h"
 #include "platform/host/rect_transform.h"
-#include "platform/prefs/file_preference_store.h"
-#include "platform/prefs/preferences.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
-#include "platform/ui/ui_system.h"
 #include "support/temp_folder.h"
+
+#include "app_run_fixture.h"
 
 namespace kelvo_app {
 namespace {
@@ -40,67 +31,7 @@ namespace {
 namespace host = kelvo::platform::host;
 namespace ui = kelvo::platform::ui;
 
-// One start of the app in a language, with the services in-process.
-struct AppRun {
-    AppRun(const std::filesystem::path& root) {
-        store = std::make_shared<kelvo::platform::FilePreferenceStore>(root / "preferences" / "preferences.json");
-        kelvo::platform::Preferences::SetCurrent(store);
-        kelvo::platform::Clock::SetCurrent(&clock);
-        kelvo::platform::TaskPool::SetCurrent(&runner);
-        kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
-        auto options = kelvo::server::embedded::EmbeddedServices::LocalOptions();
-        options.DataFolder = root / "data" / "local-server";
-        options.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
-        services = KelvoServices::Connect(kelvo_ui::AppConfiguration(), std::move(options));
-        kelvo_ui::MessageQueueBanner::Install();
-        engine.AddStage(host::EngineHost::Stage::InputEvents, &roomsServicing);
-        engine.Application().SetScreenSize(1280, 720);
-        KelvoSceneSettings settings;
-        settings.websiteBaseAddress = "https://kelvo.example";
-        settings.accountFront = {kelvo_ui::AppConfiguration().RoomsApplicationId, ""};
-        scene = std::make_unique<KelvoScene>(engine.MainScene(), settings);
-    }
-    ~AppRun() {
-        scene->DestroyAll(engine.MainScene());
-        scene.reset();
-        engine.RemoveStage(&roomsServicing);
-    }
-
-    void Frame() {
-        runner.RunPending();
-        runner.Advance(kelvo::platform::TimeSpan::FromSeconds(1.0 / 30));
-        engine.Tick(1.0 / 30);
-        if (scene->Navigation()->AccountRequestPending()) {
-            runner.RunPending();
-            kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(100));
-        }
-    }
-    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 900) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (condition()) return true;
-            Frame();
-        }
-        return condition();
-    }
-    bool Settled() {
-        Frame();
-        return FramesUntil([this] { return !scene->Navigation()->AccountRequestPending(); });
-    }
-    void Press(ui::Button* button) {
-        button->onClick.Invoke();
-        Frame();
-    }
-
-    kelvo::platform::VirtualClock clock;
-    kelvo::platform::VirtualTaskRunner runner{clock};
-    std::shared_ptr<kelvo::platform::FilePreferenceStore> store;
-    std::unique_ptr<KelvoServices> services;
-    host::EngineHost engine;
-    ui::UiSystem uiSystem{engine};
-    RoomsServicing roomsServicing;
-    std::unique_ptr<KelvoScene> scene;
-};
+using app_testing::AppRun;
 
 std::string PathOf(const host::GameObject* object) {
     std::string path = object->Name();
@@ -148,9 +79,11 @@ std::string OverflowingAtEverySize(AppRun& app) {
 class KelvoLabelFitTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        folder.Write("preferences/preferences.json", "{\"PlayerSettings_Language\": \"" + GetParam() + "\"}");
+        app_testing::WriteLanguage(folder, GetParam());
         kelvo::platform::ProcessState::ResetAll();
-        run = std::make_unique<AppRun>(folder.Path());
+        app_testing::AppRunOptions options;
+        options.serviceRooms = true;
+        run = std::make_unique<AppRun>(folder.Path(), options);
     }
     void TearDown() override { run.reset(); }
 

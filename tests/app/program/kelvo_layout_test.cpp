@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,32 +14,25 @@
 
 #include "online/auth/auth_runtime.h"
 #include "app/program/kelvo_scene.h"
-#include "app/program/kelvo_services.h"
-#include "app/shell/message_queue_banner.h"
 #include "presentation/ui/screen_fit.h"
 #include "online/match_making.h"
 #include "online/room_settings_controller.h"
 #include "platform/core/process_state.h"
-#include "platform/core/thread_pool.h"
-#include "platform/core/time.h"
-#include "platform/host/engine_host.h"
-#include "platform/host/main_thread_dispatcher.h"
 #include "platform/host/rect_transform.h"
-#include "platform/prefs/file_preference_store.h"
-#include "platform/prefs/preferences.h"
-#include "platform/rooms/rooms_client_locator.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
-#include "platform/ui/ui_system.h"
 #include "support/temp_folder.h"
+
+#include "app_run_fixture.h"
 
 namespace kelvo_app {
 namespace {
 
 namespace host = kelvo::platform::host;
 namespace ui = kelvo::platform::ui;
+using app_testing::AppRun;
 
 struct Box {
     float x0, y0, x1, y1;
@@ -86,50 +77,21 @@ class KelvoLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kelvo::platform::ProcessState::ResetAll();
-        folder.Write("preferences/preferences.json", R"({"PlayerSettings_Language": "en"})");
-        store =
-            std::make_shared<kelvo::platform::FilePreferenceStore>(folder.Path() / "preferences" / "preferences.json");
-        kelvo::platform::Preferences::SetCurrent(store);
-        kelvo::platform::Clock::SetCurrent(&clock);
-        kelvo::platform::TaskPool::SetCurrent(&runner);
-        kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
-        auto options = kelvo::server::embedded::EmbeddedServices::LocalOptions();
-        options.DataFolder = folder.Path() / "data" / "local-server";
-        options.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
-        services = KelvoServices::Connect(kelvo_ui::AppConfiguration(), std::move(options));
-        kelvo_ui::MessageQueueBanner::Install();
-        engine.AddStage(host::EngineHost::Stage::InputEvents, &roomsServicing);
-        engine.Application().SetScreenSize(1280, 720);
-        KelvoSceneSettings settings;
-        settings.accountFront = {kelvo_ui::AppConfiguration().RoomsApplicationId, ""};
-        scene = std::make_unique<KelvoScene>(engine.MainScene(), settings);
+        app_testing::WriteLanguage(folder, "en");
+        app_testing::AppRunOptions options;
+        options.serviceRooms = true;
+        run = std::make_unique<AppRun>(folder.Path(), options);
+        scene = run->scene.get();
     }
     void TearDown() override {
-        engine.Application().SetScreenSize(1280, 720);
-        scene->DestroyAll(engine.MainScene());
-        scene.reset();
-        engine.RemoveStage(&roomsServicing);
+        run->engine.Application().SetScreenSize(1280, 720);
+        run.reset();
         kelvo_ui::Auth::AuthRuntime::Reset();
     }
 
-    void Frame() {
-        runner.RunPending();
-        runner.Advance(kelvo::platform::TimeSpan::FromSeconds(1.0 / 30));
-        engine.Tick(1.0 / 30);
-        if (scene->Navigation()->AccountRequestPending()) {
-            runner.RunPending();
-            kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(100));
-        }
-    }
-    bool FramesUntil(const std::function<bool()>& done, int maxFrames = 900) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline && !done(); ++i) Frame();
-        return done();
-    }
-    bool Settled() {
-        Frame();
-        return FramesUntil([this] { return !scene->Navigation()->AccountRequestPending(); });
-    }
+    void Frame() { run->Frame(); }
+    bool FramesUntil(const std::function<bool()>& done) { return run->FramesUntil(done); }
+    bool Settled() { return run->Settled(); }
 
     host::GameObject* BannerStrip() const { return scene->Banner()->connectionStatusCanvas->FindChild("Strip"); }
 
@@ -138,7 +100,7 @@ protected:
     void ExpectLaidOut(const std::string& screen, const std::vector<host::GameObject*>& roots,
                        const std::function<std::vector<host::GameObject*>()>& important = {}) {
         for (const Size size : kSizes) {
-            engine.Application().SetScreenSize(size.w, size.h);
+            run->engine.Application().SetScreenSize(size.w, size.h);
             Frame();
             Frame();
             const std::string where = screen + " at " + std::to_string(size.w) + "x" + std::to_string(size.h);
@@ -196,19 +158,13 @@ protected:
                 }
             }
         }
-        engine.Application().SetScreenSize(1280, 720);
+        run->engine.Application().SetScreenSize(1280, 720);
         Frame();
     }
 
     kelvo::testing_support::TempFolder folder;
-    kelvo::platform::VirtualClock clock;
-    kelvo::platform::VirtualTaskRunner runner{clock};
-    std::shared_ptr<kelvo::platform::FilePreferenceStore> store;
-    std::unique_ptr<KelvoServices> services;
-    RoomsServicing roomsServicing;
-    host::EngineHost engine;
-    ui::UiSystem uiSystem{engine};
-    std::unique_ptr<KelvoScene> scene;
+    std::unique_ptr<AppRun> run;
+    KelvoScene* scene = nullptr;
 };
 
 TEST_F(KelvoLayoutTest, EveryScreenFitsEveryWindow) {

@@ -18,18 +18,10 @@
 #include "app/logo/logo_animation_controller.h"
 #include "presentation/messages/message_formatter.h"
 #include "app/program/kelvo_scene.h"
-#include "app/program/kelvo_services.h"
-#include "app/shell/message_queue_banner.h"
-#include "platform/core/process_state.h"
-#include "platform/core/thread_pool.h"
-#include "platform/core/time.h"
-#include "platform/host/engine_host.h"
-#include "platform/host/main_thread_dispatcher.h"
-#include "platform/prefs/file_preference_store.h"
-#include "platform/prefs/preferences.h"
 #include "platform/ui/event_system.h"
-#include "platform/ui/ui_system.h"
 #include "support/temp_folder.h"
+
+#include "app_run_fixture.h"
 
 namespace kelvo_app {
 namespace {
@@ -39,6 +31,7 @@ namespace ui = kelvo::platform::ui;
 using kelvo_ui::MessageFormatter;
 using kelvo_ui::MessageKey;
 using kelvo_ui::Auth::AuthRuntime;
+using app_testing::AppRun;
 
 std::string Message(MessageKey key) { return MessageFormatter::Format(key, std::vector<kelvo_ui::MessageToken>{}); }
 
@@ -57,66 +50,30 @@ std::vector<std::string> Mails(const std::filesystem::path& outbox, const std::s
 class KelvoSignInPanelTest : public ::testing::Test {
 protected:
     // One start of the app over services that confirm addresses at once (the app's own in-process form)
-    // or only by mail (as kelvo-server does).
+    // or only by mail (as kelvo-server does), which read the run's clock so that the mail spacing steps with
+    // it; every frame waits briefly for the mails' answers.
     void Start(bool confirmAtOnce) {
-        folder_.Write("preferences/preferences.json", R"({"PlayerSettings_Language": "en"})");
-        store_ = std::make_shared<kelvo::platform::FilePreferenceStore>(folder_.Path() / "preferences" / "preferences.json");
-        kelvo::platform::Preferences::SetCurrent(store_);
-        kelvo::platform::Clock::SetCurrent(&clock_);
-        kelvo::platform::TaskPool::SetCurrent(&runner_);
-        kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
-        auto options = kelvo::server::embedded::EmbeddedServices::LocalOptions();
-        options.DataFolder = folder_.Path() / "data";
-        options.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
-        options.Accounts.ConfirmAtOnce = confirmAtOnce;
-        options.Clock = &clock_;
-        services_ = KelvoServices::Connect(kelvo_ui::AppConfiguration(), std::move(options));
-        kelvo_ui::MessageQueueBanner::Install();
-        engine_.Application().SetScreenSize(1280, 720);
-        KelvoSceneSettings settings;
-        settings.websiteBaseAddress = "https://kelvo.example";
-        settings.accountFront = {kelvo_ui::AppConfiguration().RoomsApplicationId, ""};
-        scene_ = std::make_unique<KelvoScene>(engine_.MainScene(), settings);
+        app_testing::WriteLanguage(folder_, "en");
+        app_testing::AppRunOptions options;
+        options.confirmAtOnce = confirmAtOnce;
+        options.servicesOnVirtualClock = true;
+        options.waitEveryFrame = std::chrono::milliseconds(20);
+        options.maxFrames = 600;
+        run_ = std::make_unique<AppRun>(folder_.Path(), options);
+        scene_ = run_->scene.get();
         ASSERT_TRUE(Settled());
     }
-    void TearDown() override {
-        scene_->DestroyAll(engine_.MainScene());
-        scene_.reset();
-        services_.reset();
-        kelvo::platform::TaskPool::SetCurrent(nullptr);
-        kelvo::platform::Clock::SetCurrent(nullptr);
-    }
+    void TearDown() override { run_.reset(); }
 
-    void Frame() {
-        runner_.RunPending();
-        runner_.Advance(kelvo::platform::TimeSpan::FromSeconds(1.0 / 30));
-        engine_.Tick(1.0 / 30);
-        runner_.RunPending();
-        kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(20));
-    }
-    // Frames until the condition holds, bounded in frames and in time.
-    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 600) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (condition()) return true;
-            Frame();
-        }
-        return condition();
-    }
-    bool Settled() {
-        Frame();
-        return FramesUntil([this] { return !scene_->Navigation()->AccountRequestPending(); });
-    }
-    ui::EventSystem& Events() { return ui::EventSystem::For(engine_.MainScene()); }
-    void Tap(const host::GameObject& object) {
-        Events().InjectTap(KelvoScene::ScreenCentre(object));
-        Frame();
-    }
+    void Frame() { run_->Frame(); }
+    bool FramesUntil(const std::function<bool()>& condition) { return run_->FramesUntil(condition); }
+    bool Settled() { return run_->Settled(); }
+    ui::EventSystem& Events() { return run_->Events(); }
+    void Tap(ui::Button* button) { run_->Tap(button); }
+    // The field emptied first, then tapped and typed into.
     void Type(ui::InputField* field, const std::string& text) {
         field->SetText("");
-        Tap(*field->GetGameObject());
-        Events().InjectText(text);
-        Frame();
+        run_->Type(field, text);
     }
     void PressTab() {
         Events().InjectKeyDown(ui::Key::Tab);
@@ -124,7 +81,7 @@ protected:
         Events().InjectKeyUp(ui::Key::Tab);
         Frame();
     }
-    std::string BannerText() const { return scene_->Banner()->connectionStatusText->GetText(); }
+    std::string BannerText() const { return run_->BannerText(); }
     std::string Selected() {
         host::GameObject* o = Events().CurrentSelectedGameObject();
         return o ? o->Name() : "none";
@@ -140,11 +97,11 @@ protected:
     // Creates the account and comes back to the sign-in screen: an address confirmed at once signs the
     // account in, which Log Out undoes.
     void CreateAccount(bool confirmedAtOnce) {
-        Tap(*scene_->ModeToggleButton()->GetGameObject());
+        Tap(scene_->ModeToggleButton());
         Type(scene_->SignUpNicknameField(), "Ann");
         Type(scene_->EmailField(), email_);
         Type(scene_->PasswordField(), password_);
-        Tap(*scene_->PrimaryButton()->GetGameObject());
+        Tap(scene_->PrimaryButton());
         ASSERT_TRUE(Settled());
         if (!confirmedAtOnce) {
             ASSERT_EQ(Message(MessageKey::Auth_AccountCreatedVerifyEmail), BannerText());
@@ -152,20 +109,15 @@ protected:
         }
         ASSERT_TRUE(AuthRuntime::State());
         ASSERT_TRUE(scene_->MainMenuCanvas()->ActiveInHierarchy());
-        Tap(*scene_->LogOutButton()->GetGameObject());
+        Tap(scene_->LogOutButton());
         ASSERT_TRUE(scene_->SignInCanvas()->ActiveSelf());
         Type(scene_->EmailField(), email_);
     }
-    std::filesystem::path Outbox() const { return folder_.Path() / "data" / "outbox"; }
+    std::filesystem::path Outbox() const { return AppRun::DataFolder(folder_.Path()) / "outbox"; }
 
     kelvo::testing_support::TempFolder folder_;
-    kelvo::platform::VirtualClock clock_;
-    kelvo::platform::VirtualTaskRunner runner_{clock_};
-    std::shared_ptr<kelvo::platform::FilePreferenceStore> store_;
-    std::unique_ptr<KelvoServices> services_;
-    host::EngineHost engine_;
-    ui::UiSystem uiSystem_{engine_};
-    std::unique_ptr<KelvoScene> scene_;
+    std::unique_ptr<AppRun> run_;
+    KelvoScene* scene_ = nullptr;
     const std::string email_ = "ann.lee@example.org";
     const std::string password_ = "correct horse 1";
 };
@@ -190,7 +142,7 @@ TEST_F(KelvoSignInPanelTest, TabMovesThroughTheFormAndAWrongPasswordOffersTheRes
 
     CreateAccount(true);
     Type(scene_->PasswordField(), "wrong horse 2");
-    Tap(*scene_->PrimaryButton()->GetGameObject());
+    Tap(scene_->PrimaryButton());
     ASSERT_TRUE(Settled());
     EXPECT_FALSE(AuthRuntime::State());
     EXPECT_EQ(Message(MessageKey::AuthError_InvalidCredentials), BannerText());
@@ -198,7 +150,7 @@ TEST_F(KelvoSignInPanelTest, TabMovesThroughTheFormAndAWrongPasswordOffersTheRes
 
     ASSERT_TRUE(Mails(Outbox(), "Reset your Kelvo password").empty());
     // The account's creation mailed the address already, and the service spaces mails to one address.
-    clock_.Advance(kelvo::platform::TimeSpan::FromSeconds(61));
+    run_->clock.Advance(kelvo::platform::TimeSpan::FromSeconds(61));
     TapTheLink();
     ASSERT_TRUE(FramesUntil([this] { return !Mails(Outbox(), "Reset your Kelvo password").empty(); })) << BannerText();
     const auto mails = Mails(Outbox(), "Reset your Kelvo password");
@@ -214,7 +166,7 @@ TEST_F(KelvoSignInPanelTest, ARefusedResetOffersTryAgainWhoseTapSendsTheMailOnce
     Start(true);
     CreateAccount(true);
     Type(scene_->PasswordField(), "wrong horse 2");
-    Tap(*scene_->PrimaryButton()->GetGameObject());
+    Tap(scene_->PrimaryButton());
     ASSERT_TRUE(Settled());
     ASSERT_EQ(std::optional<std::string>("reset_password"), scene_->SignInPanel()->activeActionLinkId);
 
@@ -227,7 +179,7 @@ TEST_F(KelvoSignInPanelTest, ARefusedResetOffersTryAgainWhoseTapSendsTheMailOnce
     EXPECT_EQ(std::optional<std::string>("reset_password"), panel.activeActionLinkId);
     EXPECT_NE(std::string::npos, panel.actionLinkText->GetText().find(Message(MessageKey::Button_TryAgain)));
 
-    clock_.Advance(kelvo::platform::TimeSpan::FromSeconds(61));
+    run_->clock.Advance(kelvo::platform::TimeSpan::FromSeconds(61));
     TapTheLink();
     ASSERT_TRUE(FramesUntil([this] { return Mails(Outbox(), "Reset your Kelvo password").size() == 1; }));
     ASSERT_TRUE(FramesUntil([this] { return BannerText().find("Password reset email sent") != std::string::npos; }));
@@ -239,13 +191,13 @@ TEST_F(KelvoSignInPanelTest, AnUnconfirmedAddressOffersTheVerificationMailAgainA
     CreateAccount(false);
     ASSERT_EQ(1u, Mails(Outbox(), "Confirm your Kelvo email address").size());
 
-    Tap(*scene_->PrimaryButton()->GetGameObject());
+    Tap(scene_->PrimaryButton());
     ASSERT_TRUE(Settled());
     EXPECT_FALSE(AuthRuntime::State());
     EXPECT_EQ(Message(MessageKey::Email_PleaseVerify), BannerText());
     EXPECT_EQ(std::optional<std::string>("resend_verification"), scene_->SignInPanel()->activeActionLinkId);
 
-    clock_.Advance(kelvo::platform::TimeSpan::FromSeconds(61));  // the service spaces mails to one address
+    run_->clock.Advance(kelvo::platform::TimeSpan::FromSeconds(61));  // the service spaces mails to one address
     TapTheLink();
     ASSERT_TRUE(FramesUntil([this] { return Mails(Outbox(), "Confirm your Kelvo email address").size() == 2; }));
     ASSERT_TRUE(FramesUntil([this] { return BannerText() == Message(MessageKey::Email_VerificationResent); }))

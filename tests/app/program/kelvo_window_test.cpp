@@ -7,7 +7,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,30 +15,25 @@
 #include "online/auth/auth_runtime.h"
 #include "app/program/kelvo_app.h"
 #include "app/program/kelvo_scene.h"
-#include "app/program/kelvo_services.h"
-#include "app/shell/message_queue_banner.h"
 #include "presentation/ui/screen_fit.h"
 #include "platform/core/process_state.h"
-#include "platform/core/thread_pool.h"
-#include "platform/core/time.h"
 #include "platform/host/engine_host.h"
-#include "platform/host/main_thread_dispatcher.h"
 #include "platform/host/rect_transform.h"
-#include "platform/prefs/file_preference_store.h"
-#include "platform/prefs/preferences.h"
 #include "platform/ui/text.h"
-#include "platform/ui/ui_system.h"
 #include "platform/window/desktop_window.h"
 #include "platform/window/pacing_clock.h"
 #include "platform/window/window_frame_loop.h"
 #include "platform/window/window_render_stage.h"
 #include "support/temp_folder.h"
 
+#include "app_run_fixture.h"
+
 namespace kelvo_app {
 namespace {
 
 namespace host = kelvo::platform::host;
 namespace window = kelvo::platform::window;
+using app_testing::AppRun;
 
 window::WindowOptions Options(int width, int height) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -61,59 +55,37 @@ class KelvoWindowTest : public ::testing::TestWithParam<WindowSize> {
 protected:
     void SetUp() override {
         kelvo::platform::ProcessState::ResetAll();
-        store =
-            std::make_shared<kelvo::platform::FilePreferenceStore>(folder.Path() / "preferences" / "preferences.json");
-        kelvo::platform::Preferences::SetCurrent(store);
-        kelvo::platform::Clock::SetCurrent(&clock);
-        kelvo::platform::TaskPool::SetCurrent(&runner);
-        kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
-        auto options = kelvo::server::embedded::EmbeddedServices::LocalOptions();
-        options.DataFolder = folder.Path() / "data" / "local-server";
-        options.Accounts.HashCost = kelvo::server::accounts::PasswordCost::Minimum();
-        services = KelvoServices::Connect(kelvo_ui::AppConfiguration(), std::move(options));
-        kelvo_ui::MessageQueueBanner::Install();
-        desktop = std::make_unique<window::DesktopWindow>(Options(GetParam().width, GetParam().height));
-        draw = std::make_unique<window::WindowRenderStage>(*desktop);
-        engine.AddStage(host::EngineHost::Stage::Draw, draw.get());
-        loop = std::make_unique<window::WindowFrameLoop>(engine, *desktop, pacing);
-        KelvoSceneSettings settings;
-        settings.accountFront = {kelvo_ui::AppConfiguration().RoomsApplicationId, ""};
-        scene = std::make_unique<KelvoScene>(engine.MainScene(), settings);
+        app_testing::AppRunOptions options;
+        options.beforeScene = [this](AppRun& app) {
+            desktop = std::make_unique<window::DesktopWindow>(Options(GetParam().width, GetParam().height));
+            draw = std::make_unique<window::WindowRenderStage>(*desktop);
+            app.engine.AddStage(host::EngineHost::Stage::Draw, draw.get());
+            loop = std::make_unique<window::WindowFrameLoop>(app.engine, *desktop, pacing);
+            app.tick = [this] { return loop->RunFrame(); };
+        };
+        run = std::make_unique<AppRun>(folder.Path(), options);
+        scene = run->scene.get();
     }
     void TearDown() override {
-        scene->DestroyAll(engine.MainScene());
-        scene.reset();
-        engine.RemoveStage(draw.get());
+        run->DestroyScene();
+        run->engine.RemoveStage(draw.get());
         loop.reset();
         draw.reset();
         desktop.reset();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        run.reset();
         kelvo_ui::Auth::AuthRuntime::Reset();
     }
 
-    bool Frame() {
-        runner.RunPending();
-        runner.Advance(kelvo::platform::TimeSpan::FromSeconds(1.0 / 30));
-        const bool running = loop->RunFrame();
-        if (scene->Navigation()->AccountRequestPending()) {
-            runner.RunPending();
-            kelvo_ai::MainThreadDispatcher::WaitForPending(std::chrono::milliseconds(100));
-        }
-        return running;
-    }
+    bool Frame() { return run->Frame(); }
 
     kelvo::testing_support::TempFolder folder;
-    kelvo::platform::VirtualClock clock;
-    kelvo::platform::VirtualTaskRunner runner{clock};
-    std::shared_ptr<kelvo::platform::FilePreferenceStore> store;
-    std::unique_ptr<KelvoServices> services;
-    host::EngineHost engine;
-    kelvo::platform::ui::UiSystem uiSystem{engine};
     std::unique_ptr<window::DesktopWindow> desktop;
     std::unique_ptr<window::WindowRenderStage> draw;
     window::ManualPacingClock pacing;
     std::unique_ptr<window::WindowFrameLoop> loop;
-    std::unique_ptr<KelvoScene> scene;
+    std::unique_ptr<AppRun> run;
+    KelvoScene* scene = nullptr;
 };
 
 TEST_P(KelvoWindowTest, TheTableIsLaidOutForTheWindowItHas) {
@@ -125,8 +97,8 @@ TEST_P(KelvoWindowTest, TheTableIsLaidOutForTheWindowItHas) {
     scene->Banner()->Hide(kelvo_ui::ConnectionStatusManager::Owner::MainMenu, true);
     KelvoApp::StartLocalGame(*scene, true);
     for (int i = 0; i < 60; ++i) ASSERT_TRUE(Frame());
-    ASSERT_EQ(engine.Application().ScreenWidth(), w);
-    ASSERT_EQ(engine.Application().ScreenHeight(), h);
+    ASSERT_EQ(run->engine.Application().ScreenWidth(), w);
+    ASSERT_EQ(run->engine.Application().ScreenHeight(), h);
     ASSERT_TRUE(scene->GameCanvas()->ActiveInHierarchy());
     desktop->RequestCapture();
     ASSERT_TRUE(Frame());

@@ -1,13 +1,9 @@
 // The account service over its transport: TLS with certificate files, two registrations of one address at
 // once, and a storage that is locked answering the transient error the front retries.
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
-#include <cstdio>
 #include <latch>
 #include <thread>
 
+#include "support/self_signed_certificate.h"
 #include "tests/server/accounts/account_service_fixture.h"
 
 namespace kelvo::server::accounts::testing {
@@ -15,34 +11,10 @@ namespace {
 
 class AccountTransportTest : public AccountServiceFixture {};
 
-// A throw-away self-signed certificate for 127.0.0.1.
-void WriteSelfSignedCertificate(const std::filesystem::path& cert, const std::filesystem::path& key) {
-    EVP_PKEY* pkey = EVP_EC_gen("P-256");
-    ASSERT_NE(pkey, nullptr);
-    X509* x = X509_new();
-    X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x), -60);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-    X509_set_pubkey(x, pkey);
-    X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(x, name);
-    ASSERT_GT(X509_sign(x, pkey, EVP_sha256()), 0);
-    FILE* k = std::fopen(key.c_str(), "w");
-    PEM_write_PrivateKey(k, pkey, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(k);
-    FILE* c = std::fopen(cert.c_str(), "w");
-    PEM_write_X509(c, x);
-    std::fclose(c);
-    X509_free(x);
-    EVP_PKEY_free(pkey);
-}
-
 TEST_F(AccountTransportTest, ServesTlsWithCertificateFiles) {
     auto cert = folder.Path() / "cert.pem";
     auto key = folder.Path() / "key.pem";
-    WriteSelfSignedCertificate(cert, key);
+    ASSERT_NO_FATAL_FAILURE(kelvo::testing_support::WriteSelfSignedCertificate(cert, key, "127.0.0.1", "IP:127.0.0.1"));
     Start([&](embedded::EmbeddedServicesOptions& o) {
         o.TlsCertificate = cert;
         o.TlsKey = key;

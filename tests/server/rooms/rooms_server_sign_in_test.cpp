@@ -3,18 +3,16 @@
 // the token stays out of every log line.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/rooms/network_rooms_client.h"
 #include "tests/server/accounts/account_service_fixture.h"
+
+#include "sign_in_outcome.h"
 
 namespace kelvo::server::rooms {
 namespace {
 
 using accounts::testing::AccountServiceFixture;
 using accounts::testing::Reply;
-using platform::RoomsDisconnectCause;
 
 class RoomsServerSignInTest : public AccountServiceFixture {
 protected:
@@ -30,26 +28,10 @@ protected:
 
     // What the sign-in ended in: "Connected", or the disconnect's cause.
     std::string Outcome(const std::string& applicationId, std::optional<platform::RoomsAuthValues> values) {
-        struct Cause final : platform::IRoomsCallbacks {
-            void OnDisconnected(RoomsDisconnectCause cause) override { text = platform::ToString(cause); }
-            std::string text;
-        };
         platform::NetworkRoomsClientSettings settings;
         settings.ServerAddress = services->RoomsServer()->Address();
         settings.Clock = &clock;
-        platform::NetworkRoomsClient client(settings);
-        Cause heard;
-        client.AddCallbackTarget(&heard);
-        client.SetAuthValues(std::move(values));
-        if (!client.Connect(applicationId)) return "not sent";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            client.Service();
-            if (client.IsConnectedAndReady()) return "Connected";
-            if (client.State() == platform::RoomsClientState::Disconnected) return heard.text;
-            std::this_thread::yield();
-        }
-        return "no answer";
+        return SignInOutcome(settings, std::move(values), applicationId);
     }
 };
 

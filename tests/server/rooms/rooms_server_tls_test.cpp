@@ -3,63 +3,24 @@
 // the server refuses to listen off loopback.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
 #include "platform/core/time.h"
 #include "platform/rooms/network_rooms_client.h"
 #include "platform/rooms/test_rooms_auth_verifier.h"
 #include "server/rooms/rooms_server.h"
+#include "support/self_signed_certificate.h"
 #include "support/temp_folder.h"
+
+#include "sign_in_outcome.h"
 
 namespace kelvo::server::rooms {
 namespace {
-
-// A throw-away self-signed certificate naming the given subject alternative names ("IP:127.0.0.1").
-void WriteCertificate(const std::filesystem::path& cert, const std::filesystem::path& key, const char* names) {
-    EVP_PKEY* pkey = EVP_EC_gen("P-256");
-    ASSERT_NE(pkey, nullptr);
-    X509* x = X509_new();
-    X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x), -60);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-    X509_set_pubkey(x, pkey);
-    X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("kelvo rooms test"), -1, -1, 0);
-    X509_set_issuer_name(x, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, names}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-        ASSERT_NE(extension, nullptr);
-        X509_add_ext(x, extension, -1);
-        X509_EXTENSION_free(extension);
-    }
-    ASSERT_GT(X509_sign(x, pkey, EVP_sha256()), 0);
-    FILE* k = std::fopen(key.c_str(), "w");
-    PEM_write_PrivateKey(k, pkey, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(k);
-    FILE* c = std::fopen(cert.c_str(), "w");
-    PEM_write_X509(c, x);
-    std::fclose(c);
-    X509_free(x);
-    EVP_PKEY_free(pkey);
-}
 
 class RoomsServerTlsTest : public ::testing::Test {
 protected:
     std::unique_ptr<RoomsServer> Serve(const char* names) {
         const auto cert = folder.Path() / (std::string(names).substr(0, 3) + "-cert.pem");
         const auto key = folder.Path() / (std::string(names).substr(0, 3) + "-key.pem");
-        WriteCertificate(cert, key, names);
+        kelvo::testing_support::WriteSelfSignedCertificate(cert, key, "kelvo rooms test", names);
         lastCertificate = cert;
         RoomsServerOptions options;
         options.TlsCertificate = cert;
@@ -72,27 +33,11 @@ protected:
 
     // "Connected" or the disconnect's cause.
     std::string SignIn(const std::string& address, std::optional<std::filesystem::path> caFile) {
-        struct Cause final : platform::IRoomsCallbacks {
-            void OnDisconnected(platform::RoomsDisconnectCause cause) override { text = platform::ToString(cause); }
-            std::string text;
-        };
         platform::NetworkRoomsClientSettings settings;
         settings.ServerAddress = address;
         settings.CaFile = std::move(caFile);
         settings.Clock = &clock;
-        platform::NetworkRoomsClient client(settings);
-        Cause heard;
-        client.AddCallbackTarget(&heard);
-        client.SetAuthValues(platform::RoomsAuthValues::Custom("acct-1", "token-acct-1"));
-        if (!client.Connect("kelvo-test-app")) return "not sent";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            client.Service();
-            if (client.IsConnectedAndReady()) return "Connected";
-            if (client.State() == platform::RoomsClientState::Disconnected) return heard.text;
-            std::this_thread::yield();
-        }
-        return "no answer";
+        return SignInOutcome(settings, platform::RoomsAuthValues::Custom("acct-1", "token-acct-1"), "kelvo-test-app");
     }
 
     testing_support::TempFolder folder;
