@@ -263,6 +263,15 @@ void PlayerAreaLayoutController::RebuildNow() {
     if (auto* rect = rectTransform_.Get()) ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
 }
 
+void PlayerAreaLayoutController::LayOutAfresh(const Ref<LayoutGroup>& group) {
+    if (group) group->SetEnabled(false);
+    UpdateLayoutPadding();
+    if (group) {
+        group->SetEnabled(true);
+        RebuildNow();
+    }
+}
+
 PlayerAreaLayoutController::LayoutGroup* PlayerAreaLayoutController::ControlledGroup() const {
     if (auto* row = horizontalLayoutGroup_.Get()) return row;
     return verticalLayoutGroup_.Get();
@@ -300,12 +309,7 @@ host::Routine PlayerAreaLayoutController::RepositionRoutine() {
         if (Usable(t) && t->GetGameObject()->Parent() == GetGameObject()) old.emplace_back(t, position);
     }
     bool wasEnabled = group && group->Enabled();
-    if (group) group->SetEnabled(false);
-    UpdateLayoutPadding();
-    if (group) {
-        group->SetEnabled(true);
-        RebuildNow();
-    }
+    LayOutAfresh(group);
     std::vector<Slide> slides;
     for (RectTransform* card : ActiveChildren()) {
         Slide slide{card, card->AnchoredPosition(), card->AnchoredPosition(), false};
@@ -337,12 +341,7 @@ host::Routine PlayerAreaLayoutController::DealRoutine() {
     co_await WaitForNextFrame{};  // the new children settle
     Ref<LayoutGroup> group = ControlledGroup();
     bool wasEnabled = group && group->Enabled();
-    if (group) group->SetEnabled(false);
-    UpdateLayoutPadding();
-    if (group) {
-        group->SetEnabled(true);
-        RebuildNow();
-    }
+    LayOutAfresh(group);
     co_await WaitForNextFrame{};
     std::vector<Slide> slides;
     for (RectTransform* card : ActiveChildren()) slides.push_back({card, {}, card->AnchoredPosition(), true});
