@@ -304,15 +304,7 @@ void GameManager::CleanupCurrentSession() {
     currentNetworkBinding = nullptr;
     GameData::Reset(true);
     Log::Info("[GameManager] GameData reset.");
-    HideAllCardViews();
-    ClearGameMessages();
-    ClearEndGameMessage();
-    if (auto* bars = indicators.Get()) {
-        bars->ResetForNewPart();
-        bars->ResetAllTimerProgress();
-    }
-    fireSelectionLocked = false;
-    EndSingSelection();
+    ClearTableView();
     Log::Info("[GameManager] Session cleanup complete.");
 }
 
@@ -327,9 +319,7 @@ void GameManager::HideAllCardViews() {
     Log::Info("[GameManager] Card views cleared");
 }
 
-void GameManager::ClearGameUI() {
-    DebugLogFilters::LogUiCleanup("[GameManager] Clearing game UI (online quit cleanup)");
-    if (auto* timer = turnTimerController.Get()) timer->Dispose();
+void GameManager::ClearTableView() {
     HideAllCardViews();
     ClearGameMessages();
     ClearEndGameMessage();
@@ -339,6 +329,12 @@ void GameManager::ClearGameUI() {
     }
     fireSelectionLocked = false;
     EndSingSelection();
+}
+
+void GameManager::ClearGameUI() {
+    DebugLogFilters::LogUiCleanup("[GameManager] Clearing game UI (online quit cleanup)");
+    if (auto* timer = turnTimerController.Get()) timer->Dispose();
+    ClearTableView();
     DetachPresentationAdapter(false);
     if (optimisticUpdateManager) optimisticUpdateManager->Clear();
     DebugLogFilters::LogUiCleanup("[GameManager] Game UI cleared");

@@ -308,6 +308,8 @@ private:
     void FillPlayerAreas();
     void ValidateAnchors();
     void HideAllCardViews();
+    // The table's face back to empty: no card views, messages, bar progress, fire lock or sing choice.
+    void ClearTableView();
     void LogScoreUpdate(const std::string& source);
     kelvo::platform::host::Routine ProcessEndGameMessageQueue();
     kelvo::platform::host::Routine ProbationCountdown();

@@ -32,7 +32,13 @@ std::string OptimisticUpdateManager::SingKey(int playerId, char singColor) {
     return Format("sing_{0}_{1}", playerId, std::string(1, singColor));
 }
 
-PredictionEntry OptimisticUpdateManager::Store(const std::string& key, PredictionEntry entry) {
+PredictionEntry OptimisticUpdateManager::Store(const std::string& key, std::string predictionId,
+                                               PredictionActionType type, int playerId, std::string actionData) {
+    PredictionEntry entry;
+    entry.PredictionId = std::move(predictionId);
+    entry.ActionType = type;
+    entry.PlayerId = playerId;
+    entry.ActionData = std::move(actionData);
     entry.Timestamp = Clock::UtcNow();
     entry.Status = PredictionStatus::Pending;
     entry.StateSequenceAtPrediction = GameData::StateSequence();
@@ -43,12 +49,8 @@ PredictionEntry OptimisticUpdateManager::Store(const std::string& key, Predictio
 std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticCardPlay(int playerId,
                                                                                    const std::string& cardId) {
     if (!IsEnabled) return std::nullopt;
-    PredictionEntry entry;
-    entry.PredictionId = kelvo::platform::Guid::NewGuid().ToString("D");
-    entry.ActionType = PredictionActionType::CardPlay;
-    entry.PlayerId = playerId;
-    entry.ActionData = cardId;
-    entry = Store(cardId, std::move(entry));
+    PredictionEntry entry =
+        Store(cardId, kelvo::platform::Guid::NewGuid().ToString("D"), PredictionActionType::CardPlay, playerId, cardId);
     Log::Info("[Optimistic] Created CardPlay prediction: " + entry.PredictionId + " for card " + cardId);
     return entry;
 }
@@ -57,12 +59,7 @@ std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticEngage
                                                                                      const std::string& decision) {
     if (!IsEnabled) return std::nullopt;
     const std::string key = EngagementKey(playerId, decision);
-    PredictionEntry entry;
-    entry.PredictionId = key;
-    entry.ActionType = PredictionActionType::Engagement;
-    entry.PlayerId = playerId;
-    entry.ActionData = decision;
-    entry = Store(key, std::move(entry));
+    PredictionEntry entry = Store(key, key, PredictionActionType::Engagement, playerId, decision);
     Log::Info("[Optimistic] Created Engagement prediction: " + key);
     return entry;
 }
@@ -71,12 +68,7 @@ std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticTrumpS
                                                                                          char trumpColor) {
     if (!IsEnabled) return std::nullopt;
     const std::string key = TrumpKey(playerId, trumpColor);
-    PredictionEntry entry;
-    entry.PredictionId = key;
-    entry.ActionType = PredictionActionType::TrumpSelection;
-    entry.PlayerId = playerId;
-    entry.ActionData = std::string(1, trumpColor);
-    entry = Store(key, std::move(entry));
+    PredictionEntry entry = Store(key, key, PredictionActionType::TrumpSelection, playerId, std::string(1, trumpColor));
     Log::Info("[Optimistic] Created TrumpSelection prediction: " + key);
     return entry;
 }
@@ -85,12 +77,8 @@ std::optional<PredictionEntry> OptimisticUpdateManager::TryApplyOptimisticSing(i
                                                                                int estimatedPoints) {
     if (!IsEnabled) return std::nullopt;
     const std::string key = SingKey(playerId, singColor);
-    PredictionEntry entry;
-    entry.PredictionId = key;
-    entry.ActionType = PredictionActionType::Sing;
-    entry.PlayerId = playerId;
-    entry.ActionData = Format("{0}:{1}", std::string(1, singColor), estimatedPoints);
-    entry = Store(key, std::move(entry));
+    PredictionEntry entry = Store(key, key, PredictionActionType::Sing, playerId,
+                                  Format("{0}:{1}", std::string(1, singColor), estimatedPoints));
     Log::Info("[Optimistic] Created Sing prediction: " + key);
     return entry;
 }

@@ -48,7 +48,9 @@ public:
     TableEvent<> OnReconciliationRequired;
 
 private:
-    PredictionEntry Store(const std::string& key, PredictionEntry entry);
+    // A pending prediction under the key, stamped with the time and the state sequence, and its copy.
+    PredictionEntry Store(const std::string& key, std::string predictionId, PredictionActionType type, int playerId,
+                          std::string actionData);
 
     std::map<std::string, PredictionEntry> pendingPredictions_;
 };

@@ -12,6 +12,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/process_state.h"
+#include "platform/core/text.h"
 #include "platform/core/thread_pool.h"
 #include "telemetry/app_session_manager.h"
 #include "telemetry/json_text_writer.h"
@@ -229,6 +230,31 @@ void OptionalLetter(JsonTextWriter& w, const char* name, const std::optional<cha
     }
 }
 
+// The signed-in user's session ticket, or none; warn says in the log why there is none.
+std::optional<std::string> SessionTicketOf(bool warn) {
+    auto client = kelvo::platform::accounts::AccountServiceClientLocator::Current();
+    if (!client || !client->IsClientLoggedIn()) {
+        if (warn)
+            Log::Warning("[AzureApiClient] PlayFab client not logged in. Cannot authenticate Azure Functions calls.");
+        return std::nullopt;
+    }
+    auto ticket = client->SessionTicket();
+    if (!ticket || ticket->empty()) {
+        if (warn) Log::Warning("[AzureApiClient] PlayFab session ticket is null or empty.");
+        return std::nullopt;
+    }
+    return ticket;
+}
+
+// Who holds a seat, as the checkpoint's players and its round's assignments both write it.
+template <class TSeat>
+JsonTextWriter& SeatHolderMembers(JsonTextWriter& w, const TSeat& seat) {
+    return w.Member("seat", seat.Seat)
+        .Member("userId", seat.UserId)
+        .Member("nickname", seat.Nickname)
+        .BoolMember("isBot", seat.IsBot);
+}
+
 }  // namespace
 
 std::string AzureApiClient::API_BASE_URL() {
@@ -342,20 +368,7 @@ void AzureApiClient::AppendEscapedJson(std::string& out, std::string_view text) 
 }
 
 void AzureApiClient::AppendEscapedJson(std::string& out, char16_t unit) {
-    std::string utf8;
-    if (unit >= 0xD800 && unit <= 0xDFFF) {
-        utf8 = "\xEF\xBF\xBD";
-    } else if (unit < 0x80) {
-        utf8 += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (unit >> 6));
-        utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xE0 | (unit >> 12));
-        utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-    AppendEscapedJson(out, utf8);
+    AppendEscapedJson(out, kelvo::platform::Utf16UnitToUtf8(unit));
 }
 
 std::string AzureApiClient::EscapeJson(std::string_view text) {
@@ -395,13 +408,7 @@ std::string AzureApiClient::SerializeRoundCheckpoint(const RoundCheckpointDocume
     w.EndObject();
     w.Name("players").BeginArray();
     for (const auto& p : d.Players) {
-        w.BeginObject()
-            .Member("seat", p.Seat)
-            .Member("userId", p.UserId)
-            .Member("nickname", p.Nickname)
-            .BoolMember("isBot", p.IsBot)
-            .Member("teamId", p.TeamId)
-            .EndObject();
+        SeatHolderMembers(w.BeginObject(), p).Member("teamId", p.TeamId).EndObject();
     }
     w.EndArray();
 
@@ -414,12 +421,7 @@ std::string AzureApiClient::SerializeRoundCheckpoint(const RoundCheckpointDocume
         OptionalNumber(w, "partValue", r.PartValue);
         w.Name("assignments").BeginArray();
         for (const auto& a : r.Assignments) {
-            w.BeginObject()
-                .Member("seat", a.Seat)
-                .Member("userId", a.UserId)
-                .Member("nickname", a.Nickname)
-                .BoolMember("isBot", a.IsBot)
-                .EndObject();
+            SeatHolderMembers(w.BeginObject(), a).EndObject();
         }
         w.EndArray();
         w.Name("tricks").BeginArray();
@@ -469,27 +471,9 @@ std::string AzureApiClient::SerializeRoundCheckpoint(const RoundCheckpointDocume
 
 // ---- the ticket ----
 
-std::optional<std::string> AzureApiClient::QuietSessionTicket() {
-    auto client = kelvo::platform::accounts::AccountServiceClientLocator::Current();
-    if (!client || !client->IsClientLoggedIn()) return std::nullopt;
-    auto ticket = client->SessionTicket();
-    if (!ticket || ticket->empty()) return std::nullopt;
-    return ticket;
-}
+std::optional<std::string> AzureApiClient::QuietSessionTicket() { return SessionTicketOf(/*warn=*/false); }
 
-std::optional<std::string> AzureApiClient::GetSessionTicket() {
-    auto client = kelvo::platform::accounts::AccountServiceClientLocator::Current();
-    if (!client || !client->IsClientLoggedIn()) {
-        Log::Warning("[AzureApiClient] PlayFab client not logged in. Cannot authenticate Azure Functions calls.");
-        return std::nullopt;
-    }
-    auto ticket = client->SessionTicket();
-    if (!ticket || ticket->empty()) {
-        Log::Warning("[AzureApiClient] PlayFab session ticket is null or empty.");
-        return std::nullopt;
-    }
-    return ticket;
-}
+std::optional<std::string> AzureApiClient::GetSessionTicket() { return SessionTicketOf(/*warn=*/true); }
 
 void AzureApiClient::AddAuthHeader(HttpRequest& request) {
     if (auto ticket = GetSessionTicket()) request.Headers.emplace_back(SessionTicketHeader, *ticket);

@@ -6,6 +6,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/core/text.h"
 #include "platform/core/time.h"
 
 namespace kelvo_game_logic::Infrastructure::Logging {
@@ -13,6 +14,7 @@ namespace kelvo_game_logic::Infrastructure::Logging {
 namespace Ev = kelvo_game_logic::Infrastructure::Events;
 using kelvo::platform::Format;
 using kelvo::platform::Log;
+using kelvo::platform::Utf16UnitToUtf8;
 
 namespace {
 
@@ -33,23 +35,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 int32_t TeamOf(int32_t seat) { return seat == 1 || seat == 3 ? 0 : 1; }
 
 int64_t NowMs() { return kelvo::platform::Clock::UtcNow().ToUnixMilliseconds(); }
-
-// A suit letter (a UTF-16 unit) for a log line; a lone surrogate as U+FFFD.
-std::string LetterText(char16_t unit) {
-    std::string utf8;
-    if (unit >= 0xD800 && unit <= 0xDFFF) return "\xEF\xBF\xBD";
-    if (unit < 0x80) {
-        utf8 += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (unit >> 6));
-        utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xE0 | (unit >> 12));
-        utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-    return utf8;
-}
 
 }  // namespace
 
@@ -209,7 +194,7 @@ void GameDataBuffer::OnTrumpChosen(const Ev::TrumpChosenEvent& gameEvent) {
         Log::Warning("[GameDataBuffer] TrumpChosen received but no current round.");
         return;
     }
-    Log::Info(Format("[GameDataBuffer] TrumpChosen: Trump={0}", LetterText(gameEvent.TrumpColor())));
+    Log::Info(Format("[GameDataBuffer] TrumpChosen: Trump={0}", Utf16UnitToUtf8(gameEvent.TrumpColor())));
     currentRound_->Trump = gameEvent.TrumpColor();
 }
 
@@ -249,8 +234,7 @@ void GameDataBuffer::OnSingDeclared(const Ev::SingDeclaredEvent& gameEvent) {
         return;
     }
     Log::Info(Format("[GameDataBuffer] SingDeclared: Seat={0}, Color={1}, Points={2}", gameEvent.PlayerId(),
-                     LetterText(gameEvent.SingColor()),
-                     gameEvent.PointsAwarded()));
+                     Utf16UnitToUtf8(gameEvent.SingColor()), gameEvent.PointsAwarded()));
     currentRound_->Sings.push_back({gameEvent.PlayerId(), gameEvent.SingColor(), gameEvent.PointsAwarded(), gameEvent.UserId()});
 }
 

@@ -85,6 +85,15 @@ std::string JoinSung(const std::vector<char>& suits) {
     return text;
 }
 
+// The singing block with its blank lines around it, the same in both forms of the log.
+std::string SingingBlock(bool hasSungThisTurn, int totalSungPoints, const std::vector<char>& alreadySung) {
+    std::string block = "\n[Singing]\n";
+    block += Format("HasSungThisTurn: {0}\n", hasSungThisTurn);
+    block += Format("TotalSungPoints: {0}\n", totalSungPoints);
+    block += "AlreadySung: " + JoinSung(alreadySung) + "\n\n";
+    return block;
+}
+
 }  // namespace
 
 std::string ISMCTSEntryContext::ToLogString() const {
@@ -110,12 +119,7 @@ std::string ISMCTSEntryContext::ToLogString() const {
     line("Cards: " + (cards.empty() ? std::string("(none)") : cards));
     line(Format("TrickStartPlayer: {0}", TrickStartPlayer));
     line("LastTrickWinner: " + (LastTrickWinner ? std::to_string(*LastTrickWinner) : std::string("null")));
-    line("");
-    line("[Singing]");
-    line(Format("HasSungThisTurn: {0}", HasSungThisTurn));
-    line(Format("TotalSungPoints: {0}", TotalSungPoints));
-    line("AlreadySung: " + JoinSung(AlreadySung));
-    line("");
+    t += SingingBlock(HasSungThisTurn, TotalSungPoints, AlreadySung);
     if (!BiasedInfoSet.empty()) {
         line("[Biased InfoSet] (from Information Set Layer)");
         for (const auto& [seat, list] : BiasedInfoSet) line(Format("P{0}: {1}...", seat, TopCards(list)));
@@ -155,12 +159,7 @@ std::string ISMCTSEntryContext::ToLogStringWithPerspective(const MCTSPerspective
     line("Cards: " + (cards.empty() ? std::string("(none)") : cards));
     line("TrickStartPlayer: " + ctx.FormatPlayer(TrickStartPlayer));
     line("LastTrickWinner: " + (LastTrickWinner ? ctx.FormatPlayer(*LastTrickWinner) : std::string("null")));
-    line("");
-    line("[Singing]");
-    line(Format("HasSungThisTurn: {0}", HasSungThisTurn));
-    line(Format("TotalSungPoints: {0}", TotalSungPoints));
-    line("AlreadySung: " + JoinSung(AlreadySung));
-    line("");
+    t += SingingBlock(HasSungThisTurn, TotalSungPoints, AlreadySung);
     if (!BiasedInfoSet.empty()) {
         line("[Biased InfoSet]");
         for (const auto& [seat, list] : BiasedInfoSet) line(ctx.FormatPlayer(seat) + ": " + TopCards(list) + "...");

@@ -4,14 +4,21 @@
 #include "game_model/events/gameplay_event_serializer.h"
 
 #include <array>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "game_model/events/gameplay_events.h"
 #include "platform/core/errors.h"
 #include "platform/core/format.h"
 #include "platform/core/guid.h"
+#include "platform/core/text.h"
 
 namespace kelvo_game_logic::Infrastructure::Events {
 
@@ -101,18 +108,8 @@ public:
 
     // One 16-bit code unit as UTF-8. A lone surrogate cannot be encoded and is written as U+FFFD.
     void Char(char16_t value) {
-        uint32_t unit = value;
-        if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-        if (unit < 0x80) {
-            Byte(static_cast<uint8_t>(unit));
-        } else if (unit < 0x800) {
-            Byte(static_cast<uint8_t>(0xC0 | (unit >> 6)));
-            Byte(static_cast<uint8_t>(0x80 | (unit & 0x3F)));
-        } else {
-            Byte(static_cast<uint8_t>(0xE0 | (unit >> 12)));
-            Byte(static_cast<uint8_t>(0x80 | ((unit >> 6) & 0x3F)));
-            Byte(static_cast<uint8_t>(0x80 | (unit & 0x3F)));
-        }
+        const std::string utf8 = kelvo::platform::Utf16UnitToUtf8(value);
+        bytes_.insert(bytes_.end(), utf8.begin(), utf8.end());
     }
 
     // Length prefix of UTF-8 bytes (7 bits per byte, low group first), then the bytes.
@@ -267,134 +264,115 @@ std::optional<char16_t> ReadNullableChar(Reader& r) {
     return r.Char();
 }
 
-void WritePlayerAssignments(Writer& w, const std::vector<PlayerAssignmentSnapshot>& items) {
+// A list: its int32 count, then each item. The reader checks the count against the bytes left, each item
+// taking at least minItemSize, before it reserves anything.
+template <class TItem, class WriteItem>
+void WriteList(Writer& w, const std::vector<TItem>& items, WriteItem writeItem) {
     w.Int32(static_cast<int32_t>(items.size()));
-    for (const auto& item : items) {
+    for (const auto& item : items) writeItem(item);
+}
+template <class ReadItem>
+auto ReadList(Reader& r, size_t minItemSize, ReadItem readItem) {
+    const size_t count = r.Count(minItemSize);
+    std::vector<decltype(readItem())> items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) items.push_back(readItem());
+    return items;
+}
+
+void WritePlayerAssignments(Writer& w, const std::vector<PlayerAssignmentSnapshot>& items) {
+    WriteList(w, items, [&w](const PlayerAssignmentSnapshot& item) {
         w.Int32(item.LogicalPlayerId());
         WriteNullableInt(w, item.ActorNumber());
         w.Bool(item.IsBot());
         w.Text(item.UserId());
         w.Text(item.DisplayName());
         w.Int32(static_cast<int32_t>(item.BotStatus()));
-    }
+    });
 }
 std::vector<PlayerAssignmentSnapshot> ReadPlayerAssignments(Reader& r) {
-    const size_t count = r.Count(MinAssignmentSize);
-    std::vector<PlayerAssignmentSnapshot> items;
-    items.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
+    return ReadList(r, MinAssignmentSize, [&r] {
         const int32_t logicalPlayerId = r.Int32();
         const auto actorNumber = ReadNullableInt(r);
         const bool isBot = r.Bool();
         std::string userId = r.Text();
         std::string displayName = r.Text();
         const auto botStatus = static_cast<kelvo_game_logic::BotStatus>(r.Int32());
-        items.emplace_back(logicalPlayerId, actorNumber, isBot, std::move(userId), std::move(displayName), botStatus);
-    }
-    return items;
+        return PlayerAssignmentSnapshot(logicalPlayerId, actorNumber, isBot, std::move(userId), std::move(displayName),
+                                        botStatus);
+    });
 }
 
 void WriteStringList(Writer& w, const std::vector<std::string>& items) {
-    w.Int32(static_cast<int32_t>(items.size()));
-    for (const auto& item : items) w.Text(item);
+    WriteList(w, items, [&w](const std::string& item) { w.Text(item); });
 }
 std::vector<std::string> ReadStringList(Reader& r) {
-    const size_t count = r.Count(1);
-    std::vector<std::string> items;
-    items.reserve(count);
-    for (size_t i = 0; i < count; ++i) items.push_back(r.Text());
-    return items;
+    return ReadList(r, 1, [&r] { return r.Text(); });
 }
 
 void WritePlayerHands(Writer& w, const std::vector<PlayerHandSnapshot>& items) {
-    w.Int32(static_cast<int32_t>(items.size()));
-    for (const auto& item : items) {
+    WriteList(w, items, [&w](const PlayerHandSnapshot& item) {
         w.Int32(item.PlayerId());
         WriteStringList(w, item.CardIds());
-    }
+    });
 }
 std::vector<PlayerHandSnapshot> ReadPlayerHands(Reader& r) {
-    const size_t count = r.Count(MinHandSize);
-    std::vector<PlayerHandSnapshot> items;
-    items.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
+    return ReadList(r, MinHandSize, [&r] {
         const int32_t playerId = r.Int32();
-        items.emplace_back(playerId, ReadStringList(r));
-    }
-    return items;
+        return PlayerHandSnapshot(playerId, ReadStringList(r));
+    });
+}
+
+// A trick's cards and a bidding trail share one item shape: a player id, then a text.
+template <class TItem, class Text>
+void WritePlayerTexts(Writer& w, const std::vector<TItem>& items, Text text) {
+    WriteList(w, items, [&w, text](const TItem& item) {
+        w.Int32(item.PlayerId());
+        w.Text((item.*text)());
+    });
+}
+template <class TItem>
+std::vector<TItem> ReadPlayerTexts(Reader& r, size_t minItemSize) {
+    return ReadList(r, minItemSize, [&r] {
+        const int32_t playerId = r.Int32();
+        return TItem(playerId, r.Text());
+    });
 }
 
 void WriteTrickCards(Writer& w, const std::vector<TrickCardSnapshot>& items) {
-    w.Int32(static_cast<int32_t>(items.size()));
-    for (const auto& item : items) {
-        w.Int32(item.PlayerId());
-        w.Text(item.CardId());
-    }
+    WritePlayerTexts(w, items, &TrickCardSnapshot::CardId);
 }
 std::vector<TrickCardSnapshot> ReadTrickCards(Reader& r) {
-    const size_t count = r.Count(MinTrickCardSize);
-    std::vector<TrickCardSnapshot> items;
-    items.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t playerId = r.Int32();
-        items.emplace_back(playerId, r.Text());
-    }
-    return items;
+    return ReadPlayerTexts<TrickCardSnapshot>(r, MinTrickCardSize);
 }
 
 void WriteEngagementTrail(Writer& w, const std::vector<EngagementEntrySnapshot>& items) {
-    w.Int32(static_cast<int32_t>(items.size()));
-    for (const auto& item : items) {
-        w.Int32(item.PlayerId());
-        w.Text(item.Decision());
-    }
+    WritePlayerTexts(w, items, &EngagementEntrySnapshot::Decision);
 }
 std::vector<EngagementEntrySnapshot> ReadEngagementTrail(Reader& r) {
-    const size_t count = r.Count(MinEntrySize);
-    std::vector<EngagementEntrySnapshot> items;
-    items.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t playerId = r.Int32();
-        items.emplace_back(playerId, r.Text());
-    }
-    return items;
+    return ReadPlayerTexts<EngagementEntrySnapshot>(r, MinEntrySize);
 }
 
 void WriteIntList(Writer& w, const std::vector<int32_t>& items) {
-    w.Int32(static_cast<int32_t>(items.size()));
-    for (int32_t item : items) w.Int32(item);
+    WriteList(w, items, [&w](int32_t item) { w.Int32(item); });
 }
 std::vector<int32_t> ReadIntList(Reader& r) {
-    const size_t count = r.Count(4);
-    std::vector<int32_t> items;
-    items.reserve(count);
-    for (size_t i = 0; i < count; ++i) items.push_back(r.Int32());
-    return items;
+    return ReadList(r, 4, [&r] { return r.Int32(); });
 }
 
 // Score rows: a row count, then each row as a list of int32.
 void WriteScoreMatrix(Writer& w, const std::vector<std::vector<int32_t>>& rows) {
-    w.Int32(static_cast<int32_t>(rows.size()));
-    for (const auto& row : rows) WriteIntList(w, row);
+    WriteList(w, rows, [&w](const std::vector<int32_t>& row) { WriteIntList(w, row); });
 }
 std::vector<std::vector<int32_t>> ReadScoreMatrix(Reader& r) {
-    const size_t count = r.Count(4);
-    std::vector<std::vector<int32_t>> rows;
-    rows.reserve(count);
-    for (size_t i = 0; i < count; ++i) rows.push_back(ReadIntList(r));
-    return rows;
+    return ReadList(r, 4, [&r] { return ReadIntList(r); });
 }
 
 void WriteCharList(Writer& w, const std::vector<char16_t>& items) {
-    w.Int32(static_cast<int32_t>(items.size()));
-    for (char16_t item : items) w.Char(item);
+    WriteList(w, items, [&w](char16_t item) { w.Char(item); });
 }
 std::vector<char16_t> ReadCharList(Reader& r) {
-    const size_t count = r.Count(1);
-    std::vector<char16_t> items;
-    items.reserve(count);
-    for (size_t i = 0; i < count; ++i) items.push_back(r.Char());
-    return items;
+    return ReadList(r, 1, [&r] { return r.Char(); });
 }
 
 // Who holds the seat of a move: the last three fields of the four seat-move bodies.
@@ -627,36 +605,67 @@ MatchEndedEvent ReadMatchEnded(Reader& r, int64_t eventId, int64_t stateSequence
 
 // --- Kinds -------------------------------------------------------------------------------------------
 
+// What each kind's record is, how its body is written and read, and where its move id is (the six seat and
+// deal records carry one). Kind k stands at index k - 1.
+struct KindCodec {
+    const std::type_info* type;
+    void (*write)(Writer&, const IGameEvent&);
+    std::shared_ptr<const IGameEvent> (*read)(Reader&, int64_t eventId, int64_t stateSequence);
+    std::optional<int64_t> (*moveId)(const IGameEvent&);
+};
+
+template <class TRecord>
+std::shared_ptr<const IGameEvent> Hold(TRecord&& record) {
+    return std::make_shared<const std::remove_cvref_t<TRecord>>(std::forward<TRecord>(record));
+}
+
+template <class TRecord, void (*WriteBody)(Writer&, const TRecord&), TRecord (*ReadBody)(Reader&, int64_t, int64_t)>
+constexpr KindCodec CodecOf() {
+    return {
+        &typeid(TRecord),
+        [](Writer& w, const IGameEvent& e) { WriteBody(w, static_cast<const TRecord&>(e)); },
+        [](Reader& r, int64_t eventId, int64_t stateSequence) { return Hold(ReadBody(r, eventId, stateSequence)); },
+        [](const IGameEvent& e) -> std::optional<int64_t> {
+            if constexpr (requires(const TRecord& record) { record.MoveId(); })
+                return static_cast<const TRecord&>(e).MoveId();
+            else
+                return std::nullopt;
+        },
+    };
+}
+
+constexpr KindCodec Codecs[] = {
+    CodecOf<MatchStartedEvent, WriteMatchStarted, ReadMatchStarted>(),
+    CodecOf<RoundStartedEvent, WriteRoundStarted, ReadRoundStarted>(),
+    CodecOf<EngagementDeclaredEvent, WriteEngagementDeclared, ReadEngagementDeclared>(),
+    CodecOf<EngagementResolvedEvent, WriteEngagementResolved, ReadEngagementResolved>(),
+    CodecOf<TrumpChosenEvent, WriteTrumpChosen, ReadTrumpChosen>(),
+    CodecOf<CardsDealtEvent, WriteCardsDealt, ReadCardsDealt>(),
+    CodecOf<CardPlayedEvent, WriteCardPlayed, ReadCardPlayed>(),
+    CodecOf<TrickWonEvent, WriteTrickWon, ReadTrickWon>(),
+    CodecOf<RoundScoreUpdatedEvent, WriteRoundScoreUpdated, ReadRoundScoreUpdated>(),
+    CodecOf<ActivePlayerChangedEvent, WriteActivePlayerChanged, ReadActivePlayerChanged>(),
+    CodecOf<ScoreSummaryUpdatedEvent, WriteScoreSummaryUpdated, ReadScoreSummaryUpdated>(),
+    CodecOf<RoundEndedEvent, WriteRoundEnded, ReadRoundEnded>(),
+    CodecOf<PlayerAssignmentsChangedEvent, WritePlayerAssignmentsChanged, ReadPlayerAssignmentsChanged>(),
+    CodecOf<SingDeclaredEvent, WriteSingDeclared, ReadSingDeclared>(),
+    CodecOf<TrumpSelectionOpenedEvent, WriteTrumpSelectionOpened, ReadTrumpSelectionOpened>(),
+    CodecOf<MatchEndedEvent, WriteMatchEnded, ReadMatchEnded>(),
+};
+static_assert(std::size(Codecs) == 16);
+
+const KindCodec& CodecFor(GameplayEventKind kind) { return Codecs[static_cast<size_t>(kind) - 1]; }
+
 // The record's exact type to its kind; subclasses do not count (the records are final anyway). The type
 // records are compared by address first: within one executable each has one, and comparing by value
 // (which compares mangled names) for each of sixteen candidates would cost more than writing the body.
 std::optional<GameplayEventKind> ResolveKind(const IGameEvent& gameEvent) {
-    static const std::type_info* const types[] = {
-        &typeid(MatchStartedEvent),        &typeid(RoundStartedEvent),      &typeid(EngagementDeclaredEvent),
-        &typeid(EngagementResolvedEvent),  &typeid(TrumpChosenEvent),       &typeid(CardsDealtEvent),
-        &typeid(CardPlayedEvent),          &typeid(TrickWonEvent),          &typeid(RoundScoreUpdatedEvent),
-        &typeid(ActivePlayerChangedEvent), &typeid(ScoreSummaryUpdatedEvent), &typeid(RoundEndedEvent),
-        &typeid(PlayerAssignmentsChangedEvent), &typeid(SingDeclaredEvent), &typeid(TrumpSelectionOpenedEvent),
-        &typeid(MatchEndedEvent),
-    };
     const std::type_info& type = typeid(gameEvent);
-    for (size_t i = 0; i < std::size(types); ++i)
-        if (&type == types[i]) return static_cast<GameplayEventKind>(i + 1);
-    for (size_t i = 0; i < std::size(types); ++i)
-        if (type == *types[i]) return static_cast<GameplayEventKind>(i + 1);
+    for (size_t i = 0; i < std::size(Codecs); ++i)
+        if (&type == Codecs[i].type) return static_cast<GameplayEventKind>(i + 1);
+    for (size_t i = 0; i < std::size(Codecs); ++i)
+        if (type == *Codecs[i].type) return static_cast<GameplayEventKind>(i + 1);
     return std::nullopt;
-}
-
-std::optional<int64_t> ExtractMoveId(const IGameEvent& record, GameplayEventKind kind) {
-    switch (kind) {
-        case GameplayEventKind::EngagementDeclared: return static_cast<const EngagementDeclaredEvent&>(record).MoveId();
-        case GameplayEventKind::TrumpChosen: return static_cast<const TrumpChosenEvent&>(record).MoveId();
-        case GameplayEventKind::CardsDealt: return static_cast<const CardsDealtEvent&>(record).MoveId();
-        case GameplayEventKind::CardPlayed: return static_cast<const CardPlayedEvent&>(record).MoveId();
-        case GameplayEventKind::TrickWon: return static_cast<const TrickWonEvent&>(record).MoveId();
-        case GameplayEventKind::SingDeclared: return static_cast<const SingDeclaredEvent&>(record).MoveId();
-        default: return std::nullopt;
-    }
 }
 
 // The type's own name, without its namespace or enclosing type.
@@ -675,11 +684,6 @@ size_t ExpectedSize(const IGameEvent& gameEvent, GameplayEventKind kind) {
         return 64 + dealt.SerializedGameData().size() + dealt.Hands().size() * 48;
     }
     return 128;
-}
-
-template <class TRecord>
-std::shared_ptr<const IGameEvent> Hold(TRecord&& record) {
-    return std::make_shared<const std::remove_cvref_t<TRecord>>(std::forward<TRecord>(record));
 }
 
 }  // namespace
@@ -701,40 +705,7 @@ std::vector<uint8_t> GameplayEventSerializer::SerializeGameplayEvent(const IGame
     w.Int64(gameEvent.EventId());
     w.Int64(gameEvent.StateSequence());
 
-    const IGameEvent& e = gameEvent;
-    switch (*kind) {
-        case GameplayEventKind::MatchStarted: WriteMatchStarted(w, static_cast<const MatchStartedEvent&>(e)); break;
-        case GameplayEventKind::RoundStarted: WriteRoundStarted(w, static_cast<const RoundStartedEvent&>(e)); break;
-        case GameplayEventKind::EngagementDeclared:
-            WriteEngagementDeclared(w, static_cast<const EngagementDeclaredEvent&>(e));
-            break;
-        case GameplayEventKind::EngagementResolved:
-            WriteEngagementResolved(w, static_cast<const EngagementResolvedEvent&>(e));
-            break;
-        case GameplayEventKind::TrumpChosen: WriteTrumpChosen(w, static_cast<const TrumpChosenEvent&>(e)); break;
-        case GameplayEventKind::CardsDealt: WriteCardsDealt(w, static_cast<const CardsDealtEvent&>(e)); break;
-        case GameplayEventKind::CardPlayed: WriteCardPlayed(w, static_cast<const CardPlayedEvent&>(e)); break;
-        case GameplayEventKind::TrickWon: WriteTrickWon(w, static_cast<const TrickWonEvent&>(e)); break;
-        case GameplayEventKind::RoundScoreUpdated:
-            WriteRoundScoreUpdated(w, static_cast<const RoundScoreUpdatedEvent&>(e));
-            break;
-        case GameplayEventKind::ActivePlayerChanged:
-            WriteActivePlayerChanged(w, static_cast<const ActivePlayerChangedEvent&>(e));
-            break;
-        case GameplayEventKind::ScoreSummaryUpdated:
-            WriteScoreSummaryUpdated(w, static_cast<const ScoreSummaryUpdatedEvent&>(e));
-            break;
-        case GameplayEventKind::RoundEnded: WriteRoundEnded(w, static_cast<const RoundEndedEvent&>(e)); break;
-        case GameplayEventKind::PlayerAssignmentsChanged:
-            WritePlayerAssignmentsChanged(w, static_cast<const PlayerAssignmentsChangedEvent&>(e));
-            break;
-        case GameplayEventKind::SingDeclared: WriteSingDeclared(w, static_cast<const SingDeclaredEvent&>(e)); break;
-        case GameplayEventKind::TrumpSelectionOpened:
-            WriteTrumpSelectionOpened(w, static_cast<const TrumpSelectionOpenedEvent&>(e));
-            break;
-        case GameplayEventKind::MatchEnded: WriteMatchEnded(w, static_cast<const MatchEndedEvent&>(e)); break;
-        default: throw UnsupportedKind(static_cast<int>(*kind));
-    }
+    CodecFor(*kind).write(w, gameEvent);
     return w.Take();
 }
 
@@ -754,44 +725,11 @@ GameplayEventEnvelope GameplayEventSerializer::DeserializeGameplayEvent(std::spa
     const uint8_t kindByte = r.Byte();
     const int64_t eventId = r.Int64();
     const int64_t stateSequence = r.Int64();
-    if (kindByte < 1 || kindByte > 16) throw UnsupportedKind(kindByte);
+    if (kindByte < 1 || kindByte > std::size(Codecs)) throw UnsupportedKind(kindByte);
     const auto kind = static_cast<GameplayEventKind>(kindByte);
 
-    std::shared_ptr<const IGameEvent> record;
-    switch (kind) {
-        case GameplayEventKind::MatchStarted: record = Hold(ReadMatchStarted(r, eventId, stateSequence)); break;
-        case GameplayEventKind::RoundStarted: record = Hold(ReadRoundStarted(r, eventId, stateSequence)); break;
-        case GameplayEventKind::EngagementDeclared:
-            record = Hold(ReadEngagementDeclared(r, eventId, stateSequence));
-            break;
-        case GameplayEventKind::EngagementResolved:
-            record = Hold(ReadEngagementResolved(r, eventId, stateSequence));
-            break;
-        case GameplayEventKind::TrumpChosen: record = Hold(ReadTrumpChosen(r, eventId, stateSequence)); break;
-        case GameplayEventKind::CardsDealt: record = Hold(ReadCardsDealt(r, eventId, stateSequence)); break;
-        case GameplayEventKind::CardPlayed: record = Hold(ReadCardPlayed(r, eventId, stateSequence)); break;
-        case GameplayEventKind::TrickWon: record = Hold(ReadTrickWon(r, eventId, stateSequence)); break;
-        case GameplayEventKind::RoundScoreUpdated:
-            record = Hold(ReadRoundScoreUpdated(r, eventId, stateSequence));
-            break;
-        case GameplayEventKind::ActivePlayerChanged:
-            record = Hold(ReadActivePlayerChanged(r, eventId, stateSequence));
-            break;
-        case GameplayEventKind::ScoreSummaryUpdated:
-            record = Hold(ReadScoreSummaryUpdated(r, eventId, stateSequence));
-            break;
-        case GameplayEventKind::RoundEnded: record = Hold(ReadRoundEnded(r, eventId, stateSequence)); break;
-        case GameplayEventKind::PlayerAssignmentsChanged:
-            record = Hold(ReadPlayerAssignmentsChanged(r, eventId, stateSequence));
-            break;
-        case GameplayEventKind::SingDeclared: record = Hold(ReadSingDeclared(r, eventId, stateSequence)); break;
-        case GameplayEventKind::TrumpSelectionOpened:
-            record = Hold(ReadTrumpSelectionOpened(r, eventId, stateSequence));
-            break;
-        case GameplayEventKind::MatchEnded: record = Hold(ReadMatchEnded(r, eventId, stateSequence)); break;
-        default: throw UnsupportedKind(kindByte);
-    }
-    const auto moveId = ExtractMoveId(*record, kind);
+    std::shared_ptr<const IGameEvent> record = CodecFor(kind).read(r, eventId, stateSequence);
+    const auto moveId = CodecFor(kind).moveId(*record);
     return GameplayEventEnvelope(CurrentVersion, kind, eventId, stateSequence, moveId, std::move(record));
 }
 

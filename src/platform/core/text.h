@@ -1,5 +1,6 @@
 // Small helpers for building diagnostic and display text: joined lists, lines into an optional buffer,
-// trailing blanks trimmed in place, outside text made safe for one log line, and long text cut for a log.
+// trailing blanks trimmed in place, outside text made safe for one log line, long text cut for a log, and
+// one UTF-16 code unit as UTF-8.
 #pragma once
 
 #include <string>
@@ -24,5 +25,9 @@ std::string EscapeForLog(std::string_view text);
 // Text for a log line, unchanged up to maxBytes; a longer one is cut there (at a character's start) and
 // ends with its length: "... (70000 bytes)".
 std::string CapForLog(std::string_view text, size_t maxBytes = 1024);
+
+// One UTF-16 code unit (a suit letter, a character field) as its one to three UTF-8 bytes. A lone surrogate
+// has no encoding of its own and becomes U+FFFD, so the text stays well-formed.
+std::string Utf16UnitToUtf8(char16_t unit);
 
 }  // namespace kelvo::platform

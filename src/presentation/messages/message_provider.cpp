@@ -240,24 +240,6 @@ void LoadLocaleFile(const std::string& code) {
 
 }  // namespace
 
-int LocaleChangedEvent::Add(Handler handler) {
-    int handle = nextHandle_++;
-    handlers_.emplace_back(handle, std::make_shared<Handler>(std::move(handler)));
-    return handle;
-}
-
-void LocaleChangedEvent::Remove(int handle) {
-    std::erase_if(handlers_, [handle](const auto& entry) { return entry.first == handle; });
-}
-
-void LocaleChangedEvent::Raise() const {
-    // A copy, so a handler that adds or removes handlers does not disturb this round.
-    auto handlers = handlers_;
-    for (const auto& [handle, handler] : handlers) {
-        if (*handler) (*handler)();
-    }
-}
-
 std::string MessageProvider::GetTemplate(MessageKey key) {
     const auto& active = *Context().active;
     if (auto it = active.find(key); it != active.end()) return it->second;

@@ -11,25 +11,13 @@
 #include <vector>
 
 #include "presentation/messages/message_key.h"
+#include "presentation/messages/parameterless_event.h"
 
 namespace kelvo_ui {
 
 using TemplateDictionary = std::map<MessageKey, std::string>;
 
-// A parameterless event; handlers run in the order they were added, and may remove themselves while it runs.
-class LocaleChangedEvent {
-public:
-    using Handler = std::function<void()>;
-    // Returns a handle for Remove.
-    int Add(Handler handler);
-    void Remove(int handle);
-    void Raise() const;
-    size_t Count() const { return handlers_.size(); }
-
-private:
-    std::vector<std::pair<int, std::shared_ptr<Handler>>> handlers_;
-    int nextHandle_ = 1;
-};
+using LocaleChangedEvent = ParameterlessEvent;
 
 class MessageProvider {
 public:

@@ -45,23 +45,6 @@ std::string DisplayText(const ActiveMessage& message) {
 
 }  // namespace
 
-int QueueEmptyEvent::Add(Handler handler) {
-    const int handle = nextHandle_++;
-    handlers_.emplace_back(handle, std::make_shared<Handler>(std::move(handler)));
-    return handle;
-}
-
-void QueueEmptyEvent::Remove(int handle) {
-    std::erase_if(handlers_, [handle](const auto& entry) { return entry.first == handle; });
-}
-
-void QueueEmptyEvent::Raise() const {
-    const auto snapshot = handlers_;  // a handler may add or remove handlers
-    for (const auto& [handle, handler] : snapshot) {
-        if (*handler) (*handler)();
-    }
-}
-
 void MessageQueueService::SetCurrent(Context* context) { currentContext = context ? context : &processContext; }
 
 void MessageQueueService::ResetInstance() {

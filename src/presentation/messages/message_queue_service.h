@@ -13,26 +13,14 @@
 
 #include "presentation/messages/active_message.h"
 #include "presentation/messages/message_key.h"
+#include "presentation/messages/parameterless_event.h"
 #include "presentation/messages/connection_status_manager.h"
 #include "platform/host/component.h"
 #include "platform/host/ref.h"
 
 namespace kelvo_ui {
 
-// A parameterless event; handlers run in the order they were added and may remove themselves while it runs.
-class QueueEmptyEvent {
-public:
-    using Handler = std::function<void()>;
-    // Returns a handle for Remove.
-    int Add(Handler handler);
-    void Remove(int handle);
-    void Raise() const;
-    size_t Count() const { return handlers_.size(); }
-
-private:
-    std::vector<std::pair<int, std::shared_ptr<Handler>>> handlers_;
-    int nextHandle_ = 1;
-};
+using QueueEmptyEvent = ParameterlessEvent;
 
 class MessageQueueService final : public kelvo::platform::host::Component {
 public:

@@ -31,6 +31,38 @@ struct Slide {
     bool hasFrom = true;
 };
 
+// Where a hand gathers across the area, read from each slide's end given: the first slot's line, the
+// leftmost x of a row or the topmost y of a column.
+float GatherLine(const std::vector<Slide>& slides, bool row, host::Vector2 Slide::*end) {
+    float line = row ? (slides.front().*end).x : (slides.front().*end).y;
+    for (const Slide& slide : slides) line = row ? std::min(line, (slide.*end).x) : std::max(line, (slide.*end).y);
+    return line;
+}
+
+host::Vector2 OnGatherLine(host::Vector2 position, bool row, float line) {
+    return row ? host::Vector2{line, position.y} : host::Vector2{position.x, line};
+}
+
+// Moves every slide along the curve over the duration, then sets it on its end; a slide keep turns down
+// (its card gone, or no longer in the area) is left alone from then on. The caller's curve outlives this.
+host::Routine SlideCards(std::vector<Slide> slides, const EasingCurve* curve, float duration,
+                         std::function<bool(const Slide&)> keep) {
+    float elapsed = 0;
+    while (elapsed < duration) {
+        float t = EvaluateCurve(*curve, elapsed / duration);
+        for (const Slide& slide : slides) {
+            if (!keep(slide)) continue;
+            slide.card->SetAnchoredPosition(slide.hasFrom ? host::Vector2::LerpUnclamped(slide.from, slide.to, t)
+                                                          : slide.to);
+        }
+        co_await WaitForNextFrame{};
+        elapsed += host::FrameClock::Current().DeltaTime();
+    }
+    for (const Slide& slide : slides) {
+        if (keep(slide)) slide.card->SetAnchoredPosition(slide.to);
+    }
+}
+
 }  // namespace
 
 // ---- scene callbacks ----
@@ -231,6 +263,15 @@ void PlayerAreaLayoutController::RebuildNow() {
     if (auto* rect = rectTransform_.Get()) ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
 }
 
+void PlayerAreaLayoutController::LayOutAfresh(const Ref<LayoutGroup>& group) {
+    if (group) group->SetEnabled(false);
+    UpdateLayoutPadding();
+    if (group) {
+        group->SetEnabled(true);
+        RebuildNow();
+    }
+}
+
 PlayerAreaLayoutController::LayoutGroup* PlayerAreaLayoutController::ControlledGroup() const {
     if (auto* row = horizontalLayoutGroup_.Get()) return row;
     return verticalLayoutGroup_.Get();
@@ -268,12 +309,7 @@ host::Routine PlayerAreaLayoutController::RepositionRoutine() {
         if (Usable(t) && t->GetGameObject()->Parent() == GetGameObject()) old.emplace_back(t, position);
     }
     bool wasEnabled = group && group->Enabled();
-    if (group) group->SetEnabled(false);
-    UpdateLayoutPadding();
-    if (group) {
-        group->SetEnabled(true);
-        RebuildNow();
-    }
+    LayOutAfresh(group);
     std::vector<Slide> slides;
     for (RectTransform* card : ActiveChildren()) {
         Slide slide{card, card->AnchoredPosition(), card->AnchoredPosition(), false};
@@ -294,20 +330,7 @@ host::Routine PlayerAreaLayoutController::RepositionRoutine() {
         RectTransform* t = slide.card.Get();
         return Usable(t) && t->GetGameObject()->Parent() == GetGameObject();
     };
-    float duration = Duration(animationDuration);
-    float elapsed = 0;
-    while (elapsed < duration) {
-        float t = EvaluateCurve(animationCurve, elapsed / duration);
-        for (const Slide& slide : slides) {
-            if (!stillHere(slide)) continue;
-            slide.card->SetAnchoredPosition(slide.hasFrom ? Vector2::LerpUnclamped(slide.from, slide.to, t) : slide.to);
-        }
-        co_await WaitForNextFrame{};
-        elapsed += host::FrameClock::Current().DeltaTime();
-    }
-    for (const Slide& slide : slides) {
-        if (stillHere(slide)) slide.card->SetAnchoredPosition(slide.to);
-    }
+    co_await SlideCards(std::move(slides), &animationCurve, Duration(animationDuration), stillHere);
     if (group) group->SetEnabled(wasEnabled);
     CapturePositions();
     EndAnimation();
@@ -318,12 +341,7 @@ host::Routine PlayerAreaLayoutController::DealRoutine() {
     co_await WaitForNextFrame{};  // the new children settle
     Ref<LayoutGroup> group = ControlledGroup();
     bool wasEnabled = group && group->Enabled();
-    if (group) group->SetEnabled(false);
-    UpdateLayoutPadding();
-    if (group) {
-        group->SetEnabled(true);
-        RebuildNow();
-    }
+    LayOutAfresh(group);
     co_await WaitForNextFrame{};
     std::vector<Slide> slides;
     for (RectTransform* card : ActiveChildren()) slides.push_back({card, {}, card->AnchoredPosition(), true});
@@ -332,11 +350,10 @@ host::Routine PlayerAreaLayoutController::DealRoutine() {
         co_return;
     }
     bool row = orientation == LayoutOrientation::Horizontal;
-    float stack = row ? slides.front().to.x : slides.front().to.y;
-    for (const Slide& slide : slides) stack = row ? std::min(stack, slide.to.x) : std::max(stack, slide.to.y);
+    float stack = GatherLine(slides, row, &Slide::to);
     if (group) group->SetEnabled(false);
     for (Slide& slide : slides) {
-        slide.from = row ? Vector2{stack, slide.to.y} : Vector2{slide.to.x, stack};
+        slide.from = OnGatherLine(slide.to, row, stack);
         slide.card->SetAnchoredPosition(slide.from);
     }
     if (cardsHidden_) {
@@ -344,20 +361,8 @@ host::Routine PlayerAreaLayoutController::DealRoutine() {
         cardsHidden_ = false;
         hiddenByCollapse_ = false;
     }
-    float duration = Duration(dealAnimationDuration);
-    float elapsed = 0;
-    while (elapsed < duration) {
-        float t = EvaluateCurve(dealAnimationCurve, elapsed / duration);
-        for (const Slide& slide : slides) {
-            if (Usable(slide.card.Get()))
-                slide.card->SetAnchoredPosition(Vector2::LerpUnclamped(slide.from, slide.to, t));
-        }
-        co_await WaitForNextFrame{};
-        elapsed += host::FrameClock::Current().DeltaTime();
-    }
-    for (const Slide& slide : slides) {
-        if (Usable(slide.card.Get())) slide.card->SetAnchoredPosition(slide.to);
-    }
+    auto usable = [](const Slide& slide) { return Usable(slide.card.Get()); };
+    co_await SlideCards(std::move(slides), &dealAnimationCurve, Duration(dealAnimationDuration), usable);
     if (group) group->SetEnabled(wasEnabled);
     CapturePositions();
     EndAnimation();
@@ -373,26 +378,13 @@ host::Routine PlayerAreaLayoutController::CollapseRoutine() {
         co_return;
     }
     bool row = orientation == LayoutOrientation::Horizontal;
-    float stack = row ? slides.front().from.x : slides.front().from.y;
-    for (const Slide& slide : slides) stack = row ? std::min(stack, slide.from.x) : std::max(stack, slide.from.y);
-    for (Slide& slide : slides) slide.to = row ? Vector2{stack, slide.from.y} : Vector2{slide.from.x, stack};
+    float stack = GatherLine(slides, row, &Slide::from);
+    for (Slide& slide : slides) slide.to = OnGatherLine(slide.from, row, stack);
     Ref<LayoutGroup> group = ControlledGroup();
     bool wasEnabled = group && group->Enabled();
     if (group) group->SetEnabled(false);
-    float duration = Duration(collapseAnimationDuration);
-    float elapsed = 0;
-    while (elapsed < duration) {
-        float t = EvaluateCurve(collapseAnimationCurve, elapsed / duration);
-        for (const Slide& slide : slides) {
-            if (Usable(slide.card.Get()))
-                slide.card->SetAnchoredPosition(Vector2::LerpUnclamped(slide.from, slide.to, t));
-        }
-        co_await WaitForNextFrame{};
-        elapsed += host::FrameClock::Current().DeltaTime();
-    }
-    for (const Slide& slide : slides) {
-        if (Usable(slide.card.Get())) slide.card->SetAnchoredPosition(slide.to);
-    }
+    auto usable = [](const Slide& slide) { return Usable(slide.card.Get()); };
+    co_await SlideCards(std::move(slides), &collapseAnimationCurve, Duration(collapseAnimationDuration), usable);
     if (canvasGroup_) {
         SetAlpha(0);
         cardsHidden_ = true;

@@ -98,6 +98,8 @@ private:
     void SetAlpha(float alpha);
     void SetGroupsEnabled(bool enabled);
     void RebuildNow();
+    // The paddings for the current children, then the group (when there is one) lays them out at once.
+    void LayOutAfresh(const kelvo::platform::host::Ref<LayoutGroup>& group);
     // The row group when present, else the column group.
     LayoutGroup* ControlledGroup() const;
     // Stops the running animation where it stands; a stopped collapse then reports its completion.

@@ -1,5 +1,5 @@
 // The text-building helpers: joining, lines into an absent or present buffer, trimming the end, and outside
-// text escaped for a log line.
+// text escaped for a log line, and a UTF-16 unit as UTF-8.
 #include "platform/core/text.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +67,20 @@ TEST(Text, CapForLogCutsLongTextAtACharacterAndGivesItsLength) {
                         "cd",
                         4),
               "ab\xc3\xb1... (6 bytes)");
+}
+
+TEST(Text, Utf16UnitToUtf8EncodesEachLengthAndReplacesALoneSurrogate) {
+    struct Case {
+        char16_t unit;
+        std::string utf8;
+    };
+    for (const Case& c : {Case{u'O', "O"}, Case{0x7F, "\x7F"}, Case{0x80, "\xC2\x80"}, Case{u'\u00F1', "\xC3\xB1"},
+                          Case{0x7FF, "\xDF\xBF"}, Case{0x800, "\xE0\xA0\x80"}, Case{0xD7FF, "\xED\x9F\xBF"},
+                          Case{0xD800, "\xEF\xBF\xBD"}, Case{0xDFFF, "\xEF\xBF\xBD"}, Case{0xE000, "\xEE\x80\x80"},
+                          Case{0xFFFF, "\xEF\xBF\xBF"}}) {
+        EXPECT_EQ(Utf16UnitToUtf8(c.unit), c.utf8) << static_cast<int>(c.unit);
+    }
+    EXPECT_EQ(Utf16UnitToUtf8(0).size(), 1u);  // NUL is one byte, not an empty text
 }
 
 }  // namespace
