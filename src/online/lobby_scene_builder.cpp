@@ -9,8 +9,6 @@
 #include "online/room_list_item.h"
 #include "online/room_settings_controller.h"
 #include "platform/host/rect_transform.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
@@ -159,11 +157,9 @@ void LobbySceneBuilder::FitToLobbyUnits(ScreenFit& fit) {
 
 LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& options) {
     LobbyScene built;
-    GameObject* root = scene.CreateObject("MatchMakingCanvas");
-    root->AddComponent<ui::Canvas>();
-    root->AddComponent<ui::CanvasScaler>();
-    ScreenFit* fit = root->AddComponent<ScreenFit>();
-    FitToLobbyUnits(*fit);
+    GameObject* root = FittedCanvas(scene, "MatchMakingCanvas", {LandscapeContentWidth, LandscapeContentHeight},
+                                    {PortraitContentWidth, PortraitContentHeight});
+    ScreenFit* fit = root->GetComponent<ScreenFit>();
     Fill(root, kBackdrop);
     built.matchMakingCanvas = root;
 

@@ -17,7 +17,6 @@
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/shape_sprites.h"
@@ -44,14 +43,9 @@ const Color kPlaceholder = Color::FromRgba32(0x90, 0x90, 0x90);
 // A menu canvas, fitted to the window: the menus' column with the title above it and the banner and the
 // back button below it need 880 x 720 units in a landscape window and 640 x 960 in a portrait one.
 GameObject* MakeCanvas(Scene& scene, const std::string& name, int order) {
-    GameObject* o = scene.CreateObject(name);
-    o->AddComponent<ui::Canvas>()->SetSortingOrder(order);
-    o->AddComponent<ui::CanvasScaler>();
-    auto* fit = o->AddComponent<kelvo_ui::ScreenFit>();
-    fit->landscapeContent = {KelvoScene::LandscapeContentWidth, KelvoScene::LandscapeContentHeight};
-    fit->portraitContent = {KelvoScene::PortraitContentWidth, KelvoScene::PortraitContentHeight};
-    fit->Fit();
-    o->AddComponent<kelvo_ui::ReadableText>();
+    GameObject* o = FittedCanvas(scene, name, {KelvoScene::LandscapeContentWidth, KelvoScene::LandscapeContentHeight},
+                                 {KelvoScene::PortraitContentWidth, KelvoScene::PortraitContentHeight});
+    o->GetComponent<ui::Canvas>()->SetSortingOrder(order);
     return o;
 }
 
@@ -68,9 +62,14 @@ ui::Text* MenuLabel(Scene& scene, GameObject* parent, const std::string& name, f
     return Label(scene, parent, name, "", MenuText(size, color, align, insetX));
 }
 
+ButtonStyle MenuLook(Color color = kGold, Color textColor = kInk, float textSize = 26) {
+    return {color, MenuText(textSize, textColor)};
+}
+
+// A menu button placed from its parent's centre.
 ui::Button* MenuButton(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size,
                        Color color = kGold, Color textColor = kInk, float textSize = 26) {
-    return MakeButton(scene, parent, name, {0.5f, 0.5f}, position, size, "", {color, MenuText(textSize, textColor)});
+    return MakeButton(scene, parent, name, {0.5f, 0.5f}, position, size, "", MenuLook(color, textColor, textSize));
 }
 
 // A white field with a grey placeholder; what is typed shows literally.
@@ -237,9 +236,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     // The sign-in screen.
     signInCanvas_ = MakeCanvas(scene, "SignInCanvas", 10);
     GameObject* form = Box(scene, signInCanvas_, "Form", {0.5f, 0.5f}, {0, 0}, {440, 720});
-    ui::Button* signInLanguage = MenuButton(scene, signInCanvas_, "Language", {0, 0}, {140, 40}, kPanel, kLight, 20);
-    signInLanguage->Transform()->SetAnchors({1, 1}, {1, 1});
-    signInLanguage->Transform()->SetAnchoredPosition({-110, -44});
+    ui::Button* signInLanguage =
+        MakeButton(scene, signInCanvas_, "Language", {1, 1}, {-110, -44}, {140, 40}, "", MenuLook(kPanel, kLight, 20));
     signUpNickname_ = MenuField(scene, form, "Nickname", {0, 160}, {420, 48});
     email_ = MenuField(scene, form, "Email", {0, 100}, {420, 48});
     password_ = MenuField(scene, form, "Password", {-28, 40}, {364, 48});
@@ -299,9 +297,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     ui::Text* acceptLabel = MenuLabel(scene, acceptRow, "Label", 18, kInk, ui::HorizontalAlignment::Left);
     acceptLabel->Transform()->SetOffsetMin({44, 0});
     acceptLabel->SetWordWrapping(true);
-    ui::Button* close = MenuButton(scene, sheet, "Close", {0, 0}, {200, 48});
-    close->Transform()->SetAnchors({1, 0}, {1, 0});
-    close->Transform()->SetAnchoredPosition({-130, 50});
+    ui::Button* close = MakeButton(scene, sheet, "Close", {1, 0}, {-130, 50}, {200, 48}, "", MenuLook());
     licenseCanvas_->SetActive(false);
 
     // The status banner, a strip along the bottom, over everything.
@@ -367,10 +363,8 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     // The back button in every state: bottom right, above the banner strip, where neither the menus nor
     // the table put anything.
     GameObject* backCanvas = MakeCanvas(scene, "BackButtonCanvas", 50);
-    back_ = MenuButton(scene, backCanvas, "BackButton", {0, 0}, {64, 48}, kPanel, kLight, 28);
-    back_->Transform()->SetAnchors({1, 0}, {1, 0});
-    back_->Transform()->SetAnchoredPosition({-72, 112});
-    ButtonLabel(*back_)->SetText("\xE2\x97\x80");  // ◀
+    back_ = MakeButton(scene, backCanvas, "BackButton", {1, 0}, {-72, 112}, {64, 48}, "\xE2\x97\x80",  // ◀
+                       MenuLook(kPanel, kLight, 28));
     // On the desktop, Escape is the back button.
     OnEveryFrame(backCanvas, [button = host::Ref<ui::Button>(back_)] {
         auto* events = ui::EventSystem::Current();

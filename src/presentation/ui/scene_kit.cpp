@@ -3,10 +3,25 @@
 #include <utility>
 
 #include "platform/host/rect_transform.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
+#include "presentation/ui/screen_fit.h"
 
 namespace kelvo_ui::SceneKit {
 
 namespace ui = kelvo::platform::ui;
+
+GameObject* FittedCanvas(Scene& scene, const std::string& name, Vector2 landscapeContent, Vector2 portraitContent) {
+    GameObject* o = scene.CreateObject(name);
+    o->AddComponent<ui::Canvas>();
+    o->AddComponent<ui::CanvasScaler>();
+    auto* fit = o->AddComponent<ScreenFit>();
+    fit->landscapeContent = landscapeContent;
+    fit->portraitContent = portraitContent;
+    fit->Fit();
+    o->AddComponent<ReadableText>();
+    return o;
+}
 
 GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
                 Vector2 size) {

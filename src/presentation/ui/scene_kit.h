@@ -26,6 +26,10 @@ using kelvo::platform::host::GameObject;
 using kelvo::platform::host::Scene;
 using kelvo::platform::host::Vector2;
 
+// A root canvas that fits its content (one size for a landscape window, one for a portrait one) to the
+// window, with a ScreenFit, its texts kept readable.
+GameObject* FittedCanvas(Scene& scene, const std::string& name, Vector2 landscapeContent, Vector2 portraitContent);
+
 // A child of the given size, centred on a point at a distance from one anchor of its parent.
 GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
                 Vector2 size);
