@@ -243,12 +243,13 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     password_ = MenuField(scene, form, "Password", {-28, 40}, {364, 48});
     ui::Button* eye = MenuButton(scene, form, "PasswordToggle", {184, 40}, {52, 48}, Color::White(), kInk, 26);
     // The eye button's mark: open while the password shows in clear.
-    OnEveryFrame(eye->GetGameObject(), [field = host::Ref<ui::InputField>(password_),
-                                        mark = host::Ref<ui::Text>(ButtonLabel(*eye))] {
-        if (!field || !mark) return;
-        const bool hidden = field->GetContentType() == ui::InputField::ContentType::Password;
+    const host::Ref<ui::InputField> eyeField = password_;
+    const host::Ref<ui::Text> eyeMark = ButtonLabel(*eye);
+    OnEveryFrame(eye->GetGameObject(), [eyeField, eyeMark] {
+        if (!eyeField || !eyeMark) return;
+        const bool hidden = eyeField->GetContentType() == ui::InputField::ContentType::Password;
         const char* text = hidden ? "\xE2\x97\x8E" : "\xE2\x97\x89";  // ◎ hidden, ◉ shown
-        if (mark->GetText() != text) mark->SetText(text);
+        if (eyeMark->GetText() != text) eyeMark->SetText(text);
     });
     GameObject* eyeIcon = Box(scene, eye->GetGameObject(), "Icon", {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto* eyeImage = eyeIcon->AddComponent<ui::Image>();

@@ -89,8 +89,8 @@ ui::Text* ButtonLabel(const ui::Button& button) {
     return button.GetGameObject()->FindChild("Label")->GetComponent<ui::Text>();
 }
 
-ui::Dropdown* MakeDropdown(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor,
-                           Vector2 position, Vector2 size, Color fill, const TextStyle& caption) {
+ui::Dropdown* MakeDropdown(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
+                           Vector2 size, Color fill, const TextStyle& caption) {
     GameObject* o = Box(scene, parent, name, anchor, position, size);
     ui::Image* image = Fill(o, fill, true);
     auto* dropdown = o->AddComponent<ui::Dropdown>();

@@ -1,7 +1,8 @@
-// The small builders our screens are made of in code: a centred box, a child stretched over its parent, a
-// flat fill, a text label, and the buttons, drop-downs and text fields built from them. The table, the
-// lobby and the menus put their scenes together with these, so a box or a button is made one way
-// everywhere; what differs between screens (a label's inset, its wrapping, a button's colours) is a style.
+// The small builders our screens are made of in code: a fitted root canvas, a centred box, a child stretched
+// over its parent, a flat fill, a text label, the buttons, drop-downs and text fields built from them, and a
+// per-frame rule between objects. The table, the lobby and the menus put their scenes together with these,
+// so a box or a button is made one way everywhere; what differs between screens (a label's inset, its
+// wrapping, a button's colours) is a style.
 #pragma once
 
 #include <functional>
@@ -25,6 +26,7 @@ using kelvo::platform::host::Color;
 using kelvo::platform::host::GameObject;
 using kelvo::platform::host::Scene;
 using kelvo::platform::host::Vector2;
+using HorizontalAlignment = kelvo::platform::ui::HorizontalAlignment;
 
 // A root canvas that fits its content (one size for a landscape window, one for a portrait one) to the
 // window, with a ScreenFit, its texts kept readable.
@@ -49,7 +51,7 @@ kelvo::platform::ui::Image* Cover(Scene& scene, GameObject* parent, const std::s
 struct TextStyle {
     float size = 26;
     Color color = KelvoColorPalette::Screen::Ink;
-    kelvo::platform::ui::HorizontalAlignment align = kelvo::platform::ui::HorizontalAlignment::Center;
+    HorizontalAlignment align = HorizontalAlignment::Center;
     Vector2 inset{6, 6};
     bool wordWrapping = true;
 };
@@ -57,8 +59,7 @@ struct TextStyle {
 kelvo::platform::ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const std::string& text,
                                  const TextStyle& style);
 kelvo::platform::ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const std::string& text,
-                                 float size, Color color,
-                                 kelvo::platform::ui::HorizontalAlignment align = kelvo::platform::ui::HorizontalAlignment::Center,
+                                 float size, Color color, HorizontalAlignment align = HorizontalAlignment::Center,
                                  Vector2 inset = {6, 6});
 
 // Makes an object a button that tints its fill when pressed or disabled (a list row, a seat row).

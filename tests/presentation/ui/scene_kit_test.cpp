@@ -3,11 +3,11 @@
 // is active.
 #include <gtest/gtest.h>
 
-#include "presentation/ui/scene_kit.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/rect_transform.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
+#include "presentation/ui/scene_kit.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(SceneKitTest, ALabelSitsInItsBoxLessItsStylesInsets) {
         host::Vector2 size;
     };
     const Case cases[] = {
-        {{}, {388, 88}},                                                          // 6 on every side
+        {{}, {388, 88}},                                                                        // 6 on every side
         {{18, kit::Color::White(), ui::HorizontalAlignment::Left, {8, 0}, false}, {384, 100}},  // the menus'
         {{18, kit::Color::White(), ui::HorizontalAlignment::Left, {0, 0}, true}, {400, 100}},
     };
