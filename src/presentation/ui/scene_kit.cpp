@@ -71,12 +71,20 @@ ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const
     return Label(scene, parent, name, text, TextStyle{size, color, align, inset});
 }
 
-ui::Button* Pressable(GameObject* o, Color fill) {
+namespace {
+
+// A control on an object filled with a colour: the fill takes the taps and is the graphic the control tints.
+template <class Control>
+Control* OnFill(GameObject* o, Color fill) {
     ui::Image* image = Fill(o, fill, true);
-    auto* button = o->AddComponent<ui::Button>();
-    button->targetGraphic = image;
-    return button;
+    auto* control = o->AddComponent<Control>();
+    control->targetGraphic = image;
+    return control;
 }
+
+}  // namespace
+
+ui::Button* Pressable(GameObject* o, Color fill) { return OnFill<ui::Button>(o, fill); }
 
 ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
                        Vector2 size, const std::string& caption, const ButtonStyle& style) {
@@ -91,21 +99,15 @@ ui::Text* ButtonLabel(const ui::Button& button) {
 
 ui::Dropdown* MakeDropdown(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
                            Vector2 size, Color fill, const TextStyle& caption) {
-    GameObject* o = Box(scene, parent, name, anchor, position, size);
-    ui::Image* image = Fill(o, fill, true);
-    auto* dropdown = o->AddComponent<ui::Dropdown>();
-    dropdown->targetGraphic = image;
-    dropdown->captionText = Label(scene, o, "Caption", "", caption);
+    auto* dropdown = OnFill<ui::Dropdown>(Box(scene, parent, name, anchor, position, size), fill);
+    dropdown->captionText = Label(scene, dropdown->GetGameObject(), "Caption", "", caption);
     return dropdown;
 }
 
 ui::InputField* MakeField(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
                           Vector2 size, Color fill, const TextStyle& text) {
-    GameObject* o = Box(scene, parent, name, anchor, position, size);
-    ui::Image* image = Fill(o, fill, true);
-    auto* field = o->AddComponent<ui::InputField>();
-    field->targetGraphic = image;
-    field->textComponent = Label(scene, o, "Text", "", text);
+    auto* field = OnFill<ui::InputField>(Box(scene, parent, name, anchor, position, size), fill);
+    field->textComponent = Label(scene, field->GetGameObject(), "Text", "", text);
     return field;
 }
 
