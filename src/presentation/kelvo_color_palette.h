@@ -47,6 +47,14 @@ public:
         static constexpr Color Team2 = Color::FromRgba32(0xF5, 0xA6, 0x23);
         static constexpr Color CurrentTurn = Color::FromRgba32(0x9B, 0x59, 0xB6);
     };
+    // What the table, the lobby and the menus share: the felt, the cream of texts and rows on it, the gold
+    // of buttons, and the ink of the texts on those.
+    struct Screen {
+        static constexpr Color Felt = Color::FromRgba32(0x1E, 0x6B, 0x3A);
+        static constexpr Color Light = Color::FromRgba32(0xF4, 0xF1, 0xE8);
+        static constexpr Color Gold = Color::FromRgba32(0xF2, 0xC1, 0x4E);
+        static constexpr Color Ink = Color::FromRgba32(0x20, 0x20, 0x20);
+    };
     struct Hex {
         static constexpr const char* Link = "#4A9EFF";
         static constexpr const char* Success = "#27AE60";

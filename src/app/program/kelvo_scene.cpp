@@ -9,6 +9,7 @@
 #include "app/shell/engraving_rotator.h"
 #include "app/shell/screen_orientation_controller.h"
 #include "app/sign_in/tab_navigation.h"
+#include "presentation/ui/scene_kit.h"
 #include "presentation/ui/screen_fit.h"
 #include "online/match_making.h"
 #include "online/room_settings_controller.h"
@@ -16,7 +17,6 @@
 #include "platform/host/rect_transform.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/shape_sprites.h"
@@ -27,18 +27,15 @@ namespace kelvo_app {
 
 namespace host = kelvo::platform::host;
 namespace ui = kelvo::platform::ui;
-using host::Color;
-using host::GameObject;
-using host::Scene;
-using host::Vector2;
+using namespace kelvo_ui::SceneKit;
 
 namespace {
 
-const Color kFelt = Color::FromRgba32(0x1E, 0x6B, 0x3A);
+const Color kFelt = kelvo_ui::KelvoColorPalette::Screen::Felt;
 const Color kFeltDark = Color::FromRgba32(0x14, 0x4A, 0x28);
-const Color kGold = Color::FromRgba32(0xF2, 0xC1, 0x4E);
-const Color kLight = Color::FromRgba32(0xF4, 0xF1, 0xE8);
-const Color kInk = Color::FromRgba32(0x20, 0x20, 0x20);
+const Color kGold = kelvo_ui::KelvoColorPalette::Screen::Gold;
+const Color kLight = kelvo_ui::KelvoColorPalette::Screen::Light;
+const Color kInk = kelvo_ui::KelvoColorPalette::Screen::Ink;
 const Color kPanel = Color::FromRgba32(0x10, 0x3F, 0x22, 235);
 const Color kQuiet = Color::FromRgba32(0xD9, 0xE4, 0xDC);
 const Color kPlaceholder = Color::FromRgba32(0x90, 0x90, 0x90);
@@ -46,92 +43,44 @@ const Color kPlaceholder = Color::FromRgba32(0x90, 0x90, 0x90);
 // A menu canvas, fitted to the window: the menus' column with the title above it and the banner and the
 // back button below it need 880 x 720 units in a landscape window and 640 x 960 in a portrait one.
 GameObject* MakeCanvas(Scene& scene, const std::string& name, int order) {
-    GameObject* o = scene.CreateObject(name);
-    o->AddComponent<ui::Canvas>()->SetSortingOrder(order);
-    o->AddComponent<ui::CanvasScaler>();
-    auto* fit = o->AddComponent<kelvo_ui::ScreenFit>();
-    fit->landscapeContent = {KelvoScene::LandscapeContentWidth, KelvoScene::LandscapeContentHeight};
-    fit->portraitContent = {KelvoScene::PortraitContentWidth, KelvoScene::PortraitContentHeight};
-    fit->Fit();
-    o->AddComponent<kelvo_ui::ReadableText>();
+    GameObject* o = FittedCanvas(scene, name, {KelvoScene::LandscapeContentWidth, KelvoScene::LandscapeContentHeight},
+                                 {KelvoScene::PortraitContentWidth, KelvoScene::PortraitContentHeight});
+    o->GetComponent<ui::Canvas>()->SetSortingOrder(order);
     return o;
 }
 
 kelvo_ui::ScreenFit* FitOf(GameObject* canvas) { return canvas->GetComponent<kelvo_ui::ScreenFit>(); }
 
-GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
-                Vector2 size) {
-    GameObject* o = scene.CreateObject(name, parent);
-    o->Transform().SetAnchors(anchor, anchor);
-    o->Transform().SetSizeDelta(size);
-    o->Transform().SetAnchoredPosition(position);
-    return o;
+// The menus' texts keep to one line (a caller may let one wrap) and fill their box's height.
+TextStyle MenuText(float size, Color color, ui::HorizontalAlignment align = ui::HorizontalAlignment::Center,
+                   float insetX = 8) {
+    return {size, color, align, {insetX, 0}, false};
 }
 
-void Stretch(GameObject* o, float insetX = 0, float insetY = 0) {
-    o->Transform().SetAnchors({0, 0}, {1, 1});
-    o->Transform().SetSizeDelta({-2 * insetX, -2 * insetY});
-    o->Transform().SetAnchoredPosition({0, 0});
+ui::Text* MenuLabel(Scene& scene, GameObject* parent, const std::string& name, float size, Color color,
+                    ui::HorizontalAlignment align = ui::HorizontalAlignment::Center, float insetX = 8) {
+    return Label(scene, parent, name, "", MenuText(size, color, align, insetX));
 }
 
-ui::Image* Fill(GameObject* o, Color color, bool raycast = false) {
-    auto* image = o->AddComponent<ui::Image>();
-    image->SetColor(color);
-    image->SetRaycastTarget(raycast);
-    return image;
+ButtonStyle MenuLook(Color color = kGold, Color textColor = kInk, float textSize = 26) {
+    return {color, MenuText(textSize, textColor)};
 }
 
-ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const std::string& text, float size,
-                Color color, ui::HorizontalAlignment align = ui::HorizontalAlignment::Center, float insetX = 8) {
-    GameObject* o = scene.CreateObject(name, parent);
-    Stretch(o, insetX, 0);
-    auto* t = o->AddComponent<ui::Text>();
-    t->SetText(text);
-    t->SetFontSize(size);
-    t->SetColor(color);
-    t->SetAlignment(align, ui::VerticalAlignment::Middle);
-    t->SetWordWrapping(false);
-    t->SetRaycastTarget(false);
-    return t;
-}
-
-ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size,
+// A menu button placed from its parent's centre.
+ui::Button* MenuButton(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size,
                        Color color = kGold, Color textColor = kInk, float textSize = 26) {
-    GameObject* o = Box(scene, parent, name, {0.5f, 0.5f}, position, size);
-    auto* button = o->AddComponent<ui::Button>();
-    button->targetGraphic = Fill(o, color, true);
-    Label(scene, o, "Label", "", textSize, textColor);
-    return button;
+    return MakeButton(scene, parent, name, {0.5f, 0.5f}, position, size, "", MenuLook(color, textColor, textSize));
 }
 
-ui::Text* ButtonLabel(ui::Button* button) {
-    return button->GetGameObject()->FindChild("Label")->GetComponent<ui::Text>();
-}
-
-ui::InputField* MakeField(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size) {
-    GameObject* o = Box(scene, parent, name, {0.5f, 0.5f}, position, size);
-    auto* field = o->AddComponent<ui::InputField>();
-    field->targetGraphic = Fill(o, Color::White(), true);
-    field->textComponent = Label(scene, o, "Text", "", 22, kInk, ui::HorizontalAlignment::Left, 14);
-    field->placeholder = Label(scene, o, "Placeholder", "", 22, kPlaceholder, ui::HorizontalAlignment::Left, 14);
+// A white field with a grey placeholder; what is typed shows literally.
+ui::InputField* MenuField(Scene& scene, GameObject* parent, const std::string& name, Vector2 position, Vector2 size) {
+    ui::InputField* field = MakeField(scene, parent, name, {0.5f, 0.5f}, position, size, Color::White(),
+                                      MenuText(22, kInk, ui::HorizontalAlignment::Left, 14));
+    field->placeholder =
+        MenuLabel(scene, field->GetGameObject(), "Placeholder", 22, kPlaceholder, ui::HorizontalAlignment::Left, 14);
     field->textComponent->SetRichText(false);
     return field;
 }
-
-// The eye button's mark: open while the password shows in clear.
-class PasswordEyeMark final : public host::Component {
-public:
-    host::Ref<ui::InputField> field;
-    host::Ref<ui::Text> mark;
-
-protected:
-    void Update() override {
-        if (!field || !mark) return;
-        const bool hidden = field->GetContentType() == ui::InputField::ContentType::Password;
-        const char* text = hidden ? "\xE2\x97\x8E" : "\xE2\x97\x89";  // ◎ hidden, ◉ shown
-        if (mark->GetText() != text) mark->SetText(text);
-    }
-};
 
 // The banner strip's rules: the menu's error line sits where the banner's text does and covers it, and
 // the banner's next text of its own ends it, so an old error never stays beside a newer message.
@@ -219,20 +168,6 @@ private:
     Place home_;
 };
 
-// On the desktop, Escape is the back button.
-class EscapeIsBack final : public host::Component {
-public:
-    host::Ref<ui::Button> button;
-
-protected:
-    void Update() override {
-        auto* events = ui::EventSystem::Current();
-        if (button && events && events->GetKeyDown(ui::Key::Escape) && button->IsActiveAndEnabled()) {
-            button->onClick.Invoke();
-        }
-    }
-};
-
 }  // namespace
 
 void KelvoScene::DestroyAll(Scene& scene) {
@@ -253,15 +188,9 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
 
     // The engraving behind the menus: the felt with a gold frame.
     engravingCanvas_ = MakeCanvas(scene, "MenuEngravingCanvas", -10);
-    GameObject* felt = scene.CreateObject("Felt", engravingCanvas_);
-    Stretch(felt);
-    Fill(felt, kFeltDark);
-    GameObject* frame = scene.CreateObject("Frame", engravingCanvas_);
-    Stretch(frame, 24, 24);
-    Fill(frame, kGold);
-    GameObject* inner = scene.CreateObject("Inner", frame);
-    Stretch(inner, 3, 3);
-    Fill(inner, kFelt);
+    Cover(scene, engravingCanvas_, "Felt", kFeltDark);
+    GameObject* frame = Cover(scene, engravingCanvas_, "Frame", kGold, {24, 24})->GetGameObject();
+    Cover(scene, frame, "Inner", kFelt, {3, 3});
 
     // The title items above the menus: the animated logo in the style the scene chose.
     titleCanvas_ = MakeCanvas(scene, "TitleItemCanvas", 5);
@@ -276,24 +205,24 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     // The main menu.
     mainMenuCanvas_ = MakeCanvas(scene, "MainMenuCanvas", 10);
     GameObject* column = Box(scene, mainMenuCanvas_, "Column", {0.5f, 0.5f}, {0, 0}, {440, 720});
-    ui::InputField* menuNickname = MakeField(scene, column, "Nickname", {0, 210}, {420, 48});
+    ui::InputField* menuNickname = MenuField(scene, column, "Nickname", {0, 210}, {420, 48});
     menuNickname->SetCharacterLimit(kelvo_ui::NavigationController::NicknameCharacterLimit);
-    quickGame_ = MakeButton(scene, column, "QuickGame", {0, 150}, {420, 54});
-    multiplayer_ = MakeButton(scene, column, "Multiplayer", {0, 92}, {420, 54});
-    settings_ = MakeButton(scene, column, "Settings", {0, 36}, {420, 50}, kQuiet);
-    logOut_ = MakeButton(scene, column, "LogOut", {-106, -20}, {208, 44}, kQuiet, kInk, 22);
-    ui::Button* menuLanguage = MakeButton(scene, column, "Language", {106, -20}, {208, 44}, kPanel, kLight, 22);
-    more_ = MakeButton(scene, column, "MoreToggle", {0, -72}, {420, 40}, kPanel, kLight, 22);
+    quickGame_ = MenuButton(scene, column, "QuickGame", {0, 150}, {420, 54});
+    multiplayer_ = MenuButton(scene, column, "Multiplayer", {0, 92}, {420, 54});
+    settings_ = MenuButton(scene, column, "Settings", {0, 36}, {420, 50}, kQuiet);
+    logOut_ = MenuButton(scene, column, "LogOut", {-106, -20}, {208, 44}, kQuiet, kInk, 22);
+    ui::Button* menuLanguage = MenuButton(scene, column, "Language", {106, -20}, {208, 44}, kPanel, kLight, 22);
+    more_ = MenuButton(scene, column, "MoreToggle", {0, -72}, {420, 40}, kPanel, kLight, 22);
     // The More panel unfolds downwards from under its toggle.
     GameObject* morePanel = scene.CreateObject("MorePanel", column);
     morePanel->Transform().SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     morePanel->Transform().SetPivot({0.5f, 1});
     morePanel->Transform().SetSizeDelta({420, 164});
     morePanel->Transform().SetAnchoredPosition({0, -96});
-    ui::Button* rules = MakeButton(scene, morePanel, "GameRules", {0, 0}, {420, 36}, kQuiet, kInk, 22);
-    ui::Button* feedback = MakeButton(scene, morePanel, "Feedback", {0, 0}, {420, 36}, kQuiet, kInk, 22);
-    ui::Button* legal = MakeButton(scene, morePanel, "Legal", {0, 0}, {420, 36}, kQuiet, kInk, 22);
-    ui::Button* deleteAccount = MakeButton(scene, morePanel, "DeleteAccount", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    ui::Button* rules = MenuButton(scene, morePanel, "GameRules", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    ui::Button* feedback = MenuButton(scene, morePanel, "Feedback", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    ui::Button* legal = MenuButton(scene, morePanel, "Legal", {0, 0}, {420, 36}, kQuiet, kInk, 22);
+    ui::Button* deleteAccount = MenuButton(scene, morePanel, "DeleteAccount", {0, 0}, {420, 36}, kQuiet, kInk, 22);
     float y = -4;
     for (ui::Button* b : {rules, feedback, legal, deleteAccount}) {
         b->Transform()->SetAnchors({0.5f, 1}, {0.5f, 1});
@@ -302,26 +231,31 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
         y -= 40;
     }
     GameObject* version = Box(scene, mainMenuCanvas_, "Version", {1, 1}, {-110, -44}, {160, 30});
-    ui::Text* versionText = Label(scene, version, "Text", "", 18, kQuiet, ui::HorizontalAlignment::Right);
+    ui::Text* versionText = MenuLabel(scene, version, "Text", 18, kQuiet, ui::HorizontalAlignment::Right);
 
     // The sign-in screen.
     signInCanvas_ = MakeCanvas(scene, "SignInCanvas", 10);
     GameObject* form = Box(scene, signInCanvas_, "Form", {0.5f, 0.5f}, {0, 0}, {440, 720});
-    ui::Button* signInLanguage = MakeButton(scene, signInCanvas_, "Language", {0, 0}, {140, 40}, kPanel, kLight, 20);
-    signInLanguage->Transform()->SetAnchors({1, 1}, {1, 1});
-    signInLanguage->Transform()->SetAnchoredPosition({-110, -44});
-    signUpNickname_ = MakeField(scene, form, "Nickname", {0, 160}, {420, 48});
-    email_ = MakeField(scene, form, "Email", {0, 100}, {420, 48});
-    password_ = MakeField(scene, form, "Password", {-28, 40}, {364, 48});
-    ui::Button* eye = MakeButton(scene, form, "PasswordToggle", {184, 40}, {52, 48}, Color::White(), kInk, 26);
-    auto* eyeMark = eye->GetGameObject()->AddComponent<PasswordEyeMark>();
-    eyeMark->field = password_;
-    eyeMark->mark = ButtonLabel(eye);
+    ui::Button* signInLanguage =
+        MakeButton(scene, signInCanvas_, "Language", {1, 1}, {-110, -44}, {140, 40}, "", MenuLook(kPanel, kLight, 20));
+    signUpNickname_ = MenuField(scene, form, "Nickname", {0, 160}, {420, 48});
+    email_ = MenuField(scene, form, "Email", {0, 100}, {420, 48});
+    password_ = MenuField(scene, form, "Password", {-28, 40}, {364, 48});
+    ui::Button* eye = MenuButton(scene, form, "PasswordToggle", {184, 40}, {52, 48}, Color::White(), kInk, 26);
+    // The eye button's mark: open while the password shows in clear.
+    const host::Ref<ui::InputField> eyeField = password_;
+    const host::Ref<ui::Text> eyeMark = ButtonLabel(*eye);
+    OnEveryFrame(eye->GetGameObject(), [eyeField, eyeMark] {
+        if (!eyeField || !eyeMark) return;
+        const bool hidden = eyeField->GetContentType() == ui::InputField::ContentType::Password;
+        const char* text = hidden ? "\xE2\x97\x8E" : "\xE2\x97\x89";  // ◎ hidden, ◉ shown
+        if (eyeMark->GetText() != text) eyeMark->SetText(text);
+    });
     GameObject* eyeIcon = Box(scene, eye->GetGameObject(), "Icon", {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto* eyeImage = eyeIcon->AddComponent<ui::Image>();
     eyeImage->SetRaycastTarget(false);
-    primary_ = MakeButton(scene, form, "Primary", {0, -30}, {420, 56});
-    modeToggle_ = MakeButton(scene, form, "ModeToggle", {0, -96}, {420, 48}, kPanel, kLight, 22);
+    primary_ = MenuButton(scene, form, "Primary", {0, -30}, {420, 56});
+    modeToggle_ = MenuButton(scene, form, "ModeToggle", {0, -96}, {420, 48}, kPanel, kLight, 22);
     // The form's keyboard order; the nickname only counts while it shows.
     auto* tab = form->AddComponent<kelvo_ui::UI::TabNavigation>();
     for (ui::Selectable* control : std::initializer_list<ui::Selectable*>{email_, password_, signUpNickname_, primary_}) {
@@ -332,7 +266,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     GameObject* panelObject = Box(scene, form, "SignInPanel", {0.5f, 0.5f}, {0, -150}, {420, 40});
     panelObject->SetActive(false);
     signInPanel_ = panelObject->AddComponent<kelvo_ui::UI::Auth::SignInController>();
-    ui::Text* actionLink = Label(scene, panelObject, "ActionLink", "", 22, kLight);
+    ui::Text* actionLink = MenuLabel(scene, panelObject, "ActionLink", 22, kLight);
     actionLink->SetRaycastTarget(true);
     signInPanel_->actionLinkText = actionLink;
     signInPanel_->emailField = email_;
@@ -343,9 +277,7 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
 
     // The legal overlay.
     licenseCanvas_ = MakeCanvas(scene, "LicenseCanvas", 60);
-    GameObject* shade = scene.CreateObject("Shade", licenseCanvas_);
-    Stretch(shade);
-    Fill(shade, Color::FromRgba32(0, 0, 0, 200), true);
+    Cover(scene, licenseCanvas_, "Shade", Color::FromRgba32(0, 0, 0, 200))->SetRaycastTarget(true);
     GameObject* sheet = Box(scene, licenseCanvas_, "Sheet", {0.5f, 0.5f}, {0, 0}, {900, 600});
     Fill(sheet, kLight);
     GameObject* termsBox = Box(scene, sheet, "Terms", {0.5f, 1}, {0, -250}, {840, 460});
@@ -363,12 +295,10 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     Fill(boxInside, Color::White());
     GameObject* check = Box(scene, box, "Check", {0.5f, 0.5f}, {0, 0}, {14, 14});
     acceptToggle->graphic = Fill(check, kFelt);
-    ui::Text* acceptLabel = Label(scene, acceptRow, "Label", "", 18, kInk, ui::HorizontalAlignment::Left);
+    ui::Text* acceptLabel = MenuLabel(scene, acceptRow, "Label", 18, kInk, ui::HorizontalAlignment::Left);
     acceptLabel->Transform()->SetOffsetMin({44, 0});
     acceptLabel->SetWordWrapping(true);
-    ui::Button* close = MakeButton(scene, sheet, "Close", {0, 0}, {200, 48});
-    close->Transform()->SetAnchors({1, 0}, {1, 0});
-    close->Transform()->SetAnchoredPosition({-130, 50});
+    ui::Button* close = MakeButton(scene, sheet, "Close", {1, 0}, {-130, 50}, {200, 48}, "", MenuLook());
     licenseCanvas_->SetActive(false);
 
     // The status banner, a strip along the bottom, over everything.
@@ -378,14 +308,17 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     strip->Transform().SetAnchors({0, 0}, {1, 0});
     strip->Transform().SetSizeDelta({-2 * BannerMargin, 68});
     Fill(strip, Color(0, 0, 0, 0.9f));
-    ui::Text* statusText = Label(scene, strip, "StatusText", "", 24, kLight, ui::HorizontalAlignment::Center, 0);
-    statusText->Transform()->SetOffsetMin({90, 4});
-    statusText->Transform()->SetOffsetMax({-20, -4});
+    // The strip's texts stand right of the spinner.
+    const auto stripText = [&scene, strip](const std::string& name, Color color) {
+        ui::Text* text = MenuLabel(scene, strip, name, 24, color, ui::HorizontalAlignment::Center, 0);
+        text->Transform()->SetOffsetMin({90, 4});
+        text->Transform()->SetOffsetMax({-20, -4});
+        return text;
+    };
+    ui::Text* statusText = stripText("StatusText", kLight);
     statusText->SetWordWrapping(true);
     // The menu's own errors, in the strip in place of the banner's text.
-    ui::Text* errorText = Label(scene, strip, "ErrorText", "", 24, kGold, ui::HorizontalAlignment::Center, 0);
-    errorText->Transform()->SetOffsetMin({90, 4});
-    errorText->Transform()->SetOffsetMax({-20, -4});
+    ui::Text* errorText = stripText("ErrorText", kGold);
     errorText->SetBold(true);
     errorText->GetGameObject()->SetActive(false);
     auto* errorLine = bannerCanvas->AddComponent<MenuErrorLine>();
@@ -431,11 +364,15 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     // The back button in every state: bottom right, above the banner strip, where neither the menus nor
     // the table put anything.
     GameObject* backCanvas = MakeCanvas(scene, "BackButtonCanvas", 50);
-    back_ = MakeButton(scene, backCanvas, "BackButton", {0, 0}, {64, 48}, kPanel, kLight, 28);
-    back_->Transform()->SetAnchors({1, 0}, {1, 0});
-    back_->Transform()->SetAnchoredPosition({-72, 112});
-    ButtonLabel(back_)->SetText("\xE2\x97\x80");  // ◀
-    backCanvas->AddComponent<EscapeIsBack>()->button = back_;
+    back_ = MakeButton(scene, backCanvas, "BackButton", {1, 0}, {-72, 112}, {64, 48}, "\xE2\x97\x80",  // ◀
+                       MenuLook(kPanel, kLight, 28));
+    // On the desktop, Escape is the back button.
+    OnEveryFrame(backCanvas, [button = host::Ref<ui::Button>(back_)] {
+        auto* events = ui::EventSystem::Current();
+        if (button && events && events->GetKeyDown(ui::Key::Escape) && button->IsActiveAndEnabled()) {
+            button->onClick.Invoke();
+        }
+    });
     // At the table it stands in the place the table keeps for it.
     backCanvas->AddComponent<FollowSlot>()->Follow(back_->GetGameObject(), tableScene.BackButtonSlots());
 
@@ -469,9 +406,9 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     n.signUpEmailButton = modeToggle_;
     n.passwordToggleButton = eye;
     n.signInLanguageToggleButton = signInLanguage;
-    n.primaryActionButtonLabel = ButtonLabel(primary_);
-    n.toggleButtonLabel = ButtonLabel(modeToggle_);
-    n.signInLanguageButtonLabel = ButtonLabel(signInLanguage);
+    n.primaryActionButtonLabel = ButtonLabel(*primary_);
+    n.toggleButtonLabel = ButtonLabel(*modeToggle_);
+    n.signInLanguageButtonLabel = ButtonLabel(*signInLanguage);
     n.passwordToggleIcon = eyeImage;
     n.signInController = signInPanel_;
     n.websiteBaseAddress = settings.websiteBaseAddress;
@@ -503,18 +440,18 @@ KelvoScene::KelvoScene(Scene& scene, const KelvoSceneSettings& settings) {
     m.nicknameField = menuNickname;
     m.versionText = versionText;
     m.errorMessageText = errorText;
-    m.settingsButtonLabel = ButtonLabel(settings_);
-    m.languageButtonLabel = ButtonLabel(menuLanguage);
-    m.soloButtonLabel = ButtonLabel(quickGame_);
-    m.multiplayerButtonLabel = ButtonLabel(multiplayer_);
-    m.logOutButtonLabel = ButtonLabel(logOut_);
-    m.legalButtonLabel = ButtonLabel(legal);
-    m.tutorialButtonLabel = ButtonLabel(rules);
-    m.feedbackButtonLabel = ButtonLabel(feedback);
-    m.moreToggleButtonLabel = ButtonLabel(more_);
-    m.deleteAccountButtonLabel = ButtonLabel(deleteAccount);
+    m.settingsButtonLabel = ButtonLabel(*settings_);
+    m.languageButtonLabel = ButtonLabel(*menuLanguage);
+    m.soloButtonLabel = ButtonLabel(*quickGame_);
+    m.multiplayerButtonLabel = ButtonLabel(*multiplayer_);
+    m.logOutButtonLabel = ButtonLabel(*logOut_);
+    m.legalButtonLabel = ButtonLabel(*legal);
+    m.tutorialButtonLabel = ButtonLabel(*rules);
+    m.feedbackButtonLabel = ButtonLabel(*feedback);
+    m.moreToggleButtonLabel = ButtonLabel(*more_);
+    m.deleteAccountButtonLabel = ButtonLabel(*deleteAccount);
     m.licenseText = terms;
-    m.licenseCloseButtonLabel = ButtonLabel(close);
+    m.licenseCloseButtonLabel = ButtonLabel(*close);
     m.acceptTermsLabel = acceptLabel;
     m.acceptTermsToggle = acceptToggle;
     acceptToggle->onValueChanged.AddListener([menu = menu_](bool on) { menu->OnAcceptTermsToggleChanged(on); });

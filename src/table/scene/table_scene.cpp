@@ -8,6 +8,7 @@
 #include <string>
 
 #include "presentation/localization/localized_label.h"
+#include "presentation/ui/scene_kit.h"
 #include "presentation/ui/screen_fit.h"
 #include "platform/host/application_state.h"
 #include "platform/host/rect_transform.h"
@@ -33,22 +34,18 @@
 
 namespace kelvo_ui::TableScene {
 
-using kelvo::platform::host::Color;
+using namespace kelvo_ui::SceneKit;
 using kelvo::platform::host::Component;
-using kelvo::platform::host::GameObject;
-using kelvo::platform::host::Quaternion;
 using kelvo::platform::host::RectTransform;
-using kelvo::platform::host::Scene;
-using kelvo::platform::host::Vector2;
+using kelvo::platform::host::Ref;
 namespace ui = kelvo::platform::ui;
 
 namespace {
 
-const Color kFelt = Color::FromRgba32(0x1E, 0x6B, 0x3A);
+const Color kFelt = KelvoColorPalette::Screen::Felt;
 const Color kFeltDark = Color::FromRgba32(0x17, 0x55, 0x2E);
 const Color kPanel = Color::FromRgba32(0x10, 0x3F, 0x22, 230);
-const Color kLight = Color::FromRgba32(0xF4, 0xF1, 0xE8);
-const Color kButton = Color::FromRgba32(0xF2, 0xC1, 0x4E);
+const Color kLight = KelvoColorPalette::Screen::Light;
 
 // Gives the canvas 1080 units along the screen's shorter side in either orientation, so the side panel's bar
 // keeps its thickness when the screen turns.
@@ -168,52 +165,6 @@ private:
     }
 };
 
-// Shows an object while another one is shown (the result text's backdrop, which the controller does not
-// know of).
-class ShowWith final : public Component {
-public:
-    void Follow(GameObject* follower, GameObject* leader) {
-        follower_ = follower;
-        leader_ = leader;
-    }
-
-protected:
-    void Update() override {
-        if (follower_ && leader_ && follower_->ActiveSelf() != leader_->ActiveSelf()) {
-            follower_->SetActive(leader_->ActiveSelf());
-        }
-    }
-
-private:
-    kelvo::platform::host::Ref<GameObject> follower_;
-    kelvo::platform::host::Ref<GameObject> leader_;
-};
-
-// Shows a text's backdrop only while the text holds something (the message log starts empty), so an
-// empty box does not sit on the felt.
-class BackdropWhileText final : public Component {
-public:
-    kelvo::platform::host::Ref<ui::Image> backdrop;
-    kelvo::platform::host::Ref<ui::Text> text;
-
-protected:
-    void Update() override {
-        if (!backdrop || !text) return;
-        const bool holds = text->GetText().find_first_not_of(" \t\r\n") != std::string::npos;
-        if (backdrop->Enabled() != holds) backdrop->SetEnabled(holds);
-    }
-};
-
-GameObject* Box(Scene& scene, GameObject* parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size) {
-    GameObject* o = scene.CreateObject(name, parent);
-    RectTransform& t = o->Transform();
-    t.SetAnchors(anchor, anchor);
-    t.SetPivot({0.5f, 0.5f});
-    t.SetSizeDelta(size);
-    t.SetAnchoredPosition(position);
-    return o;
-}
-
 // Anchors an object centred on a point of the playing area's reference (from its lower left) to the edge or
 // the middle nearest to that point on each axis, so it keeps its distance to that edge when the playing
 // area changes shape.
@@ -231,40 +182,12 @@ GameObject* PlayBox(Scene& scene, GameObject* parent, const std::string& name, V
     return Place(Box(scene, parent, name, {0, 0}, point, size), point);
 }
 
-ui::Image* Fill(GameObject* o, Color color, bool raycast = false) {
-    auto* image = o->AddComponent<ui::Image>();
-    image->SetColor(color);
-    image->SetRaycastTarget(raycast);
-    return image;
-}
-
-void Stretch(GameObject* o, float inset = 0) {
-    o->Transform().SetAnchors({0, 0}, {1, 1});
-    o->Transform().SetSizeDelta({-2 * inset, -2 * inset});
-    o->Transform().SetAnchoredPosition({0, 0});
-}
-
-ui::Text* Label(Scene& scene, GameObject* parent, const std::string& name, const std::string& text, float size,
-                Color color, ui::HorizontalAlignment align = ui::HorizontalAlignment::Center, float insetY = 6) {
-    GameObject* o = scene.CreateObject(name, parent);
-    Stretch(o, 6);
-    o->Transform().SetSizeDelta({-12, -2 * insetY});
-    auto* t = o->AddComponent<ui::Text>();
-    t->SetText(text);
-    t->SetFontSize(size);
-    t->SetColor(color);
-    t->SetAlignment(align, ui::VerticalAlignment::Middle);
-    t->SetRaycastTarget(false);
-    return t;
-}
-
-ui::Button* MakeButton(Scene& scene, GameObject* parent, const std::string& name, kelvo_ui::UiTextKey caption,
-                       Vector2 point, Vector2 size) {
-    GameObject* o = PlayBox(scene, parent, name, point, size);
-    auto* image = Fill(o, kButton, true);
-    auto* button = o->AddComponent<ui::Button>();
-    button->targetGraphic = image;
-    kelvo_ui::LocalizedLabel::Attach(Label(scene, o, "Label", "", 26, Color::FromRgba32(0x20, 0x20, 0x20)), caption);
+// A gold button of the playing area, centred on a point of its reference, its caption in the locale's words.
+ui::Button* TableButton(Scene& scene, GameObject* parent, const std::string& name, kelvo_ui::UiTextKey caption,
+                        Vector2 point, Vector2 size) {
+    ui::Button* button = MakeButton(scene, parent, name, {0, 0}, point, size);
+    Place(button->GetGameObject(), point);
+    kelvo_ui::LocalizedLabel::Attach(ButtonLabel(*button), caption);
     return button;
 }
 
@@ -359,11 +282,8 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
 
     // The felt fills the window. The side panel's controller lays out the playing area and the bar beside
     // it; the playing area's content fits its reference rectangle into what the bar leaves.
-    GameObject* felt = scene.CreateObject("Felt", canvas_);
-    Stretch(felt);
-    Fill(felt, kFeltDark);
-    GameObject* gamePanel = scene.CreateObject("GamePanel", canvas_);
-    Stretch(gamePanel);
+    Cover(scene, canvas_, "Felt", kFeltDark);
+    GameObject* gamePanel = Stretched(scene, canvas_, "GamePanel");
     GameObject* table = Box(scene, gamePanel, "Table", {0.5f, 0.5f}, {0, 0}, {PlayingAreaWidth, ReferenceHeight});
     Fill(table, kFelt);
     auto* fitPlayingArea = table->AddComponent<FitPlayingArea>();
@@ -372,9 +292,7 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     // The trick area reads as an inlay of the felt: a slightly darker cloth with rounded corners and a
     // faint seam, not a box.
     Fill(middle, kFeltDark.WithAlpha(0.6f))->SetSprite(ui::ShapeSprites::RoundedRect(520, 440, 44));
-    GameObject* seam = scene.CreateObject("Seam", middle);
-    Stretch(seam);
-    Fill(seam, kLight.WithAlpha(0.14f))->SetSprite(ui::ShapeSprites::RoundedRect(520, 440, 44, 3));
+    Cover(scene, middle, "Seam", kLight.WithAlpha(0.14f))->SetSprite(ui::ShapeSprites::RoundedRect(520, 440, 44, 3));
 
     // Hands, Bottom, Right, Top, Left.
     RectTransform* handAnchors[4] = {};
@@ -405,7 +323,7 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     scores->SetBold(true);
     GameObject* scoreCaption = Box(scene, scoresItem, "Caption", {0.5f, 0}, {0, 18}, {SidePanelThickness - 24, 30});
     kelvo_ui::LocalizedLabel::Attach(
-        Label(scene, scoreCaption, "Text", "", 18, kLight, ui::HorizontalAlignment::Center, 0),
+        Label(scene, scoreCaption, "Text", "", 18, kLight, ui::HorizontalAlignment::Center, {6, 0}),
         kelvo_ui::UiTextKey::Table_ScoreCaption);
 
     GameObject* partValueItem = Box(scene, bar, "PartValue", {0.5f, 0.5f}, {0, 0}, {SidePanelThickness - 24, 72});
@@ -424,7 +342,7 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     GameObject* lastPanel = Box(scene, bar, "LastTrick", {0.5f, 0.5f}, {0, 0}, {240, 110});
     GameObject* lastTitle = Box(scene, lastPanel, "Title", {0.5f, 1}, {0, -13}, {220, 26});
     kelvo_ui::LocalizedLabel::Attach(
-        Label(scene, lastTitle, "Text", "", 20, kLight, ui::HorizontalAlignment::Center, 0),
+        Label(scene, lastTitle, "Text", "", 20, kLight, ui::HorizontalAlignment::Center, {6, 0}),
         kelvo_ui::UiTextKey::Table_LastTrick);
     GameObject* lastSlots[4];
     for (int i = 0; i < 4; ++i) {
@@ -433,8 +351,7 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     }
 
     // The bars and the suit selector (above the middle, so a pick is near the cards).
-    auto* indicatorsObject = scene.CreateObject("PlayerIndicators", table);
-    Stretch(indicatorsObject);
+    GameObject* indicatorsObject = Stretched(scene, table, "PlayerIndicators");
     auto* bars = indicatorsObject->AddComponent<GameTable::PlayerIndicatorsController>();
     bars->barsBySeat[0] = SeatBar(scene, table, "BottomBar", {220, 96});
     bars->barsBySeat[1] = SeatBar(scene, table, "RightBar", {PlayingAreaWidth - 340, 470});
@@ -454,18 +371,18 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     bars->colorSelectorRoot = &selector->Transform();
 
     // The bid drop-down and its confirm button, and the sing button, bottom right above the hand.
-    GameObject* bid = PlayBox(scene, table, "EngagementMoves", {PlayingAreaWidth - 570, 300}, {200, 56});
-    Fill(bid, kLight, true);
-    auto* dropdown = bid->AddComponent<ui::Dropdown>();
-    dropdown->captionText = Label(scene, bid, "Caption", "", 24, Color::Black(), ui::HorizontalAlignment::Left);
+    const Vector2 bidPoint{PlayingAreaWidth - 570, 300};
+    ui::Dropdown* dropdown = MakeDropdown(scene, table, "EngagementMoves", {0, 0}, bidPoint, {200, 56}, kLight,
+                                          {24, Color::Black(), ui::HorizontalAlignment::Left});
+    GameObject* bid = Place(dropdown->GetGameObject(), bidPoint);
     dropdown->listColor = Color::FromRgba32(0xDD, 0xE6, 0xF0);
     bid->AddComponent<FitDropdownList>()->dropdown = dropdown;
     bid->SetActive(false);
-    ui::Button* confirm = MakeButton(scene, table, "ConfirmEngagement", kelvo_ui::UiTextKey::Table_Bid,
-                                     {PlayingAreaWidth - 360, 300}, {180, 56});
+    ui::Button* confirm = TableButton(scene, table, "ConfirmEngagement", kelvo_ui::UiTextKey::Table_Bid,
+                                      {PlayingAreaWidth - 360, 300}, {180, 56});
     confirm->GetGameObject()->SetActive(false);
     ui::Button* sing =
-        MakeButton(scene, table, "Sing", kelvo_ui::UiTextKey::Table_Sing, {PlayingAreaWidth - 360, 236}, {180, 56});
+        TableButton(scene, table, "Sing", kelvo_ui::UiTextKey::Table_Sing, {PlayingAreaWidth - 360, 236}, {180, 56});
 
     // Toggles and the copy button, top right.
     ui::Toggle* showOpponents = MakeToggle(scene, table, "HideOpponents", kelvo_ui::UiTextKey::Table_ShowAllCards,
@@ -473,7 +390,7 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     ui::Toggle* autoplay =
         MakeToggle(scene, table, "BotToggle", kelvo_ui::UiTextKey::Table_Autoplay, {PlayingAreaWidth - 235, 974});
     ui::Button* copy =
-        MakeButton(scene, table, "CopyGameData", kelvo_ui::UiTextKey::Table_CopyGame, {320, 205}, {240, 48});
+        TableButton(scene, table, "CopyGameData", kelvo_ui::UiTextKey::Table_CopyGame, {320, 205}, {240, 48});
 
     // The message log, left, and the result text in the middle.
     GameObject* messages = PlayBox(scene, table, "GameMessages", {410, 330}, {380, 160});
@@ -481,9 +398,13 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     messagesBack->SetSprite(ui::ShapeSprites::RoundedRect(380, 160, 14));
     ui::Text* messageLog = Label(scene, messages, "Text", "", 18, kLight, ui::HorizontalAlignment::Left);
     messageLog->SetAlignment(ui::HorizontalAlignment::Left, ui::VerticalAlignment::Bottom);
-    auto* showMessages = messages->AddComponent<BackdropWhileText>();
-    showMessages->backdrop = messagesBack;
-    showMessages->text = messageLog;
+    // The log's backdrop shows only while the log holds something (it starts empty), so an empty box does
+    // not sit on the felt.
+    OnEveryFrame(messages, [back = Ref<ui::Image>(messagesBack), text = Ref<ui::Text>(messageLog)] {
+        if (!back || !text) return;
+        const bool holds = text->GetText().find_first_not_of(" \t\r\n") != std::string::npos;
+        if (back->Enabled() != holds) back->SetEnabled(holds);
+    });
     GameObject* backdrop = PlayBox(scene, table, "EndGameBackdrop", {midX, 560}, {640, 220});
     Fill(backdrop, Color::FromRgba32(0x10, 0x3F, 0x22, 245));
     backdrop->SetActive(false);
@@ -495,7 +416,10 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     resultText->SetAlignment(ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle);
     resultText->SetRaycastTarget(false);
     result->SetActive(false);
-    table->AddComponent<ShowWith>()->Follow(backdrop, result);
+    // The backdrop shows with the result text, which is all the controller knows of.
+    OnEveryFrame(table, [back = Ref<GameObject>(backdrop), text = Ref<GameObject>(result)] {
+        if (back && text && back->ActiveSelf() != text->ActiveSelf()) back->SetActive(text->ActiveSelf());
+    });
 
     // The 40 card views, parked in the container that is never shown.
     GameObject* fullDeck = Box(scene, table, "FullCardDeck", {0.5f, 0.5f}, {0, 0}, cardSize);
@@ -517,8 +441,7 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     }
 
     // Cards in flight and flying icons are drawn above everything else of the table.
-    GameObject* flight = scene.CreateObject("AnimationRoot", canvas_);
-    Stretch(flight);
+    GameObject* flight = Stretched(scene, canvas_, "AnimationRoot");
     auto* slides = flight->AddComponent<GameTable::CardAnimationController>();
     slides->animationRoot = &flight->Transform();
     auto* singing = flight->AddComponent<GameTable::SingingIconAnimationController>();
