@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -54,19 +55,24 @@ public:
         pollfd p{fd_, POLLIN, 0};
         return ::poll(&p, 1, ms) > 0;
     }
-    // One answer: its head and a Content-Length body; empty on a timeout or a close with nothing.
+    // One answer: its head and a Content-Length body; empty on a timeout or a close with nothing. Bytes
+    // past it (the next pipelined answer, read in the same receive) are kept for the next call.
     std::string ReadAnswer() {
-        std::string in;
+        std::string& in = pending_;
         char buf[4096];
         while (true) {
             std::size_t headEnd = in.find("\r\n\r\n");
             if (headEnd != std::string::npos) {
                 std::size_t at = in.find("Content-Length: ");
                 std::size_t length = at != std::string::npos && at < headEnd ? std::stoul(in.substr(at + 16)) : 0;
-                if (in.size() >= headEnd + 4 + length) return in.substr(0, headEnd + 4 + length);
+                if (in.size() >= headEnd + 4 + length) {
+                    std::string answer = in.substr(0, headEnd + 4 + length);
+                    in.erase(0, answer.size());
+                    return answer;
+                }
             }
             ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
-            if (n <= 0) return in;
+            if (n <= 0) return std::exchange(in, std::string());
             in.append(buf, static_cast<std::size_t>(n));
         }
     }
@@ -83,6 +89,7 @@ public:
 private:
     int fd_ = -1;
     bool connected_ = false;
+    std::string pending_;
 };
 
 int StatusOf(const std::string& answer) {
