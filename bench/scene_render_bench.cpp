@@ -47,9 +47,10 @@ struct TableScene {
             hand->Transform().SetSizeDelta({900, 143});
             hand->Transform().SetAnchoredPosition({0, -420.0f + 280.0f * static_cast<float>(seat)});
             auto* row = hand->AddComponent<HorizontalLayoutGroup>();
-            row->spacing = -14;
-            row->childAlignment = TextAnchor::MiddleCenter;
-            row->childForceExpandWidth = row->childForceExpandHeight = false;
+            row->SetSpacing(-14);
+            row->SetChildAlignment(TextAnchor::MiddleCenter);
+            row->SetChildForceExpandWidth(false);
+            row->SetChildForceExpandHeight(false);
             for (int v : values) {
                 std::string name = std::to_string(v) + suits[seat];
                 GameObject* card = scene.CreateObject(name, hand);
