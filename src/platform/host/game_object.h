@@ -124,7 +124,8 @@ private:
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     RectTransform* transform_ = nullptr;
-    uint8_t layoutMarks_ = 0;  // LayoutChange bits waiting for the layout pass
+    uint8_t layoutMarks_ = 0;     // LayoutChange bits waiting for the layout pass
+    size_t layoutMarkSlot_ = 0;  // its place among the scene's marked objects, while marked
 };
 
 }  // namespace kelvo::platform::host

@@ -310,16 +310,14 @@ void Scene::DestroySubtree(GameObject& object) {
             if (c->awoken_ && c != o->transform_) Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
         }
     }
-    bool marked = false;
     for (GameObject* o : subtree) {
         for (auto& c : o->components_) {
             c->MarkDestroyed();
             std::erase(components_, c.get());
         }
         o->MarkDestroyed();
-        marked = marked || o->layoutMarks_;
+        UnmarkLayout(*o);
     }
-    if (marked) std::erase_if(layoutMarked_, [](const GameObject* o) { return !o->IsAlive(); });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& p) {
         return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
     });
@@ -417,8 +415,21 @@ void Scene::SendApplicationQuit() {
 }
 
 void Scene::MarkLayoutDirty(GameObject& object, LayoutChange change) {
-    if (!object.layoutMarks_) layoutMarked_.push_back(&object);
+    if (!object.layoutMarks_) {
+        object.layoutMarkSlot_ = layoutMarked_.size();
+        layoutMarked_.push_back(&object);
+    }
     object.layoutMarks_ |= static_cast<uint8_t>(change);
+}
+
+void Scene::UnmarkLayout(GameObject& object) {
+    if (!object.layoutMarks_) return;
+    // The last mark takes the gone one's slot: the pass does not depend on the marks' order.
+    GameObject* last = layoutMarked_.back();
+    layoutMarked_[object.layoutMarkSlot_] = last;
+    last->layoutMarkSlot_ = object.layoutMarkSlot_;
+    layoutMarked_.pop_back();
+    object.layoutMarks_ = 0;
 }
 
 void Scene::MarkAllLayoutDirty() {

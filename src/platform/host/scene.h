@@ -121,6 +121,7 @@ private:
     void Deactivate(GameObject& object);
     void NotifyChildrenChanged(GameObject* parent);
     void DestroySubtree(GameObject& object);
+    void UnmarkLayout(GameObject& object);
     GameObject* CloneTree(const GameObject& original, GameObject* parent, ReferenceRemap& remap,
                           std::vector<Component*>& cloned);
     std::vector<GameObject*>& SiblingsOf(GameObject& object);
