@@ -432,10 +432,6 @@ void Scene::UnmarkLayout(GameObject& object) {
     object.layoutMarks_ = 0;
 }
 
-void Scene::MarkAllLayoutDirty() {
-    for (GameObject* root : roots_) MarkLayoutDirty(*root);
-}
-
 std::vector<Scene::LayoutMark> Scene::TakeLayoutMarks() {
     std::vector<LayoutMark> marks;
     marks.reserve(layoutMarked_.size());

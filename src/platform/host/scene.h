@@ -100,8 +100,6 @@ public:
         uint8_t changes;  // LayoutChange bits
     };
     void MarkLayoutDirty(GameObject& object, LayoutChange change = LayoutChange::Self);
-    // Every root marked, as when the screen changed.
-    void MarkAllLayoutDirty();
     std::vector<LayoutMark> TakeLayoutMarks();
     bool HasLayoutMarks() const { return !layoutMarked_.empty(); }
 
