@@ -47,9 +47,10 @@ struct TableScene {
             hand->Transform().SetSizeDelta({900, 143});
             hand->Transform().SetAnchoredPosition({0, -420.0f + 280.0f * static_cast<float>(seat)});
             auto* row = hand->AddComponent<HorizontalLayoutGroup>();
-            row->spacing = -14;
-            row->childAlignment = TextAnchor::MiddleCenter;
-            row->childForceExpandWidth = row->childForceExpandHeight = false;
+            row->SetSpacing(-14);
+            row->SetChildAlignment(TextAnchor::MiddleCenter);
+            row->SetChildForceExpandWidth(false);
+            row->SetChildForceExpandHeight(false);
             for (int v : values) {
                 std::string name = std::to_string(v) + suits[seat];
                 GameObject* card = scene.CreateObject(name, hand);
@@ -103,6 +104,24 @@ void BM_LayoutAndDrawTableScene(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LayoutAndDrawTableScene)->Unit(benchmark::kMillisecond);
+
+// The layout alone: the whole scene laid out (what every frame did before the layout marks), against the
+// pass of a frame in which one label's text changed.
+void BM_LayoutTableScene(benchmark::State& state) {
+    TableScene table;
+    LayoutRebuilder::RebuildSceneFully(table.scene);
+    auto* label = table.scene.Find("Label0")->GetComponent<Text>();
+    int score = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            LayoutRebuilder::RebuildSceneFully(table.scene);
+        } else {
+            label->SetText("Score " + std::to_string(++score));
+            LayoutRebuilder::RebuildScene(table.scene);
+        }
+    }
+}
+BENCHMARK(BM_LayoutTableScene)->Arg(0)->Arg(1)->ArgName("one_label_changed")->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<window::DesktopWindow> OpenWindow(bool software) {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);

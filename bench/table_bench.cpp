@@ -19,6 +19,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/software_surface.h"
+#include "platform/ui/layout_rebuilder.h"
 #include "platform/ui/ui_system.h"
 #include "table/game_table_commands.h"
 #include "table/local_game_session.h"
@@ -107,12 +108,16 @@ void BM_FrameWhileTheBotsPlay(benchmark::State& state) {
     auto* session = static_cast<kelvo_ui::LocalGameSession*>(table.manager->CurrentSession());
     int searching = 0;
     int frames = 0;
+    const uint64_t laidOut = kelvo::platform::ui::LayoutRebuilder::LaidOutObjects();
     for (auto _ : state) {
         table.host.Tick(1.0 / 30);
         ++frames;
         if (session->networkKelvo() && session->networkKelvo()->IsBotDecisionInFlight()) ++searching;
     }
     state.counters["searching_share"] = frames ? static_cast<double>(searching) / frames : 0;
+    // The objects the layout stage went through per frame (it skips what did not change).
+    state.counters["laid_out"] =
+        frames ? static_cast<double>(kelvo::platform::ui::LayoutRebuilder::LaidOutObjects() - laidOut) / frames : 0;
 }
 BENCHMARK(BM_FrameWhileTheBotsPlay)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -99,9 +99,10 @@ SampleTableScene::SampleTableScene(Scene& scene) : scene_(scene) {
     hand_->Transform().SetSizeDelta({1000, 143});
     hand_->Transform().SetAnchoredPosition({0, 24});
     auto* row = hand_->AddComponent<HorizontalLayoutGroup>();
-    row->spacing = -30;  // overlapping: a click takes the card drawn on top
-    row->childAlignment = TextAnchor::MiddleCenter;
-    row->childForceExpandWidth = row->childForceExpandHeight = false;
+    row->SetSpacing(-30);  // overlapping: a click takes the card drawn on top
+    row->SetChildAlignment(TextAnchor::MiddleCenter);
+    row->SetChildForceExpandWidth(false);
+    row->SetChildForceExpandHeight(false);
 
     trick_ = scene.CreateObject("Trick", canvas_);
     trick_->Transform().SetSizeDelta({300, 200});

@@ -169,10 +169,10 @@ LobbyScene LobbySceneBuilder::Build(Scene& scene, const LobbySceneOptions& optio
     Label(scene, Box(scene, lobby, "Title", {0.5f, 1}, {0, -60}, {900, 80}), "Text", "Kelvo", 44, kLight);
     GameObject* list = Box(scene, lobby, "RoomsList", {0.5f, 0.5f}, {0, -40}, {920, 860});
     auto* column = list->AddComponent<ui::VerticalLayoutGroup>();
-    column->spacing = 10;
-    column->childAlignment = ui::TextAnchor::UpperCenter;
-    column->childForceExpandWidth = false;
-    column->childForceExpandHeight = false;
+    column->SetSpacing(10);
+    column->SetChildAlignment(ui::TextAnchor::UpperCenter);
+    column->SetChildForceExpandWidth(false);
+    column->SetChildForceExpandHeight(false);
     built.roomsList = list;
     GameObject* rowTemplate = RoomRowTemplate(scene, lobby);
 

@@ -189,8 +189,8 @@ void RoomListItem::SetupAsNewGame() {
         float height = templateHeight_ * NewTableHeightFactor;
         rect->SetSizeWithCurrentAnchors(host::RectTransform::Axis::Vertical, height);
         if (auto* element = GetGameObject()->GetComponent<ui::LayoutElement>()) {
-            if (templatePreferredHeight_ < -1) templatePreferredHeight_ = element->preferredHeight;
-            if (templatePreferredHeight_ >= 0) element->preferredHeight = templatePreferredHeight_ * NewTableHeightFactor;
+            if (templatePreferredHeight_ < -1) templatePreferredHeight_ = element->PreferredHeight();
+            if (templatePreferredHeight_ >= 0) element->SetPreferredHeight(templatePreferredHeight_ * NewTableHeightFactor);
         }
     }
 

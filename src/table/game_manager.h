@@ -163,9 +163,13 @@ public:
     kelvo::platform::host::GameObject* GetPlayedAreaByPlayerId(int seat) const;
     void DrawPlayedCard(const kelvo_game_logic::Card& card, kelvo::platform::host::GameObject* area);
     void DrawLastPlayedCards(const std::vector<GameTable::Commands::TrickCardView>& cards);
-    void DrawCardInSlot(const kelvo_game_logic::Card& card, kelvo::platform::host::GameObject* slot, int sortingOrder);
+    // Into that picture of the slot when one is given, else into a new one.
+    void DrawCardInSlot(const kelvo_game_logic::Card& card, kelvo::platform::host::GameObject* slot, int sortingOrder,
+                        kelvo::platform::host::GameObject* picture = nullptr);
     void ApplyPlayedCardLayering(const std::optional<kelvo_game_logic::Card>& newlyPlayedCard);
-    void ClearCardSlots(const std::vector<kelvo::platform::host::GameObject*>& slots);
+    // Spares each slot's kept object (by index), if any.
+    void ClearCardSlots(const std::vector<kelvo::platform::host::GameObject*>& slots,
+                        const std::vector<kelvo::platform::host::GameObject*>& kept = {});
     void ParkCard(kelvo::platform::host::GameObject* card);
     void MoveWonCardsToFullDeck();
     void ClearPlayedAreas();

@@ -356,30 +356,63 @@ void GameManager::DrawPlayedCard(const Card& card, GameObject* area) {
     view->SetActive(true);
 }
 
+namespace {
+
+bool IsLastPlayedPicture(const GameObject& child) { return child.Name().rfind("LastPlayed_", 0) == 0; }
+
+// The slot's picture of a last-trick card that is still shown, if any.
+GameObject* ShownPicture(GameObject* slot) {
+    if (!slot) return nullptr;
+    for (GameObject* child : slot->Children()) {
+        if (IsLastPlayedPicture(*child) && !child->IsPendingDestroy() && child->GetComponent<Image>()) return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void GameManager::DrawLastPlayedCards(const std::vector<Commands::TrickCardView>& cards) {
     const auto slots = LastPlayedSlots();
-    ClearCardSlots(slots);
-    for (size_t i = 0; i < cards.size() && i < 4; ++i) {
-        auto card = ParseCard(cards[i].CardId, "DrawLastPlayedCards");
-        if (card && slots[i]) DrawCardInSlot(*card, slots[i], static_cast<int>(i));
+    std::vector<std::optional<Card>> parsed;
+    for (size_t i = 0; i < cards.size() && i < 4; ++i) parsed.push_back(ParseCard(cards[i].CardId, "DrawLastPlayedCards"));
+    // A slot that gets a card keeps its picture and redraws it: a trick drawn after another makes and
+    // destroys no object, so tricks drawn with no frame between them leave no destroyed pictures piling
+    // up in the slots (each clear would walk them all).
+    std::vector<GameObject*> kept(slots.size(), nullptr);
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        if (parsed[i]) kept[i] = ShownPicture(slots[i]);
+    }
+    ClearCardSlots(slots, kept);
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        if (parsed[i] && slots[i]) DrawCardInSlot(*parsed[i], slots[i], static_cast<int>(i), kept[i]);
     }
 }
 
-void GameManager::DrawCardInSlot(const Card& card, GameObject* slot, int sortingOrder) {
+void GameManager::DrawCardInSlot(const Card& card, GameObject* slot, int sortingOrder, GameObject* picture) {
     const std::string name = card.CardName();
     auto it = cardDictionary.find(name);
-    if (it == cardDictionary.end() || !it->second) {
-        Log::Warning("Card '" + name + "' not found in the dictionary.");
-        return;
-    }
     auto face = originalCardSprites.find(name);
-    if (face == originalCardSprites.end() || !face->second) {
-        Log::Warning("Face sprite for '" + name + "' not found; skipping last played render.");
+    if (it == cardDictionary.end() || !it->second || face == originalCardSprites.end() || !face->second) {
+        if (it == cardDictionary.end() || !it->second) {
+            Log::Warning("Card '" + name + "' not found in the dictionary.");
+        } else {
+            Log::Warning("Face sprite for '" + name + "' not found; skipping last played render.");
+        }
+        if (picture) {
+            picture->SetActive(false);
+            slot->GetScene().Destroy(picture);
+        }
         return;
     }
     GameObject* source = it->second.Get();
-    GameObject* picture = slot->GetScene().CreateObject("LastPlayed_" + name, slot);
-    picture->AddComponent<Image>()->SetSprite(face->second);
+    if (picture) {
+        picture->SetName("LastPlayed_" + name);
+        picture->SetAsLastSibling();  // where a new one would go
+    } else {
+        picture = slot->GetScene().CreateObject("LastPlayed_" + name, slot);
+        picture->AddComponent<Image>();
+    }
+    picture->GetComponent<Image>()->SetSprite(face->second);
     RectTransform& t = picture->Transform();
     t.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     t.SetPivot({0.5f, 0.5f});
@@ -430,14 +463,16 @@ void GameManager::ApplyPlayedCardLayering(const std::optional<Card>& newlyPlayed
     }
 }
 
-void GameManager::ClearCardSlots(const std::vector<GameObject*>& slots) {
-    for (GameObject* slot : slots) {
+void GameManager::ClearCardSlots(const std::vector<GameObject*>& slots, const std::vector<GameObject*>& kept) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        GameObject* slot = slots[i];
         if (!slot) continue;
+        const GameObject* keep = i < kept.size() ? kept[i] : nullptr;
         const std::vector<GameObject*> children = slot->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             GameObject* child = *it;
-            if (child->Name() == "HandAnchor") continue;
-            if (child->Name().rfind("LastPlayed_", 0) == 0) {
+            if (child == keep || child->Name() == "HandAnchor") continue;
+            if (IsLastPlayedPicture(*child)) {
                 child->SetActive(false);
                 slot->GetScene().Destroy(child);
             } else if (cardDictionary.count(child->Name()) > 0) {

@@ -364,7 +364,7 @@ float MainMenuController::MorePanelAlpha() const { return moreGroup_ ? moreGroup
 void MainMenuController::SetMorePanel(float height, float alpha) {
     if (GameObject* panel = morePanel.Get()) {
         panel->Transform().SetSizeWithCurrentAnchors(host::RectTransform::Axis::Vertical, height);
-        if (auto* element = panel->GetComponent<ui::LayoutElement>()) element->preferredHeight = height;
+        if (auto* element = panel->GetComponent<ui::LayoutElement>()) element->SetPreferredHeight(height);
     }
     if (auto* group = moreGroup_.Get()) group->alpha = alpha;
 }

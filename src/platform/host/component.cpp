@@ -33,6 +33,10 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
+void Component::MarkLayoutDirty(LayoutChange change) const {
+    if (gameObject_) gameObject_->GetScene().MarkLayoutDirty(*gameObject_, change);
+}
+
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && gameObject_ && !pendingDestroy_ && IsAlive() && gameObject_->ActiveInHierarchy();
 }

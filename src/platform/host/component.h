@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/game_object.h"
 #include "platform/host/object.h"
 #include "platform/host/ref.h"
 #include "platform/host/routine.h"
@@ -41,6 +42,9 @@ public:
 
     template <class T>
     T* GetComponent() const;
+
+    // Tells the scene's layout pass that this object needs laying out again (nothing before it is attached).
+    void MarkLayoutDirty(LayoutChange change = LayoutChange::Self) const;
 
     // For clones of templates: a component that can be copied answers its copy (see Cloneable).
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
@@ -84,11 +88,6 @@ public:
     }
 };
 
-}  // namespace kelvo::platform::host
-
-#include "platform/host/game_object.h"
-
-namespace kelvo::platform::host {
 template <class T>
 T* Component::GetComponent() const {
     return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;

@@ -56,6 +56,7 @@ void GameObject::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, this);
     ++scene_->version_;
+    scene_->MarkLayoutDirty(*this, LayoutChange::Position);
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(scene_->SiblingsOf(*this).size())); }

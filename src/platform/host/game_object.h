@@ -2,6 +2,7 @@
 // (parent and children in sibling order). Objects are made and destroyed through their Scene.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace kelvo::platform::host {
 class Component;
 class RectTransform;
 class Scene;
+
+// What changed on an object, for the layout pass: something its own layout reads (its size, content,
+// components, children or active state), or only its position, which matters to a layout group placing it.
+enum class LayoutChange : uint8_t { Self = 1, Position = 2 };
 
 class GameObject final : public Object {
 public:
@@ -119,6 +124,8 @@ private:
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     RectTransform* transform_ = nullptr;
+    uint8_t layoutMarks_ = 0;     // LayoutChange bits waiting for the layout pass
+    size_t layoutMarkSlot_ = 0;  // its place among the scene's marked objects, while marked
 };
 
 }  // namespace kelvo::platform::host

@@ -27,7 +27,7 @@ Vector3 RectTransform::LocalPosition() const {
 
 void RectTransform::SetLocalPosition(Vector3 p) {
     Vector3 current = LocalPosition();
-    anchoredPosition_ += Vector2(p.x - current.x, p.y - current.y);
+    SetAnchoredPosition(anchoredPosition_ + Vector2(p.x - current.x, p.y - current.y));
     localZ_ = p.z;
 }
 
@@ -41,23 +41,25 @@ Vector2 RectTransform::OffsetMax() const {
 
 void RectTransform::SetOffsetMin(Vector2 v) {
     Vector2 offset = v - OffsetMin();
-    sizeDelta_ -= offset;
-    anchoredPosition_ += Vector2::Scale(offset, Vector2(1, 1) - pivot_);
+    SetSizeDelta(sizeDelta_ - offset);
+    SetAnchoredPosition(anchoredPosition_ + Vector2::Scale(offset, Vector2(1, 1) - pivot_));
 }
 
 void RectTransform::SetOffsetMax(Vector2 v) {
     Vector2 offset = v - OffsetMax();
-    sizeDelta_ += offset;
-    anchoredPosition_ += Vector2::Scale(offset, pivot_);
+    SetSizeDelta(sizeDelta_ + offset);
+    SetAnchoredPosition(anchoredPosition_ + Vector2::Scale(offset, pivot_));
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     Vector2 parent = ParentSize();
+    Vector2 delta = sizeDelta_;
     if (axis == Axis::Horizontal) {
-        sizeDelta_.x = size - parent.x * (anchorMax_.x - anchorMin_.x);
+        delta.x = size - parent.x * (anchorMax_.x - anchorMin_.x);
     } else {
-        sizeDelta_.y = size - parent.y * (anchorMax_.y - anchorMin_.y);
+        delta.y = size - parent.y * (anchorMax_.y - anchorMin_.y);
     }
+    SetSizeDelta(delta);
 }
 
 Matrix4x4 RectTransform::LocalToWorldMatrix() const {

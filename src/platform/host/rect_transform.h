@@ -25,12 +25,16 @@ public:
     Vector2 Pivot() const { return pivot_; }
     Vector2 AnchoredPosition() const { return anchoredPosition_; }
     Vector2 SizeDelta() const { return sizeDelta_; }
-    void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
-    void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
-    void SetAnchors(Vector2 min, Vector2 max) { anchorMin_ = min; anchorMax_ = max; }
-    void SetPivot(Vector2 v) { pivot_ = v; }
-    void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
-    void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+    // Each setter that changes a value tells the scene's layout pass (see Scene::MarkLayoutDirty).
+    void SetAnchorMin(Vector2 v) { Set(anchorMin_, v, LayoutChange::Self); }
+    void SetAnchorMax(Vector2 v) { Set(anchorMax_, v, LayoutChange::Self); }
+    void SetAnchors(Vector2 min, Vector2 max) {
+        SetAnchorMin(min);
+        SetAnchorMax(max);
+    }
+    void SetPivot(Vector2 v) { Set(pivot_, v, LayoutChange::Self); }
+    void SetAnchoredPosition(Vector2 v) { Set(anchoredPosition_, v, LayoutChange::Position); }
+    void SetSizeDelta(Vector2 v) { Set(sizeDelta_, v, LayoutChange::Self); }
     // The lower-left and upper-right corners' distances from their anchors.
     Vector2 OffsetMin() const;
     Vector2 OffsetMax() const;
@@ -78,6 +82,11 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<RectTransform>(*this); }
 
 private:
+    void Set(Vector2& field, Vector2 v, LayoutChange change) {
+        if (field == v) return;
+        field = v;
+        MarkLayoutDirty(change);
+    }
     Vector2 ParentSize() const;
     Rect ParentRect() const;
 

@@ -64,6 +64,7 @@ void Scene::AddComponent(GameObject& object, std::unique_ptr<Component> componen
     object.components_.push_back(std::move(component));
     components_.push_back(raw);
     ++version_;
+    MarkLayoutDirty(object);
     if (!deliverCallbacks || !object.ActiveInHierarchy()) return;
     raw->awoken_ = true;
     Invoke(*raw, "Awake", [&] { raw->Awake(); });
@@ -115,6 +116,7 @@ void Scene::SetObjectActive(GameObject& object, bool active) {
     bool was = object.ActiveInHierarchy();
     object.activeSelf_ = active;
     ++version_;
+    MarkLayoutDirty(object);
     bool now = object.ActiveInHierarchy();
     if (was == now) return;
     if (now) {
@@ -129,6 +131,7 @@ void Scene::SetComponentEnabled(Component& component, bool enabled) {
     component.enabled_ = enabled;
     ++version_;
     GameObject* object = component.gameObject_;
+    if (object) MarkLayoutDirty(*object);
     if (!object || !object->ActiveInHierarchy() || component.pendingDestroy_) return;
     if (enabled && !component.enableSent_) {
         if (!component.awoken_) {
@@ -175,6 +178,8 @@ void Scene::Reparent(GameObject& object, GameObject* parent, bool worldPositionS
     object.parent_ = parent;
     SiblingsOf(object).push_back(&object);
     ++version_;
+    MarkLayoutDirty(object);
+    if (oldParent) MarkLayoutDirty(*oldParent);
 
     if (worldPositionStays) {
         Vector3 parentScale = parent ? parent->Transform().LossyScale() : Vector3::One();
@@ -262,6 +267,7 @@ void Scene::Destroy(GameObject* object) {
     object->pendingDestroy_ = true;
     pendingObjects_.push_back(object);
     ++version_;
+    MarkLayoutDirty(*object);
 }
 
 void Scene::Destroy(Component* component) {
@@ -273,6 +279,7 @@ void Scene::Destroy(Component* component) {
     component->pendingDestroy_ = true;
     pendingComponents_.push_back(component);
     ++version_;
+    if (component->gameObject_) MarkLayoutDirty(*component->gameObject_);
 }
 
 void Scene::DestroySubtree(GameObject& object) {
@@ -285,6 +292,7 @@ void Scene::DestroySubtree(GameObject& object) {
     std::erase(SiblingsOf(object), &object);
     object.parent_ = nullptr;
     ++version_;
+    if (parent) MarkLayoutDirty(*parent);
     NotifyChildrenChanged(parent);
 
     for (size_t i = 0; i < subtree.size(); ++i) {
@@ -308,6 +316,7 @@ void Scene::DestroySubtree(GameObject& object) {
             std::erase(components_, c.get());
         }
         o->MarkDestroyed();
+        UnmarkLayout(*o);
     }
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& p) {
         return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
@@ -331,6 +340,7 @@ void Scene::ProcessDestroys() {
             std::erase(components_, c);
             std::erase_if(o->components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
             ++version_;
+            MarkLayoutDirty(*o);
         }
         auto objects = std::exchange(pendingObjects_, {});
         for (const Ref<GameObject>& ref : objects) {
@@ -402,6 +412,35 @@ void Scene::SendApplicationQuit() {
     for (Component* c : std::vector(components_)) {
         if (c->IsAlive() && c->awoken_) Invoke(*c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
+}
+
+void Scene::MarkLayoutDirty(GameObject& object, LayoutChange change) {
+    if (!object.layoutMarks_) {
+        object.layoutMarkSlot_ = layoutMarked_.size();
+        layoutMarked_.push_back(&object);
+    }
+    object.layoutMarks_ |= static_cast<uint8_t>(change);
+}
+
+void Scene::UnmarkLayout(GameObject& object) {
+    if (!object.layoutMarks_) return;
+    // The last mark takes the gone one's slot: the pass does not depend on the marks' order.
+    GameObject* last = layoutMarked_.back();
+    layoutMarked_[object.layoutMarkSlot_] = last;
+    last->layoutMarkSlot_ = object.layoutMarkSlot_;
+    layoutMarked_.pop_back();
+    object.layoutMarks_ = 0;
+}
+
+std::vector<Scene::LayoutMark> Scene::TakeLayoutMarks() {
+    std::vector<LayoutMark> marks;
+    marks.reserve(layoutMarked_.size());
+    for (GameObject* o : layoutMarked_) {
+        marks.push_back({o, o->layoutMarks_});
+        o->layoutMarks_ = 0;
+    }
+    layoutMarked_.clear();
+    return marks;
 }
 
 void Scene::AddContextHooks(std::function<void()> enter, std::function<void()> leave) {

@@ -92,6 +92,17 @@ public:
     // Bumps at every change of the hierarchy, the active flags or the components (for caches).
     uint64_t Version() const { return version_; }
 
+    // The objects whose layout input changed since the layout pass last took them: the hierarchy, the
+    // active flags and the components mark here, and so do the setters of placements, texts and layout
+    // settings. The pass lays out only what these reach.
+    struct LayoutMark {
+        GameObject* object;
+        uint8_t changes;  // LayoutChange bits
+    };
+    void MarkLayoutDirty(GameObject& object, LayoutChange change = LayoutChange::Self);
+    std::vector<LayoutMark> TakeLayoutMarks();
+    bool HasLayoutMarks() const { return !layoutMarked_.empty(); }
+
     // Calls a component callback, logging what it raises: nothing escapes into the frame loop.
     template <class F>
     static void Invoke(Component& component, const char* callback, F&& f);
@@ -108,6 +119,7 @@ private:
     void Deactivate(GameObject& object);
     void NotifyChildrenChanged(GameObject* parent);
     void DestroySubtree(GameObject& object);
+    void UnmarkLayout(GameObject& object);
     GameObject* CloneTree(const GameObject& original, GameObject* parent, ReferenceRemap& remap,
                           std::vector<Component*>& cloned);
     std::vector<GameObject*>& SiblingsOf(GameObject& object);
@@ -125,6 +137,7 @@ private:
     Scene* savedActive_ = nullptr;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> contextHooks_;
     uint64_t version_ = 0;
+    std::vector<GameObject*> layoutMarked_;
 };
 
 }  // namespace kelvo::platform::host

@@ -14,7 +14,12 @@ namespace kelvo::platform::ui {
 class Image final : public host::Cloneable<Image, Graphic>, public ILayoutElement {
 public:
     const std::shared_ptr<const Sprite>& GetSprite() const { return sprite_; }
-    void SetSprite(std::shared_ptr<const Sprite> sprite) { sprite_ = std::move(sprite); }
+    // A new sprite changes the image's preferred size: the layout pass hears of it.
+    void SetSprite(std::shared_ptr<const Sprite> sprite) {
+        if (sprite == sprite_) return;
+        sprite_ = std::move(sprite);
+        MarkLayoutDirty();
+    }
     bool PreserveAspect() const { return preserveAspect_; }
     void SetPreserveAspect(bool preserve) { preserveAspect_ = preserve; }
 

@@ -53,8 +53,16 @@ void SetChildAlongAxis(RectTransform& rect, int axis, float pos, std::optional<f
     rect.SetAnchoredPosition(anchored);
 }
 
+uint64_t laidOutObjects = 0;
+
+bool HasEnabledGroup(const GameObject& object) {
+    auto* group = object.GetComponent<HorizontalOrVerticalLayoutGroup>();
+    return group && group->Enabled();
+}
+
 void RebuildObject(GameObject& object) {
     if (!object.ActiveInHierarchy() || object.IsPendingDestroy()) return;
+    ++laidOutObjects;
     if (auto* canvas = object.GetComponent<Canvas>(); canvas && canvas->Enabled()) canvas->UpdateRootRect();
     if (auto* fitter = object.GetComponent<ContentSizeFitter>(); fitter && fitter->Enabled()) fitter->SetLayout();
     if (auto* group = object.GetComponent<HorizontalOrVerticalLayoutGroup>(); group && group->Enabled()) group->SetLayout();
@@ -74,7 +82,7 @@ float LayoutSizes::Flexible(const GameObject& object, int axis) { return Query(o
 bool LayoutSizes::Ignored(const GameObject& object) {
     if (!object.ActiveInHierarchy() || object.IsPendingDestroy()) return true;
     auto* e = object.GetComponent<LayoutElement>();
-    return e && e->Enabled() && e->ignoreLayout;
+    return e && e->Enabled() && e->IgnoreLayout();
 }
 
 std::vector<RectTransform*> HorizontalOrVerticalLayoutGroup::LayoutChildren() const {
@@ -99,15 +107,15 @@ HorizontalOrVerticalLayoutGroup::ChildSizes HorizontalOrVerticalLayoutGroup::Siz
 }
 
 HorizontalOrVerticalLayoutGroup::Totals HorizontalOrVerticalLayoutGroup::Calculate(int axis) const {
-    float combinedPadding = static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical());
+    float combinedPadding = static_cast<float>(axis == 0 ? padding_.Horizontal() : padding_.Vertical());
     bool alongMain = IsVertical() == (axis == 1);
     Totals t;
     auto children = LayoutChildren();
     for (RectTransform* child : children) {
         ChildSizes s = SizesOf(*child, axis);
         if (alongMain) {
-            t.min += s.min + spacing;
-            t.preferred += s.preferred + spacing;
+            t.min += s.min + spacing_;
+            t.preferred += s.preferred + spacing_;
             t.flexible += s.flexible;
         } else {
             t.min = std::max(t.min, s.min);
@@ -116,8 +124,8 @@ HorizontalOrVerticalLayoutGroup::Totals HorizontalOrVerticalLayoutGroup::Calcula
         }
     }
     if (alongMain && !children.empty()) {
-        t.min -= spacing;
-        t.preferred -= spacing;
+        t.min -= spacing_;
+        t.preferred -= spacing_;
     }
     t.preferred = std::max(t.min, t.preferred);
     t.min += combinedPadding;
@@ -130,15 +138,15 @@ float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis) const { return Ca
 float HorizontalOrVerticalLayoutGroup::FlexibleSize(int axis) const { return Calculate(axis).flexible; }
 
 float HorizontalOrVerticalLayoutGroup::AlignmentOnAxis(int axis) const {
-    int a = static_cast<int>(childAlignment);
+    int a = static_cast<int>(childAlignment_);
     return axis == 0 ? static_cast<float>(a % 3) * 0.5f : static_cast<float>(a / 3) * 0.5f;
 }
 
 float HorizontalOrVerticalLayoutGroup::StartOffset(int axis, float requiredWithoutPadding) const {
-    float combinedPadding = static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical());
+    float combinedPadding = static_cast<float>(axis == 0 ? padding_.Horizontal() : padding_.Vertical());
     float available = axis == 0 ? Transform()->RectSize().x : Transform()->RectSize().y;
     float surplus = available - (requiredWithoutPadding + combinedPadding);
-    float start = static_cast<float>(axis == 0 ? padding.left : padding.top);
+    float start = static_cast<float>(axis == 0 ? padding_.left : padding_.top);
     return start + surplus * AlignmentOnAxis(axis);
 }
 
@@ -149,7 +157,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis) {
     bool alongMain = IsVertical() == (axis == 1);
     auto children = LayoutChildren();
     if (!alongMain) {
-        float inner = size - static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical());
+        float inner = size - static_cast<float>(axis == 0 ? padding_.Horizontal() : padding_.Vertical());
         for (RectTransform* child : children) {
             ChildSizes s = SizesOf(*child, axis);
             float required = std::clamp(inner, s.min, s.flexible > 0 ? size : s.preferred);
@@ -164,12 +172,12 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis) {
         return;
     }
     Totals t = Calculate(axis);
-    float pos = static_cast<float>(axis == 0 ? padding.left : padding.top);
+    float pos = static_cast<float>(axis == 0 ? padding_.left : padding_.top);
     float flexibleMultiplier = 0;
     float surplus = size - t.preferred;
     if (surplus > 0) {
         if (t.flexible == 0) {
-            float combinedPadding = static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical());
+            float combinedPadding = static_cast<float>(axis == 0 ? padding_.Horizontal() : padding_.Vertical());
             pos = StartOffset(axis, t.preferred - combinedPadding);
         } else {
             flexibleMultiplier = surplus / t.flexible;
@@ -186,7 +194,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis) {
             float own = axis == 0 ? child->SizeDelta().x : child->SizeDelta().y;
             SetChildAlongAxis(*child, axis, pos + (childSize - own) * alignment, std::nullopt);
         }
-        pos += childSize + spacing;
+        pos += childSize + spacing_;
     }
 }
 
@@ -199,7 +207,7 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
 void ContentSizeFitter::SetLayout() {
     GameObject* o = GetGameObject();
     for (int axis = 0; axis < 2; ++axis) {
-        FitMode mode = axis == 0 ? horizontalFit : verticalFit;
+        FitMode mode = axis == 0 ? horizontalFit_ : verticalFit_;
         if (mode == FitMode::Unconstrained) continue;
         float size = mode == FitMode::MinSize ? LayoutSizes::Min(*o, axis) : LayoutSizes::Preferred(*o, axis);
         Transform()->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
@@ -211,7 +219,48 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& root) {
 }
 
 void LayoutRebuilder::RebuildScene(host::Scene& scene) {
+    // Root canvases follow the screen and their scalers, which nothing marks: they are checked every
+    // frame, and their rectangles' setters mark them when the screen or the scale changed.
+    for (GameObject* root : scene.RootObjects()) {
+        if (!root->ActiveSelf() || root->IsPendingDestroy()) continue;
+        if (auto* canvas = root->GetComponent<Canvas>(); canvas && canvas->Enabled()) canvas->UpdateRootRect();
+    }
+    if (!scene.HasLayoutMarks()) return;
+    // A marked object is laid out again from the highest ancestor whose layout reads it: up through the
+    // parents whose enabled layout groups size and place their children. A moved object matters only to
+    // such a group. Marks made while laying out (a value that changed) wait for the next frame, as a
+    // whole pass each frame would see them.
+    std::vector<GameObject*> starts;
+    for (const host::Scene::LayoutMark& mark : scene.TakeLayoutMarks()) {
+        GameObject* o = mark.object;
+        if (!(mark.changes & static_cast<uint8_t>(host::LayoutChange::Self))) {
+            if (!o->Parent() || !HasEnabledGroup(*o->Parent())) continue;
+            o = o->Parent();
+        }
+        while (o->Parent() && HasEnabledGroup(*o->Parent())) o = o->Parent();
+        starts.push_back(o);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    auto covered = [&](const GameObject* o) {
+        for (const GameObject* p = o->Parent(); p; p = p->Parent()) {
+            if (std::binary_search(starts.begin(), starts.end(), p)) return true;
+        }
+        return false;
+    };
+    std::vector<GameObject*> roots;
+    for (GameObject* o : starts) {
+        if (!covered(o)) roots.push_back(o);
+    }
+    // Disjoint subtrees: none reads what another one writes, so their order does not matter.
+    for (GameObject* root : roots) RebuildObject(*root);
+}
+
+void LayoutRebuilder::RebuildSceneFully(host::Scene& scene) {
+    scene.TakeLayoutMarks();
     for (GameObject* root : std::vector(scene.RootObjects())) RebuildObject(*root);
 }
+
+uint64_t LayoutRebuilder::LaidOutObjects() { return laidOutObjects; }
 
 }  // namespace kelvo::platform::ui

@@ -19,19 +19,27 @@ struct RectOffset {
     int bottom = 0;
     int Horizontal() const { return left + right; }
     int Vertical() const { return top + bottom; }
+    bool operator==(const RectOffset&) const = default;
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
 class HorizontalOrVerticalLayoutGroup : public host::Component, public ILayoutElement {
 public:
-    RectOffset padding;
-    float spacing = 0;
-    TextAnchor childAlignment = TextAnchor::UpperLeft;
-    bool childControlWidth = false;
-    bool childControlHeight = false;
-    bool childForceExpandWidth = true;
-    bool childForceExpandHeight = true;
+    const RectOffset& Padding() const { return padding_; }
+    float Spacing() const { return spacing_; }
+    TextAnchor ChildAlignment() const { return childAlignment_; }
+    bool ChildControlWidth() const { return childControlWidth_; }
+    bool ChildControlHeight() const { return childControlHeight_; }
+    bool ChildForceExpandWidth() const { return childForceExpandWidth_; }
+    bool ChildForceExpandHeight() const { return childForceExpandHeight_; }
+    void SetPadding(RectOffset padding) { SetLayoutSetting(*this, padding_, padding); }
+    void SetSpacing(float spacing) { SetLayoutSetting(*this, spacing_, spacing); }
+    void SetChildAlignment(TextAnchor alignment) { SetLayoutSetting(*this, childAlignment_, alignment); }
+    void SetChildControlWidth(bool control) { SetLayoutSetting(*this, childControlWidth_, control); }
+    void SetChildControlHeight(bool control) { SetLayoutSetting(*this, childControlHeight_, control); }
+    void SetChildForceExpandWidth(bool expand) { SetLayoutSetting(*this, childForceExpandWidth_, expand); }
+    void SetChildForceExpandHeight(bool expand) { SetLayoutSetting(*this, childForceExpandHeight_, expand); }
 
     virtual bool IsVertical() const = 0;
 
@@ -56,8 +64,16 @@ private:
     void SetChildrenAlongAxis(int axis);
     float StartOffset(int axis, float requiredWithoutPadding) const;
     float AlignmentOnAxis(int axis) const;
-    bool ControlsSize(int axis) const { return axis == 0 ? childControlWidth : childControlHeight; }
-    bool ForcesExpand(int axis) const { return axis == 0 ? childForceExpandWidth : childForceExpandHeight; }
+    bool ControlsSize(int axis) const { return axis == 0 ? childControlWidth_ : childControlHeight_; }
+    bool ForcesExpand(int axis) const { return axis == 0 ? childForceExpandWidth_ : childForceExpandHeight_; }
+
+    RectOffset padding_;
+    float spacing_ = 0;
+    TextAnchor childAlignment_ = TextAnchor::UpperLeft;
+    bool childControlWidth_ = false;
+    bool childControlHeight_ = false;
+    bool childForceExpandWidth_ = true;
+    bool childForceExpandHeight_ = true;
 };
 
 class HorizontalLayoutGroup final : public host::Cloneable<HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup> {
@@ -74,9 +90,15 @@ public:
 class ContentSizeFitter final : public host::Cloneable<ContentSizeFitter> {
 public:
     enum class FitMode { Unconstrained, MinSize, PreferredSize };
-    FitMode horizontalFit = FitMode::Unconstrained;
-    FitMode verticalFit = FitMode::Unconstrained;
+    FitMode HorizontalFit() const { return horizontalFit_; }
+    FitMode VerticalFit() const { return verticalFit_; }
+    void SetHorizontalFit(FitMode mode) { SetLayoutSetting(*this, horizontalFit_, mode); }
+    void SetVerticalFit(FitMode mode) { SetLayoutSetting(*this, verticalFit_, mode); }
     void SetLayout();
+
+private:
+    FitMode horizontalFit_ = FitMode::Unconstrained;
+    FitMode verticalFit_ = FitMode::Unconstrained;
 };
 
 }  // namespace kelvo::platform::ui

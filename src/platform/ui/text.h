@@ -18,11 +18,16 @@ enum class VerticalAlignment { Top, Middle, Bottom };
 class Text final : public host::Cloneable<Text, Graphic>, public ILayoutElement {
 public:
     const std::string& GetText() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
+    // The setters of what the text's size depends on mark it for the layout pass when the value changes.
+    void SetText(std::string text) {
+        if (text == text_) return;
+        text_ = std::move(text);
+        MarkLayoutDirty();
+    }
     float FontSize() const { return fontSize_; }
-    void SetFontSize(float size) { fontSize_ = size; }
+    void SetFontSize(float size) { SetLayoutSetting(*this, fontSize_, size); }
     bool Bold() const { return bold_; }
-    void SetBold(bool bold) { bold_ = bold; }
+    void SetBold(bool bold) { SetLayoutSetting(*this, bold_, bold); }
     HorizontalAlignment GetHorizontalAlignment() const { return horizontal_; }
     VerticalAlignment GetVerticalAlignment() const { return vertical_; }
     void SetAlignment(HorizontalAlignment h, VerticalAlignment v) {
@@ -30,11 +35,11 @@ public:
         vertical_ = v;
     }
     bool WordWrapping() const { return wrap_; }
-    void SetWordWrapping(bool wrap) { wrap_ = wrap; }
+    void SetWordWrapping(bool wrap) { SetLayoutSetting(*this, wrap_, wrap); }
     bool RichTextEnabled() const { return richText_; }
-    void SetRichText(bool rich) { richText_ = rich; }
+    void SetRichText(bool rich) { SetLayoutSetting(*this, richText_, rich); }
     bool IsRightToLeftText() const { return rightToLeft_; }
-    void SetRightToLeftText(bool rtl) { rightToLeft_ = rtl; }
+    void SetRightToLeftText(bool rtl) { SetLayoutSetting(*this, rightToLeft_, rtl); }
 
     // The layout for the current rectangle and settings.
     const TextLayout& Layout() const;

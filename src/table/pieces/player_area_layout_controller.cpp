@@ -228,19 +228,21 @@ void PlayerAreaLayoutController::CapturePositions() {
 void PlayerAreaLayoutController::ResetAllPaddings() {
     for (ui::HorizontalOrVerticalLayoutGroup* group : {static_cast<LayoutGroup*>(horizontalLayoutGroup_.Get()),
                                                        static_cast<LayoutGroup*>(verticalLayoutGroup_.Get())}) {
-        if (group) group->padding = ui::RectOffset{};
+        if (group) group->SetPadding(ui::RectOffset{});
     }
 }
 
 void PlayerAreaLayoutController::WriteOrientationPadding(int each) {
     if (orientation == LayoutOrientation::Horizontal) {
         if (auto* group = horizontalLayoutGroup_.Get()) {
-            group->padding.left = each;
-            group->padding.right = each;
+            ui::RectOffset padding = group->Padding();
+            padding.left = padding.right = each;
+            group->SetPadding(padding);
         }
     } else if (auto* group = verticalLayoutGroup_.Get()) {
-        group->padding.top = each;
-        group->padding.bottom = each;
+        ui::RectOffset padding = group->Padding();
+        padding.top = padding.bottom = each;
+        group->SetPadding(padding);
     }
 }
 

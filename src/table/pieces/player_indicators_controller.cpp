@@ -193,10 +193,10 @@ host::RectTransform* PlayerIndicatorsController::AddSungIcon(Bar& bar, char suit
     float size = sungIconSize * SungIconScale;
     icon->Transform().SetSizeDelta({size, size});
     auto* element = icon->AddComponent<ui::LayoutElement>();
-    element->preferredWidth = size;
-    element->preferredHeight = size;
-    element->flexibleWidth = 0;
-    element->flexibleHeight = 0;
+    element->SetPreferredWidth(size);
+    element->SetPreferredHeight(size);
+    element->SetFlexibleWidth(0);
+    element->SetFlexibleHeight(0);
     bar.sungColors.insert(suit);
     return &icon->Transform();
 }
@@ -268,10 +268,10 @@ void PlayerIndicatorsController::ShowColorSelector(const std::vector<char>& suit
         auto* button = object->AddComponent<ui::Button>();
         button->targetGraphic = image;
         auto* element = object->AddComponent<ui::LayoutElement>();
-        element->preferredWidth = SelectorButtonScale * static_cast<float>(sprite->PixelWidth());
-        element->preferredHeight = SelectorButtonScale * static_cast<float>(sprite->PixelHeight());
-        element->flexibleWidth = 0;
-        element->flexibleHeight = 0;
+        element->SetPreferredWidth(SelectorButtonScale * static_cast<float>(sprite->PixelWidth()));
+        element->SetPreferredHeight(SelectorButtonScale * static_cast<float>(sprite->PixelHeight()));
+        element->SetFlexibleWidth(0);
+        element->SetFlexibleHeight(0);
         button->onClick.AddListener([self, shared, suit] {
             if (self) self->HideColorSelector();
             if (*shared) (*shared)(suit);

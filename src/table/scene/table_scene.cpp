@@ -218,14 +218,14 @@ GameObject* HandArea(Scene& scene, GameObject* parent, const std::string& name, 
     ui::HorizontalOrVerticalLayoutGroup* group = nullptr;
     if (row) {
         group = area->AddComponent<ui::HorizontalLayoutGroup>();
-        group->spacing = step - TableSceneBuilder::CardWidth;
+        group->SetSpacing(step - TableSceneBuilder::CardWidth);
     } else {
         group = area->AddComponent<ui::VerticalLayoutGroup>();
-        group->spacing = step - TableSceneBuilder::CardHeight;
+        group->SetSpacing(step - TableSceneBuilder::CardHeight);
     }
-    group->childAlignment = ui::TextAnchor::MiddleCenter;
-    group->childForceExpandWidth = false;
-    group->childForceExpandHeight = false;
+    group->SetChildAlignment(ui::TextAnchor::MiddleCenter);
+    group->SetChildForceExpandWidth(false);
+    group->SetChildForceExpandHeight(false);
     auto* layout = area->AddComponent<GameTable::PlayerAreaLayoutController>();
     layout->orientation = row ? GameTable::LayoutOrientation::Horizontal : GameTable::LayoutOrientation::Vertical;
     GameObject* handAnchor = Box(scene, area, "HandAnchor", {0.5f, 0.5f}, {0, 0}, {10, 10});
@@ -249,9 +249,10 @@ std::shared_ptr<GameTable::PlayerIndicatorsController::Bar> SeatBar(Scene& scene
     bidBox->GetComponentInChildren<ui::Text>()->SetBold(true);
     GameObject* icons = Box(scene, o, "SungColors", {0, 0}, {110, 28}, {200, 36});
     auto* row = icons->AddComponent<ui::HorizontalLayoutGroup>();
-    row->spacing = 4;
-    row->childAlignment = ui::TextAnchor::MiddleLeft;
-    row->childForceExpandWidth = row->childForceExpandHeight = false;
+    row->SetSpacing(4);
+    row->SetChildAlignment(ui::TextAnchor::MiddleLeft);
+    row->SetChildForceExpandWidth(false);
+    row->SetChildForceExpandHeight(false);
     bar->colorsRoot = &icons->Transform();
     GameObject* selector = Box(scene, o, "SelectorPoint", {1, 0}, {-30, 28}, {36, 36});
     bar->colorSelector = &selector->Transform();
@@ -364,9 +365,10 @@ TableSceneBuilder::TableSceneBuilder(Scene& scene) : scene_(scene) {
     GameObject* selector = PlayBox(scene, table, "ColorSelector", {midX, 560}, {460, 110});
     Fill(selector, kPanel);
     auto* selectorRow = selector->AddComponent<ui::HorizontalLayoutGroup>();
-    selectorRow->spacing = 12;
-    selectorRow->childAlignment = ui::TextAnchor::MiddleCenter;
-    selectorRow->childForceExpandWidth = selectorRow->childForceExpandHeight = false;
+    selectorRow->SetSpacing(12);
+    selectorRow->SetChildAlignment(ui::TextAnchor::MiddleCenter);
+    selectorRow->SetChildForceExpandWidth(false);
+    selectorRow->SetChildForceExpandHeight(false);
     selector->SetActive(false);
     bars->colorSelectorRoot = &selector->Transform();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -217,6 +218,30 @@ TEST_F(SceneLifecycleTest, RefsOfDestroyedObjectsReadAsMissing) {
     EXPECT_FALSE(ref);
     EXPECT_FALSE(t);
     EXPECT_EQ(nullptr, scene_.Find("O"));
+}
+
+TEST_F(SceneLifecycleTest, LayoutMarksNameEachChangedObjectOnceWithWhatChangedAndForgetDestroyedOnes) {
+    GameObject* a = scene_.CreateObject("A");
+    GameObject* b = scene_.CreateObject("B", a);
+    GameObject* c = scene_.CreateObject("C");
+    GameObject* gone = scene_.CreateObject("Gone", c);
+    scene_.TakeLayoutMarks();
+    b->Transform().SetAnchoredPosition({5, 0});
+    c->Transform().SetSizeDelta({1, 2});
+    c->Transform().SetAnchoredPosition({1, 1});
+    a->Transform().SetSizeDelta(a->Transform().SizeDelta());  // the same value marks nothing
+    gone->Transform().SetPivot({0, 0});
+    GameObject* made = scene_.CreateObject("Made", a);
+    scene_.Destroy(made);
+    scene_.Destroy(gone);
+    Frame();
+    std::vector<std::pair<std::string, int>> marks;
+    for (const Scene::LayoutMark& m : scene_.TakeLayoutMarks()) marks.emplace_back(m.object->Name(), m.changes);
+    std::sort(marks.begin(), marks.end());
+    const int self = static_cast<int>(LayoutChange::Self), position = static_cast<int>(LayoutChange::Position);
+    // A parent hears of a child made or gone; the destroyed objects are no longer named.
+    EXPECT_EQ(marks, (std::vector<std::pair<std::string, int>>{{"A", self}, {"B", position}, {"C", self | position}}));
+    EXPECT_FALSE(scene_.HasLayoutMarks());
 }
 
 TEST_F(SceneLifecycleTest, PersistentObjectsSurviveUnloading) {

@@ -57,9 +57,10 @@ protected:
         hand->Transform().SetSizeDelta({1000, 143});
         hand->Transform().SetAnchoredPosition({0, 20});
         auto* row = hand->AddComponent<HorizontalLayoutGroup>();
-        row->spacing = -10;
-        row->childAlignment = TextAnchor::MiddleCenter;
-        row->childForceExpandWidth = row->childForceExpandHeight = false;
+        row->SetSpacing(-10);
+        row->SetChildAlignment(TextAnchor::MiddleCenter);
+        row->SetChildForceExpandWidth(false);
+        row->SetChildForceExpandHeight(false);
         for (const char* name : {"1O", "3C", "5E", "7B", "10O", "11C", "12E", "2B", "4O", "6C"}) {
             GameObject* card = scene_.CreateObject(name, hand);
             card->Transform().SetSizeDelta({95.385f, 143});
@@ -194,8 +195,9 @@ TEST_F(SampleSceneTest, CardsAtTableSizeStayLegible) {
     GameObject* strip = scene_.CreateObject("Strip", canvas_);
     strip->Transform().SetSizeDelta({600, 143});
     auto* row = strip->AddComponent<HorizontalLayoutGroup>();
-    row->spacing = 8;
-    row->childForceExpandWidth = row->childForceExpandHeight = false;
+    row->SetSpacing(8);
+    row->SetChildForceExpandWidth(false);
+    row->SetChildForceExpandHeight(false);
     for (const char* name : {"1E", "7C", "10B", "11O", "12C", "CardsBack"}) {
         GameObject* card = scene_.CreateObject(name, strip);
         card->Transform().SetSizeDelta({95.385f, 143});

@@ -23,7 +23,8 @@ protected:
         area_ = t_.scene.CreateObject("Area", t_.canvas);
         area_->Transform().SetSizeDelta(size);
         auto* group = area_->AddComponent<Group>();
-        group->childForceExpandWidth = group->childForceExpandHeight = false;
+        group->SetChildForceExpandWidth(false);
+        group->SetChildForceExpandHeight(false);
         for (int i = 0; i < n; ++i) {
             GameObject* c = t_.scene.CreateObject("Card" + std::to_string(i), area_);
             c->Transform().SetSizeDelta({100, 50});
@@ -58,9 +59,9 @@ TEST_F(LayoutGroupTest, RowPlacesChildrenByPaddingSpacingAndAlignment) {
         if (area_) t_.scene.Destroy(area_);
         t_.Frame();
         auto* row = MakeGroup<HorizontalLayoutGroup>(3);
-        row->padding = {20, 30, 5, 15};
-        row->spacing = 10;
-        row->childAlignment = c.alignment;
+        row->SetPadding({20, 30, 5, 15});
+        row->SetSpacing(10);
+        row->SetChildAlignment(c.alignment);
         t_.Frame();
         EXPECT_NEAR(c.firstX, LeftTop(0).x, 1e-3);
         EXPECT_NEAR(c.firstX + 220, LeftTop(2).x, 1e-3);
@@ -72,9 +73,9 @@ TEST_F(LayoutGroupTest, HandPaddingCentresTenOverlappingCards) {
     // Ten cards of 95.385 overlapping by 15 %: the paddings of 87 leave them centred in 1000.
     auto* row = MakeGroup<HorizontalLayoutGroup>(10);
     for (auto* c : children_) c->SetSizeDelta({95.385f, 143});
-    row->padding.left = row->padding.right = 87;
-    row->spacing = -95.385f * 0.15f;
-    row->childAlignment = TextAnchor::MiddleCenter;
+    row->SetPadding({87, 87, 0, 0});
+    row->SetSpacing(-95.385f * 0.15f);
+    row->SetChildAlignment(TextAnchor::MiddleCenter);
     t_.Frame();
     float needed = 9 * 95.385f * 0.85f + 95.385f;  // 825.08
     float start = 87 + (1000 - 174 - needed) / 2;  // the half unit that rounding left over is centred too
@@ -84,9 +85,9 @@ TEST_F(LayoutGroupTest, HandPaddingCentresTenOverlappingCards) {
 
 TEST_F(LayoutGroupTest, InactiveChildrenTakeNoSlotAndIgnoringOnesStayPut) {
     auto* row = MakeGroup<HorizontalLayoutGroup>(3);
-    row->spacing = 10;
+    row->SetSpacing(10);
     children_[0]->GetGameObject()->SetActive(false);
-    children_[1]->GetGameObject()->AddComponent<LayoutElement>()->ignoreLayout = true;
+    children_[1]->GetGameObject()->AddComponent<LayoutElement>()->SetIgnoreLayout(true);
     children_[1]->SetAnchoredPosition({-321, 0});
     t_.Frame();
     EXPECT_NEAR(0, LeftTop(2).x, 1e-3);
@@ -101,21 +102,22 @@ TEST_F(LayoutGroupTest, ADisabledGroupKeepsManualPositionsUntilARebuild) {
     t_.Frame();
     EXPECT_EQ(Vector2(400, -25), children_[0]->AnchoredPosition());
     row->SetEnabled(true);
-    row->padding.left = 40;
+    row->SetPadding({40, row->Padding().right, row->Padding().top, row->Padding().bottom});
     LayoutRebuilder::ForceRebuildLayoutImmediate(area_->Transform());  // at once, no frame needed
     EXPECT_NEAR(40, LeftTop(0).x, 1e-3);
 }
 
 TEST_F(LayoutGroupTest, ControlledSizesSpreadTheRoomByFlexibility) {
     auto* column = MakeGroup<VerticalLayoutGroup>(3, {300, 400});
-    column->childControlWidth = column->childControlHeight = true;
-    column->childForceExpandWidth = true;
-    column->padding = {10, 10, 10, 10};
-    column->spacing = 5;
+    column->SetChildControlWidth(true);
+    column->SetChildControlHeight(true);
+    column->SetChildForceExpandWidth(true);
+    column->SetPadding({10, 10, 10, 10});
+    column->SetSpacing(5);
     auto* fixed = children_[0]->GetGameObject()->AddComponent<LayoutElement>();
-    fixed->preferredHeight = 100;
-    children_[1]->GetGameObject()->AddComponent<LayoutElement>()->flexibleHeight = 1;
-    children_[2]->GetGameObject()->AddComponent<LayoutElement>()->flexibleHeight = 3;
+    fixed->SetPreferredHeight(100);
+    children_[1]->GetGameObject()->AddComponent<LayoutElement>()->SetFlexibleHeight(1);
+    children_[2]->GetGameObject()->AddComponent<LayoutElement>()->SetFlexibleHeight(3);
     t_.Frame();
     // 400 - 20 padding - 10 spacing - 100 = 270 of spare height, shared 1:3.
     EXPECT_NEAR(100, children_[0]->RectSize().y, 1e-3);
@@ -128,10 +130,10 @@ TEST_F(LayoutGroupTest, ControlledSizesSpreadTheRoomByFlexibility) {
 
 TEST_F(LayoutGroupTest, ContentSizeFitterGrowsAListWithItsRows) {
     auto* column = MakeGroup<VerticalLayoutGroup>(4, {300, 10});
-    column->spacing = 2;
+    column->SetSpacing(2);
     area_->Transform().SetAnchors({0.5f, 1}, {0.5f, 1});
     auto* fitter = area_->AddComponent<ContentSizeFitter>();
-    fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    fitter->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
     t_.Frame();
     EXPECT_NEAR(4 * 50 + 3 * 2, area_->Transform().RectSize().y, 1e-3);
 }

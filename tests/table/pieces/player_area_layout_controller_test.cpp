@@ -34,10 +34,10 @@ protected:
         } else {
             group = area_->AddComponent<VerticalLayoutGroup>();
         }
-        group->spacing = -Extent * 0.15f;
-        group->childAlignment = TextAnchor::MiddleCenter;
-        group->childForceExpandWidth = false;
-        group->childForceExpandHeight = false;
+        group->SetSpacing(-Extent * 0.15f);
+        group->SetChildAlignment(TextAnchor::MiddleCenter);
+        group->SetChildForceExpandWidth(false);
+        group->SetChildForceExpandHeight(false);
         group_ = group;
         controller_ = area_->AddComponent<PlayerAreaLayoutController>();
         controller_->orientation = orientation;
@@ -119,18 +119,18 @@ TEST_F(PlayerAreaLayoutTest, PaddingsNarrowTheGroupToTheCardsOverlappingByTheMin
         controller->cardScale = c.cardScale;
         controller->minOverlapPercent = c.overlap;
         for (int i = 0; i < c.cards; ++i) scene.Object("c" + std::to_string(i), area);
-        group->padding = RectOffset{9, 9, 9, 9};
+        group->SetPadding(RectOffset{9, 9, 9, 9});
         controller->UpdateLayoutPadding();
         RectOffset expected = row ? RectOffset{c.padding, c.padding, 9, 9} : RectOffset{9, 9, c.padding, c.padding};
         if (c.cards < 2) expected = RectOffset{};
-        EXPECT_EQ(expected.left, group->padding.left);
-        EXPECT_EQ(expected.right, group->padding.right);
-        EXPECT_EQ(expected.top, group->padding.top);
-        EXPECT_EQ(expected.bottom, group->padding.bottom);
+        EXPECT_EQ(expected.left, group->Padding().left);
+        EXPECT_EQ(expected.right, group->Padding().right);
+        EXPECT_EQ(expected.top, group->Padding().top);
+        EXPECT_EQ(expected.bottom, group->Padding().bottom);
 
         controller->SetCompressedPadding();
-        EXPECT_EQ(c.compressed, row ? group->padding.left : group->padding.top);
-        EXPECT_EQ(c.compressed, row ? group->padding.right : group->padding.bottom);
+        EXPECT_EQ(c.compressed, row ? group->Padding().left : group->Padding().top);
+        EXPECT_EQ(c.compressed, row ? group->Padding().right : group->Padding().bottom);
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(PlayerAreaLayoutTest, ATenCardDealFansOutFromTheLeftMostSlotAndRevealsThe
     t_.Frame();  // the deal starts and lets the new children settle
     EXPECT_TRUE(controller_->IsAnimating());
     t_.Frame();  // the layout with the hand's own padding
-    EXPECT_EQ(87, group_->padding.left);
+    EXPECT_EQ(87, group_->Padding().left);
     EXPECT_EQ(0.0f, fade_->alpha);
     t_.Frame();  // the fan-out starts: every card on the left-most slot, the area shown
     EXPECT_EQ(1.0f, fade_->alpha);
@@ -245,13 +245,13 @@ TEST_F(PlayerAreaLayoutTest, CardsAddedToAHandJumpAloneOrReplayTheDealTogether) 
 TEST_F(PlayerAreaLayoutTest, ResizesAboveATenthInDistanceRecomputeThePaddingWithoutAnimation) {
     MakeArea();
     DealHand(10);
-    group_->padding.left = 5;
+    group_->SetPadding({5, group_->Padding().right, group_->Padding().top, group_->Padding().bottom});
     area_->Transform().SetSizeDelta({1000.06f, 140.06f});  // 0.085 away
     t_.Frame();
-    EXPECT_EQ(5, group_->padding.left);
+    EXPECT_EQ(5, group_->Padding().left);
     area_->Transform().SetSizeDelta({999.9f, 139.9f});  // 0.14 from the size last seen
     t_.Frame();
-    EXPECT_EQ(87, group_->padding.left);
+    EXPECT_EQ(87, group_->Padding().left);
     EXPECT_FALSE(controller_->IsAnimating());
 }
 
@@ -262,12 +262,12 @@ TEST_F(PlayerAreaLayoutTest, AnAreaThatLosesItsLastChildResetsItsPaddingsAndForg
         controller_->AnimationsEnabled(animations);
         controller_->ForceUpdateLayout();
         auto cards = DealHand(2);
-        EXPECT_EQ(412, group_->padding.left);
+        EXPECT_EQ(412, group_->Padding().left);
         for (auto* c : cards) c->GetGameObject()->SetActive(false);  // inactive children do not count
         t_.Frames(11);
         EXPECT_FALSE(controller_->IsAnimating());
-        EXPECT_EQ(0, group_->padding.left);
-        EXPECT_EQ(0, group_->padding.right);
+        EXPECT_EQ(0, group_->Padding().left);
+        EXPECT_EQ(0, group_->Padding().right);
         EXPECT_TRUE(controller_->CardPositionsCache().empty());
         EXPECT_EQ(0, controller_->LastChildCount());
     }
@@ -393,7 +393,7 @@ TEST_F(PlayerAreaLayoutTest, WithTheDealSwitchOffAFreshHandShowsWithoutMotion) {
     t_.Frame();
     EXPECT_FALSE(controller_->IsAnimating());
     EXPECT_EQ(1.0f, fade_->alpha);
-    EXPECT_EQ(87, group_->padding.left);
+    EXPECT_EQ(87, group_->Padding().left);
 }
 
 TEST_F(PlayerAreaLayoutTest, ACollapsedAreaStaysHiddenWhileItsCardsLeaveUntilTheNextDeal) {

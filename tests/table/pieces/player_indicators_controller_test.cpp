@@ -218,9 +218,9 @@ TEST_F(PlayerIndicatorsTest, AcceptsEachSuitOncePerPartWithOneIconOneSoundAndFor
     EXPECT_EQ((Vector2{32, 32}), icon->SizeDelta());  // the flight starts at the full icon size
     auto* element = icon->GetComponent<LayoutElement>();
     ASSERT_NE(nullptr, element);
-    EXPECT_FLOAT_EQ(28.8f, element->preferredWidth);
-    EXPECT_FLOAT_EQ(28.8f, element->preferredHeight);
-    EXPECT_EQ(0, element->flexibleWidth);
+    EXPECT_FLOAT_EQ(28.8f, element->PreferredWidth());
+    EXPECT_FLOAT_EQ(28.8f, element->PreferredHeight());
+    EXPECT_EQ(0, element->FlexibleWidth());
     EXPECT_TRUE(icon->GetComponent<Image>()->PreserveAspect());
     ASSERT_NE(nullptr, icon->GetComponent<Image>()->GetSprite());
 
@@ -285,7 +285,7 @@ TEST_F(PlayerIndicatorsTest, TheColourSelectorOffersTheSuitsWithSpritesAndAClick
     ASSERT_NE(nullptr, image->GetSprite());
     float native = static_cast<float>(image->GetSprite()->PixelWidth());
     EXPECT_EQ((Vector2{native, native}), espadas->SizeDelta());
-    EXPECT_FLOAT_EQ(0.9f * native, espadas->GetComponent<LayoutElement>()->preferredWidth);
+    EXPECT_FLOAT_EQ(0.9f * native, espadas->GetComponent<LayoutElement>()->PreferredWidth());
     EXPECT_TRUE(image->PreserveAspect());
 
     espadas->GetComponent<Button>()->onClick.Invoke();

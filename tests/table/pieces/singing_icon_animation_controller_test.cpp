@@ -31,10 +31,10 @@ protected:
         row_ = &t_.Object("Colors", bar, {200, 40})->Transform();
         row_->SetAnchoredPosition({40, -20});
         auto* group = row_->GetGameObject()->AddComponent<HorizontalLayoutGroup>();
-        group->childControlWidth = true;
-        group->childControlHeight = true;
-        group->childForceExpandWidth = false;
-        group->childForceExpandHeight = false;
+        group->SetChildControlWidth(true);
+        group->SetChildControlHeight(true);
+        group->SetChildForceExpandWidth(false);
+        group->SetChildForceExpandHeight(false);
         selector_ = &t_.Object("ColorSelector", bar, {10, 10})->Transform();
         selector_->SetAnchoredPosition({-120, 30});
         controller_ = t_.Object("SingingAnimation")->AddComponent<SingingIconAnimationController>();
@@ -45,7 +45,8 @@ protected:
         GameObject* icon = t_.Object(name, row_->GetGameObject(), {28.8f, 28.8f});
         icon->AddComponent<Image>();
         auto* element = icon->AddComponent<LayoutElement>();
-        element->preferredWidth = element->preferredHeight = 28.8f;
+        element->SetPreferredWidth(28.8f);
+        element->SetPreferredHeight(28.8f);
         return &icon->Transform();
     }
 

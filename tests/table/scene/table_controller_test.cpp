@@ -188,6 +188,23 @@ TEST_F(TableControllerTest, UnreadableCardIdsAreSkippedWithAWarningAndTheRestIsD
     EXPECT_EQ(CountContaining("Skipping unreadable card"), 3);
 }
 
+TEST_F(TableControllerTest, TricksDrawnWithNoFrameBetweenThemLeaveOnePictureInEachSlot) {
+    // Each redraw of the last trick costs the same however many came before it without a frame.
+    table->DrawLastPlayedCards({{1, "7C"}, {2, "1C"}, {3, "2C"}, {4, "3C"}});
+    for (int i = 0; i < 5; ++i) table->DrawLastPlayedCards({{1, "4O"}, {2, "5O"}, {3, "6O"}, {4, "7O"}});
+    std::vector<std::string> last;
+    for (const auto& slot : {table->lastPlayed1, table->lastPlayed2, table->lastPlayed3, table->lastPlayed4}) {
+        EXPECT_EQ(slot->ChildCount(), 1) << slot->Name();
+        if (slot->ChildCount() > 0) last.push_back(slot->Child(0)->Name());
+    }
+    EXPECT_EQ(last, (std::vector<std::string>{"LastPlayed_4O", "LastPlayed_5O", "LastPlayed_6O", "LastPlayed_7O"}));
+    // A slot left without a card loses its picture, as before.
+    table->DrawLastPlayedCards({{1, "1B"}, {2, "?"}});
+    EXPECT_EQ(table->lastPlayed1->Child(0)->Name(), "LastPlayed_1B");
+    EXPECT_TRUE(table->lastPlayed2->Child(0)->IsPendingDestroy());
+    EXPECT_TRUE(table->lastPlayed3->Child(0)->IsPendingDestroy());
+}
+
 TEST_F(TableControllerTest, TheMessageLogKeepsTheLastEightLines) {
     for (int i = 1; i <= 9; ++i) table->AppendGameMessage("line " + std::to_string(i));
     EXPECT_EQ(table->GameMessages->GetText(), "line 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9");
