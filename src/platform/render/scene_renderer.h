@@ -15,6 +15,7 @@
 
 #include "platform/host/engine_host.h"
 #include "platform/host/scene.h"
+#include "platform/render/pixel_blend.h"
 #include "platform/render/software_surface.h"
 #include "platform/resources/sprite.h"
 #include "platform/resources/texture.h"
@@ -32,9 +33,6 @@ class Text;
 namespace kelvo::platform::render {
 
 struct QuarterTurn;
-struct Channels {
-    int r = 0, g = 0, b = 0, a = 0;  // bit positions of the 8-bit channels in a 32-bit pixel
-};
 
 class SceneRenderer {
 public:
@@ -60,12 +58,15 @@ private:
     SDL_Texture* TextureFor(const Texture& texture);
     // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy;
     // with a turn, its pixels are also laid as the turned quad shows them.
-    SDL_Texture* ScaledTextureFor(const Sprite& sprite, int width, int height, const QuarterTurn* turn);
+    const GlyphTexture* ScaledTextureFor(const Sprite& sprite, int width, int height, const QuarterTurn* turn);
     const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold, const QuarterTurn* turn);
     void DrawImage(const ui::Image& image, const ui::DrawItem& item);
     void DrawText(const ui::Text& text, const ui::DrawItem& item);
     // Blends a text piece's pixels straight into the target; false where SDL draws it.
     bool BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c);
+    // Blends a picture's pixels (src of pixels, which hold what texture does) into the target's box as
+    // SDL would blit them with colour c; false where SDL draws it.
+    bool CopyDirect(SDL_Texture* texture, SDL_Surface* pixels, const SDL_Rect& src, const SDL_Rect& box, SDL_Color c);
     void ApplyClip(const ui::DrawItem& item);
     void TrimGlyphCache();
 
