@@ -124,6 +124,7 @@ void BM_WindowFrameTableScene(benchmark::State& state) {
     SDL_Rect one{960, 540, 1, 1};
     for (auto _ : state) {
         desktop->Clear(Color::Black());
+        renderer.SetTarget(desktop->SoftwareSurface());  // as the window's draw stage does
         renderer.Render(table.scene, desktop->DrawableWidth(), desktop->DrawableHeight());
         SDL_RenderReadPixels(desktop->Renderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
         desktop->Present();

@@ -14,7 +14,7 @@
 
 namespace kelvo::platform::render {
 
-bool ChannelsOf(const SDL_PixelFormat* f, Channels& c) {
+bool ChannelsOf(const SDL_PixelFormat* f, Channels& c, bool withoutAlpha) {
     auto shift = [](uint32_t mask, int& out) {
         for (int s = 0; s < 32; s += 8) {
             if (mask == 0xFFu << s) {
@@ -24,8 +24,12 @@ bool ChannelsOf(const SDL_PixelFormat* f, Channels& c) {
         }
         return false;
     };
-    return f->BytesPerPixel == 4 && shift(f->Rmask, c.r) && shift(f->Gmask, c.g) && shift(f->Bmask, c.b) &&
-           shift(f->Amask, c.a);
+    if (f->BytesPerPixel != 4 || !shift(f->Rmask, c.r) || !shift(f->Gmask, c.g) || !shift(f->Bmask, c.b)) return false;
+    if (f->Amask == 0 && withoutAlpha) {
+        c.a = -1;
+        return true;
+    }
+    return shift(f->Amask, c.a);
 }
 
 namespace {
@@ -46,10 +50,12 @@ const uint32_t* Row(const SDL_Surface* s, int y) {
 template <class C>
 inline uint32_t Blend(uint32_t d, const C& dc, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     uint32_t inv = 255 - a;
-    uint32_t dr = (d >> dc.r) & 0xFF, dg = (d >> dc.g) & 0xFF, db = (d >> dc.b) & 0xFF, da = (d >> dc.a) & 0xFF;
+    uint32_t dr = (d >> dc.r) & 0xFF, dg = (d >> dc.g) & 0xFF, db = (d >> dc.b) & 0xFF, da = dc.HasAlpha() ? (d >> dc.a) & 0xFF : 0;
     dr = r + Div255(inv * dr);
     dg = g + Div255(inv * dg);
     db = b + Div255(inv * db);
+    // A surface without alpha keeps its spare byte at zero, as SDL writes it.
+    if (!dc.HasAlpha()) return dr << dc.r | dg << dc.g | db << dc.b;
     da = a + Div255(inv * da);
     return dr << dc.r | dg << dc.g | db << dc.b | da << dc.a;
 }
@@ -92,7 +98,8 @@ void BlendCopyAs(SDL_Surface* target, const D& dc, const SDL_Surface* source, co
         for (int x = 0; x < area.w; ++x) {
             uint32_t p = in[x];
             uint32_t a = Div255(((p >> sc.a) & 0xFF) * ma);
-            if (a == 0) continue;  // blending nothing leaves the pixel as it is
+            // Blending nothing leaves the pixel as it is, though SDL clears a spare byte even there.
+            if (a == 0 && dc.HasAlpha()) continue;
             uint32_t r = Div255(((p >> sc.r) & 0xFF) * mr), g = Div255(((p >> sc.g) & 0xFF) * mg),
                      b = Div255(((p >> sc.b) & 0xFF) * mb);
             if (a < 255) {
@@ -146,6 +153,52 @@ inline uint32_t Over(uint32_t dst, uint32_t src) {
     const uint64_t s8 = (s >> 8) & kLanes, d8 = (d >> 8) & kLanes;
     // The alpha lane took a * 255 and d * (255 - a), like the colours.
     return Pack(s8 + d8);
+}
+
+// The spare byte of a 32-bit format: the one no colour takes.
+int SpareShift(const Channels& c) { return 48 - c.r - c.g - c.b; }
+
+// SDL's blit of a picture with its own alpha between other 32-bit formats, a pixel at a time. Where both
+// order the colours alike it rounds as Over does, the byte in alpha's place blended like the colours;
+// where they differ it blends c = d + (s - d) * a / 256 (rounded down, below zero too) and the
+// destination's alpha as a + d * (255 - a) / 256, and copies opaque pixels over with their alpha.
+void CopyOverAs(SDL_Surface* target, const Channels& dc, const SDL_Surface* source, const Channels& sc,
+                const SDL_Rect& src, const SDL_Rect& area) {
+    const bool alike = dc.r == sc.r && dc.g == sc.g && dc.b == sc.b;
+    const int da = dc.HasAlpha() ? dc.a : SpareShift(dc);
+    for (int y = 0; y < area.h; ++y) {
+        uint32_t* row = Row(target, area.y + y) + area.x;
+        const uint32_t* in = Row(source, src.y + y) + src.x;
+        for (int x = 0; x < area.w; ++x) {
+            const uint32_t s = in[x];
+            const int a = static_cast<int>((s >> sc.a) & 0xFF);
+            if (a == 0) continue;
+            const uint32_t d = row[x];
+            if (alike) {
+                if (a == 255) {
+                    row[x] = s;
+                    continue;
+                }
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t sv = shift == sc.a ? 255 : (s >> shift) & 0xFF, dv = (d >> shift) & 0xFF;
+                    out |= ((sv * static_cast<uint32_t>(a) >> 8) + (dv * static_cast<uint32_t>(255 - a) >> 8)) << shift;
+                }
+                row[x] = out;
+                continue;
+            }
+            const int channel[3][2] = {{sc.r, dc.r}, {sc.g, dc.g}, {sc.b, dc.b}};
+            uint32_t out = 0;
+            for (const auto& [from, to] : channel) {
+                const int sv = static_cast<int>((s >> from) & 0xFF), dv = static_cast<int>((d >> to) & 0xFF);
+                const int v = a == 255 ? sv : dv + (((sv - dv) * a) >> 8);
+                out |= static_cast<uint32_t>(v) << to;
+            }
+            const uint32_t dAlpha = (d >> da) & 0xFF;
+            out |= static_cast<uint32_t>(a == 255 ? 255 : a + static_cast<int>((dAlpha * static_cast<uint32_t>(255 - a)) >> 8)) << da;
+            row[x] = out;
+        }
+    }
 }
 
 #if defined(__SSE2__)
@@ -299,10 +352,15 @@ void BlendCopy(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, SD
 }
 
 bool CopyOver(SDL_Surface* target, const SDL_Rect* clip, SDL_Surface* source, SDL_Rect src, const SDL_Rect& box) {
-    // The loops below find alpha in the top byte of a pixel read as one number.
-    if (SDL_BYTEORDER != SDL_LIL_ENDIAN || !IsRgba32(target->format) || !IsRgba32(source->format)) return false;
+    Channels dc, sc;
+    if (!ChannelsOf(target->format, dc, true) || !ChannelsOf(source->format, sc)) return false;
     SDL_Rect area;
     if (!VisibleCopy(target, clip, source, src, box, area)) return true;
+    // The loops below find alpha in the top byte of a pixel read as one number.
+    if (SDL_BYTEORDER != SDL_LIL_ENDIAN || !IsRgba32(target->format) || !IsRgba32(source->format)) {
+        CopyOverAs(target, dc, source, sc, src, area);
+        return true;
+    }
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
 #endif

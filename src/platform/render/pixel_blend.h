@@ -14,12 +14,14 @@ struct SDL_Surface;
 namespace kelvo::platform::render {
 
 struct Channels {
-    int r = 0, g = 0, b = 0, a = 0;  // bit positions of the 8-bit channels in a 32-bit pixel
+    int r = 0, g = 0, b = 0, a = 0;  // bit positions of the 8-bit channels in a 32-bit pixel; a is -1 for none
+    bool HasAlpha() const { return a >= 0; }
 };
 
 // The channels of a 32-bit format with 8-bit channels and alpha (what the headless surface and the
-// pictures hold); false for any other.
-bool ChannelsOf(const SDL_PixelFormat* format, Channels& channels);
+// pictures hold), or with an unused byte in place of alpha where withoutAlpha allows it (a window's
+// surface); false for any other.
+bool ChannelsOf(const SDL_PixelFormat* format, Channels& channels, bool withoutAlpha = false);
 
 // Each draws the part of box (in the target's pixels) that lies inside the target and clip (when given).
 
@@ -35,7 +37,8 @@ void BlendCopy(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, SD
                SDL_Rect src, const SDL_Rect& box, SDL_Color mod);
 
 // The source rectangle src (of box's size) blended over the pixels by its own alpha, with no modulation,
-// as SDL's blit between two RGBA32 surfaces does; false (nothing drawn) for any other formats.
+// as SDL's blit does (by one rule where both formats order red, green and blue alike, by another where
+// they differ); false (nothing drawn) where either format is not one ChannelsOf takes.
 bool CopyOver(SDL_Surface* target, const SDL_Rect* clip, SDL_Surface* source, SDL_Rect src, const SDL_Rect& box);
 
 }  // namespace kelvo::platform::render

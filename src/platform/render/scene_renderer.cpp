@@ -169,13 +169,17 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer) {
-    if (target && ChannelsOf(target->format, targetChannels_)) target_ = target;
+    SetTarget(target);
     // SDL's software rasteriser takes a quarter-turned textured quad for an upright rectangle and copies
     // the texture into it unturned (squeezed text, doubled edges); there the renderer turns the pixels
     // itself. A graphics card draws turned quads as they are.
     SDL_RendererInfo info{};
     turnPixels_ = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
                   (info.name && std::string_view(info.name) == "software");
+}
+
+void SceneRenderer::SetTarget(SDL_Surface* target) {
+    target_ = target && ChannelsOf(target->format, targetChannels_, true) ? target : nullptr;
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -437,17 +441,8 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
 }
 
 bool SceneRenderer::BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c) {
-    // Text is drawn tinted, which is SDL's slowest blit; white text keeps SDL's own copy.
-    Channels sc;
-    if (!target_ || !glyphs.pixels || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) ||
-        box.w != glyphs.pixels->w || box.h != glyphs.pixels->h || !ChannelsOf(glyphs.pixels->format, sc)) {
-        return false;
-    }
-    SDL_RenderFlush(renderer_);
-    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_LockSurface(glyphs.pixels);
-    BlendCopy(target_, targetChannels_, clipped_ ? &clip_ : nullptr, glyphs.pixels, sc, {0, 0, box.w, box.h}, box, c);
-    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_UnlockSurface(glyphs.pixels);
-    return true;
+    return glyphs.pixels && box.w == glyphs.pixels->w && box.h == glyphs.pixels->h &&
+           CopyDirect(glyphs.texture, glyphs.pixels, {0, 0, box.w, box.h}, box, c);
 }
 
 bool SceneRenderer::CopyDirect(SDL_Texture* texture, SDL_Surface* pixels, const SDL_Rect& src, const SDL_Rect& box,

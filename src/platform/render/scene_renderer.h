@@ -36,9 +36,12 @@ struct QuarterTurn;
 
 class SceneRenderer {
 public:
-    // target: the surface a software renderer draws on, when the caller has it; some translucent
-    // pictures and panels are then blended straight into its pixels, much faster than SDL's own path.
+    // target: the surface a software renderer draws on, when the caller has it; fills, panels, pictures
+    // and texts are then written straight into its pixels, much faster than SDL's own path and to the
+    // byte what SDL draws.
     explicit SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
+    // The surface the renderer now draws on (a window's changes when it is resized), or none.
+    void SetTarget(SDL_Surface* target);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;

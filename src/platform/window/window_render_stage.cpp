@@ -15,6 +15,8 @@ void WindowRenderStage::Run(host::Scene& scene) {
         clearedFrame_ = frame;
         window_.Clear(background_);
     }
+    // In software the scene is written straight into the window's pixels where it can be.
+    renderer_.SetTarget(window_.SoftwareSurface());
     renderer_.Render(scene, window_.DrawableWidth(), window_.DrawableHeight());
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "platform/render/pixel_blend.h"
@@ -25,8 +26,8 @@ constexpr int kHeight = 131;
 
 // An RGBA32 surface with SDL's software renderer on it.
 struct Target {
-    Target(int width = kWidth, int height = kHeight)
-        : surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)),
+    Target(int width = kWidth, int height = kHeight, uint32_t format = SDL_PIXELFORMAT_RGBA32)
+        : surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format)),
           renderer(SDL_CreateSoftwareRenderer(surface)) {}
     ~Target() {
         SDL_DestroyRenderer(renderer);
@@ -88,10 +89,15 @@ void SetClip(SDL_Renderer* renderer, const Placement& p) {
 
 const SDL_Rect* ClipOf(const Placement& p) { return p.clip ? &*p.clip : nullptr; }
 
+// On the headless surface and on a window's surface, which has no alpha.
+const uint32_t kTargetFormats[] = {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_RGB888};
+
 TEST(PixelBlendTest, FillsMatchSdlOverEveryValueAtEdgesAndClips) {
-    Target sdl, own;
+  for (uint32_t targetFormat : kTargetFormats) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(targetFormat));
+    Target sdl(kWidth, kHeight, targetFormat), own(kWidth, kHeight, targetFormat);
     Channels channels;
-    ASSERT_TRUE(ChannelsOf(own.surface->format, channels));
+    ASSERT_TRUE(ChannelsOf(own.surface->format, channels, true));
     const SDL_Color colors[] = {{0x1E, 0x6B, 0x3A, 0xFF}, {0x10, 0x40, 0x20, 0xE6}, {0xF0, 0xF0, 0xE0, 0x08},
                                 {0xFF, 0xFF, 0xFF, 0x80}, {0, 0, 0, 0x01}, {0x90, 0x20, 0xC0, 0xFE}, {0x55, 0xAA, 0x33, 0}};
     uint32_t seed = 1;
@@ -112,52 +118,60 @@ TEST(PixelBlendTest, FillsMatchSdlOverEveryValueAtEdgesAndClips) {
             EXPECT_EQ(own.FirstDifference(sdl), -1);
         }
     }
+  }
 }
 
 // Every source alpha over every destination value, channel by channel (each channel of a pixel takes
-// another value), as SDL blits a picture with no modulation.
+// another value), as SDL blits a picture with no modulation: a picture over the headless surface, a text
+// (whose pixels come in another order) over it, and both over a window's surface, which has no alpha.
 TEST(PixelBlendTest, APlainCopyMatchesSdlForEveryAlphaOverEveryValue) {
-    Target sdl(256, 256), own(256, 256);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int y = 0; y < 256; ++y) {
-        auto* row = static_cast<uint8_t*>(source->pixels) + y * source->pitch;
-        for (int x = 0; x < 256; ++x) {
-            const uint8_t pixel[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(255 - x), static_cast<uint8_t>(x ^ 0x55),
-                                      static_cast<uint8_t>(y)};
-            std::memcpy(row + x * 4, pixel, 4);
+    const std::pair<uint32_t, uint32_t> pairs[] = {{SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_RGBA32},
+                                                   {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGBA32},
+                                                   {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_RGB888},
+                                                   {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}};
+    for (const auto& [sourceFormat, targetFormat] : pairs) {
+        SCOPED_TRACE(std::string(SDL_GetPixelFormatName(sourceFormat)) + " over " + SDL_GetPixelFormatName(targetFormat));
+        Target sdl(256, 256, targetFormat), own(256, 256, targetFormat);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, sourceFormat);
+        for (int y = 0; y < 256; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(source->pixels) + y * source->pitch);
+            for (int x = 0; x < 256; ++x) {
+                row[x] = SDL_MapRGBA(source->format, static_cast<uint8_t>(x), static_cast<uint8_t>(255 - x),
+                                     static_cast<uint8_t>(x ^ 0x55), static_cast<uint8_t>(y));
+            }
         }
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl.renderer, source);
+        ASSERT_NE(texture, nullptr);
+        uint32_t format = 0;
+        SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr);
+        ASSERT_EQ(format, sourceFormat);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        const SDL_Rect all{0, 0, 256, 256};
+        int failures = 0;
+        for (int d = 0; d < 256 && failures < 3; ++d) {
+            const uint32_t pixel = SDL_MapRGBA(sdl.surface->format, static_cast<uint8_t>(d), static_cast<uint8_t>(255 - d),
+                                               static_cast<uint8_t>(d ^ 0xAA), static_cast<uint8_t>(d * 7));
+            FillPixels(sdl.surface, nullptr, all, pixel);
+            FillPixels(own.surface, nullptr, all, pixel);
+            SDL_RenderCopy(sdl.renderer, texture, nullptr, &all);
+            ASSERT_TRUE(CopyOver(own.surface, nullptr, source, all, all));
+            const long at = own.FirstDifference(sdl);
+            if (at >= 0) ++failures;
+            EXPECT_EQ(at, -1) << "under a value of " << d;
+        }
+        SDL_DestroyTexture(texture);
+        SDL_FreeSurface(source);
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl.renderer, source);
-    ASSERT_NE(texture, nullptr);
-    uint32_t format = 0;
-    SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr);
-    ASSERT_EQ(format, static_cast<uint32_t>(SDL_PIXELFORMAT_RGBA32));
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    const SDL_Rect all{0, 0, 256, 256};
-    int failures = 0;
-    for (int d = 0; d < 256 && failures < 3; ++d) {
-        const uint8_t under[4] = {static_cast<uint8_t>(d), static_cast<uint8_t>(255 - d), static_cast<uint8_t>(d ^ 0xAA),
-                                  static_cast<uint8_t>(d * 7)};
-        uint32_t pixel;
-        std::memcpy(&pixel, under, 4);
-        FillPixels(sdl.surface, nullptr, all, pixel);
-        FillPixels(own.surface, nullptr, all, pixel);
-        SDL_RenderCopy(sdl.renderer, texture, nullptr, &all);
-        ASSERT_TRUE(CopyOver(own.surface, nullptr, source, all, all));
-        const long at = own.FirstDifference(sdl);
-        if (at >= 0) ++failures;
-        EXPECT_EQ(at, -1) << "under a value of " << d;
-    }
-    SDL_DestroyTexture(texture);
-    SDL_FreeSurface(source);
 }
 
 // Pictures of random pixels copied plain, tinted, translucent or both, from inside a larger source,
 // over random pixels.
 TEST(PixelBlendTest, CopiesMatchSdlAtEdgesAndClips) {
-    Target sdl, own, source(240, 160);
+  for (uint32_t targetFormat : kTargetFormats) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(targetFormat));
+    Target sdl(kWidth, kHeight, targetFormat), own(kWidth, kHeight, targetFormat), source(240, 160);
     Channels channels, sourceChannels;
-    ASSERT_TRUE(ChannelsOf(own.surface->format, channels));
+    ASSERT_TRUE(ChannelsOf(own.surface->format, channels, true));
     ASSERT_TRUE(ChannelsOf(source.surface->format, sourceChannels));
     const SDL_Color mods[] = {{255, 255, 255, 255}, {0x1E, 0x6B, 0x3A, 255}, {255, 255, 255, 0x24},
                               {0xD4, 0xA7, 0x00, 0x99}, {0, 0, 0, 0xFE}};
@@ -192,6 +206,7 @@ TEST(PixelBlendTest, CopiesMatchSdlAtEdgesAndClips) {
             SDL_DestroyTexture(texture);
         }
     }
+  }
 }
 
 // A copy whose pixels repeat in runs (as pictures drawn by code do) over a background of runs too: the
