@@ -227,7 +227,66 @@ inline __m128i Over8(__m128i d, __m128i s) {
     const __m128i inv = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
     return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, by), 8), _mm_srli_epi16(_mm_mullo_epi16(d, inv), 8));
 }
+
+inline __m128i SwapRedBlue(__m128i x) {
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+    return _mm_or_si128(_mm_and_si128(x, keep),
+                        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 16), low), _mm_slli_epi32(_mm_and_si128(x, low), 16)));
+}
+
+// CopyOverAs's rule for formats that differ, on two pixels whose colours are already in the
+// destination's order: c = (d * (256 - a) + s * a) / 256, which is d + (s - d) * a / 256 rounded down, and
+// alpha a + d * (255 - a) / 256.
+inline __m128i Across8(__m128i d, __m128i s) {
+    const __m128i a = AlphaLanes(s);
+    const __m128i colours = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), a)), _mm_mullo_epi16(s, a)), 8);
+    const __m128i alpha = _mm_add_epi16(a, _mm_srli_epi16(_mm_mullo_epi16(d, _mm_xor_si128(a, _mm_set1_epi16(0xFF))), 8));
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colours));
+}
+
+// A plain copy between RGBA32 and a format with red and blue the other way round (a text's pixels over
+// the headless surface, a picture over a window's), alpha or the spare byte on top in both.
+void CopySwappedSse(SDL_Surface* target, const Channels& dc, const SDL_Surface* source, const Channels& sc,
+                    const SDL_Rect& src, const SDL_Rect& area) {
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int y = 0; y < area.h; ++y) {
+        uint32_t* row = Row(target, area.y + y) + area.x;
+        const uint32_t* in = Row(source, src.y + y) + src.x;
+        int x = 0;
+        for (; x + 4 <= area.w; x += 4) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i a = _mm_and_si128(raw, alpha);
+            const __m128i opaque = _mm_cmpeq_epi32(a, alpha), clear = _mm_cmpeq_epi32(a, zero);
+            if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+            const __m128i s = SwapRedBlue(raw);
+            if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), s);
+                continue;
+            }
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i lo = Across8(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+            const __m128i hi = Across8(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+            __m128i out = _mm_packus_epi16(lo, hi);
+            out = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, out));
+            out = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+        }
+        if (x < area.w) {
+            const SDL_Rect restSrc{src.x + x, src.y + y, area.w - x, 1}, rest{area.x + x, area.y + y, area.w - x, 1};
+            CopyOverAs(target, dc, source, sc, restSrc, rest);
+        }
+    }
+}
 #endif
+
+// Whether a plain copy from sc to dc only swaps red and blue, alpha (or the spare byte) on top in both.
+bool SwapsRedAndBlue(const Channels& dc, const Channels& sc) {
+    const bool top = sc.a == 24 && (dc.a == 24 || (!dc.HasAlpha() && SpareShift(dc) == 24));
+    return top && sc.g == 8 && dc.g == 8 && ((sc.r == 0 && sc.b == 16 && dc.r == 16 && dc.b == 0) ||
+                                              (sc.r == 16 && sc.b == 0 && dc.r == 0 && dc.b == 16));
+}
 
 }  // namespace
 
@@ -358,6 +417,12 @@ bool CopyOver(SDL_Surface* target, const SDL_Rect* clip, SDL_Surface* source, SD
     if (!VisibleCopy(target, clip, source, src, box, area)) return true;
     // The loops below find alpha in the top byte of a pixel read as one number.
     if (SDL_BYTEORDER != SDL_LIL_ENDIAN || !IsRgba32(target->format) || !IsRgba32(source->format)) {
+#if defined(__SSE2__)
+        if (SDL_BYTEORDER == SDL_LIL_ENDIAN && SwapsRedAndBlue(dc, sc)) {
+            CopySwappedSse(target, dc, source, sc, src, area);
+            return true;
+        }
+#endif
         CopyOverAs(target, dc, source, sc, src, area);
         return true;
     }

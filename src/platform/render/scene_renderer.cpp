@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -568,6 +569,26 @@ void SceneRenderer::Render(const host::Scene& scene, int, int outputHeight) {
             }
         }
     }
+    if (clearFirst_) {
+        // An opaque fill over the whole target leaves nothing of the clear to see (what later fills hide
+        // of it, they draw themselves).
+        const SDL_Rect all{0, 0, target_ ? target_->w : 0, target_ ? target_->h : 0};
+        const bool covered = std::any_of(boxes.begin(), boxes.end(), [&all](const SDL_Rect& box) {
+            return box.x <= all.x && box.y <= all.y && box.x + box.w >= all.w && box.y + box.h >= all.h;
+        });
+        const SDL_Color c = ToSdl(*clearFirst_);
+        clearFirst_.reset();
+        if (target_ && !covered) {
+            SDL_RenderFlush(renderer_);
+            FillPixels(target_, nullptr, all, SDL_MapRGBA(target_->format, c.r, c.g, c.b, c.a));
+        } else if (!target_) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+            SDL_RenderClear(renderer_);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
+    }
     size_t nextFill = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const ui::DrawItem& item = items[i];
@@ -597,7 +618,7 @@ SurfaceRenderStage::SurfaceRenderStage(SoftwareSurface& surface, const host::Sce
 
 void SurfaceRenderStage::Run(host::Scene& scene) {
     if (only_ && only_ != &scene) return;
-    surface_.Clear(background_);
+    renderer_.ClearFirst(background_);
     renderer_.Render(scene, surface_.Width(), surface_.Height());
 }
 

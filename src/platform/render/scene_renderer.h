@@ -48,6 +48,9 @@ public:
 
     // Draws over what the target holds; outputHeight flips the interface's upward y to pixel rows.
     void Render(const host::Scene& scene, int outputWidth, int outputHeight);
+    // The next Render starts by clearing the whole target to this colour, which it leaves out where an
+    // opaque fill of the scene covers every pixel (the felt): the picture is the same either way.
+    void ClearFirst(host::Color color) { clearFirst_ = color; }
     size_t DrawnItems() const { return drawnItems_; }
 
 private:
@@ -84,6 +87,7 @@ private:
     bool clipped_ = false;
     SDL_Rect clip_{};
     std::optional<SDL_Rect> shown_;  // the part of an opaque fill that later opaque fills leave showing
+    std::optional<host::Color> clearFirst_;
     uint64_t frame_ = 0;
     size_t drawnItems_ = 0;
 };

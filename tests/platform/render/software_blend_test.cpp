@@ -210,4 +210,63 @@ TEST(SoftwareBlendTest, PicturesDrawnDirectlyMatchSdlCaseByCase) {
     }
 }
 
+// A clear left to the renderer is left out where an opaque fill covers the whole surface, and done where
+// nothing does: over a surface of leftover noise the frame is the cleared one SDL draws, case by case.
+TEST(SoftwareBlendTest, AClearLeftToTheRendererIsSkippedOnlyWhereAFillCoversEverything) {
+    struct Case {
+        const char* name;
+        bool panelFirst;  // a translucent panel and a picture drawn before the felt
+        Vector2 feltSize;
+        Color felt;
+        bool masked;
+    };
+    const Color green = Color::FromRgba32(0x17, 0x55, 0x2E);
+    const Case cases[] = {
+        {"the felt covers everything", false, {kWidth, kHeight}, green, false},
+        {"the felt covers everything after a panel and a picture", true, {kWidth, kHeight}, green, false},
+        {"the felt leaves a strip", false, {kWidth - 2, kHeight}, green, false},
+        {"the felt is translucent", false, {kWidth, kHeight}, Color(0.1f, 0.4f, 0.2f, 0.9f), false},
+        {"the felt is in a mask", false, {kWidth, kHeight}, green, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHost host;
+        host.Application().SetScreenSize(kWidth, kHeight);
+        Scene& scene = host.MainScene();
+        GameObject* canvas = scene.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        if (c.panelFirst) {
+            Place(scene, canvas, "Panel", {-40, 10}, {120, 90})->SetColor(Color(0.9f, 0.2f, 0.2f, 0.5f));
+            Place(scene, canvas, "Picture", {50, -20}, {61, 91})->SetSprite(CardPicture("card", 61, 91, 3));
+        }
+        GameObject* parent = canvas;
+        if (c.masked) {
+            parent = scene.CreateObject("Mask", canvas);
+            parent->Transform().SetSizeDelta({kWidth - 10, kHeight});
+            parent->AddComponent<RectMask2D>();
+        }
+        Place(scene, parent, "Felt", {0, 0}, c.feltSize)->SetColor(c.felt);
+        Place(scene, canvas, "Card", {10, 5}, {61, 91})->SetSprite(CardPicture("card", 61, 91, 4));
+
+        render::SoftwareSurface direct(kWidth, kHeight), sdl(kWidth, kHeight);
+        render::SceneRenderer fast(direct.Renderer(), direct.Surface()), plain(sdl.Renderer());
+        for (int frame = 0; frame < 2; ++frame) {
+            std::mt19937 random(static_cast<uint32_t>(frame + 1));  // what the last frame left
+            auto* pixels = static_cast<uint8_t*>(direct.Surface()->pixels);
+            for (int i = 0; i < direct.Surface()->pitch * kHeight; ++i) pixels[i] = static_cast<uint8_t>(random());
+            fast.ClearFirst(Color(0.2f, 0.4f, 0.6f, 1));
+            fast.Render(scene, kWidth, kHeight);
+            SDL_SetRenderDrawColor(sdl.Renderer(), 0x33, 0x66, 0x99, 0xFF);
+            SDL_RenderClear(sdl.Renderer());
+            plain.Render(scene, kWidth, kHeight);
+            direct.PixelAt(0, 0);
+            sdl.PixelAt(0, 0);
+            EXPECT_EQ(std::memcmp(direct.Surface()->pixels, sdl.Surface()->pixels,
+                                  static_cast<size_t>(sdl.Surface()->pitch * kHeight)),
+                      0)
+                << "frame " << frame;
+        }
+    }
+}
+
 }  // namespace
