@@ -331,7 +331,8 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     const auto& sprite = image.GetSprite();
     const Channels* direct = target_ ? &targetChannels_ : nullptr;
     if (!sprite) {
-        // SDL blends a translucent fill pixel by pixel through its format's generic path.
+        // Written straight into the target: SDL blends a translucent fill a pixel at a time, and its
+        // opaque fills store past the cache.
         SDL_Rect box;
         if (direct && UprightRect(q, box)) {
             SDL_RenderFlush(renderer_);
