@@ -84,7 +84,7 @@ void BM_DrawTableScene(benchmark::State& state) {
     render::SceneRenderer renderer(surface.Renderer(), surface.Surface());
     LayoutRebuilder::RebuildScene(table.scene);
     for (auto _ : state) {
-        surface.Clear(Color::Black());
+        renderer.ClearFirst(Color::Black());  // as the headless draw stage clears
         renderer.Render(table.scene, 1920, 1080);
         benchmark::DoNotOptimize(surface.PixelAt(960, 540));
     }
@@ -98,7 +98,7 @@ void BM_LayoutAndDrawTableScene(benchmark::State& state) {
     render::SceneRenderer renderer(surface.Renderer(), surface.Surface());
     for (auto _ : state) {
         LayoutRebuilder::RebuildScene(table.scene);
-        surface.Clear(Color::Black());
+        renderer.ClearFirst(Color::Black());  // as the headless draw stage clears
         renderer.Render(table.scene, 1920, 1080);
         benchmark::DoNotOptimize(surface.PixelAt(960, 540));
     }
@@ -142,7 +142,13 @@ void BM_WindowFrameTableScene(benchmark::State& state) {
     uint32_t pixel = 0;
     SDL_Rect one{960, 540, 1, 1};
     for (auto _ : state) {
-        desktop->Clear(Color::Black());
+        // As the window's draw stage does: in software, straight into the window's pixels.
+        renderer.SetTarget(desktop->SoftwareSurface());
+        if (desktop->SoftwareSurface()) {
+            renderer.ClearFirst(Color::Black());
+        } else {
+            desktop->Clear(Color::Black());
+        }
         renderer.Render(table.scene, desktop->DrawableWidth(), desktop->DrawableHeight());
         SDL_RenderReadPixels(desktop->Renderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
         desktop->Present();

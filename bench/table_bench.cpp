@@ -131,7 +131,7 @@ void BM_DrawDealtTable(benchmark::State& state) {
     kelvo::platform::render::SoftwareSurface surface(width, height);
     kelvo::platform::render::SceneRenderer renderer(surface.Renderer(), surface.Surface());
     for (auto _ : state) {
-        surface.Clear(kelvo::platform::host::Color::Black());
+        renderer.ClearFirst(kelvo::platform::host::Color::Black());  // as the headless draw stage clears
         renderer.Render(table.host.MainScene(), width, height);
         benchmark::DoNotOptimize(surface.PixelAt(width / 2, height / 2));
     }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/rect_transform.h"
+#include "platform/render/pixel_blend.h"
 #include "platform/ui/font_library.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
@@ -122,164 +124,6 @@ bool SameColors(const SDL_Color colors[4]) {
     return true;
 }
 
-// The channels of a 32-bit format with 8-bit channels and alpha (what the headless surface and the
-// pictures hold); false for any other.
-bool ChannelsOf(const SDL_PixelFormat* f, Channels& c) {
-    auto shift = [](uint32_t mask, int& out) {
-        for (int s = 0; s < 32; s += 8) {
-            if (mask == 0xFFu << s) {
-                out = s;
-                return true;
-            }
-        }
-        return false;
-    };
-    return f->BytesPerPixel == 4 && shift(f->Rmask, c.r) && shift(f->Gmask, c.g) && shift(f->Bmask, c.b) &&
-           shift(f->Amask, c.a);
-}
-
-// x / 255 rounded down, exact for the product of two bytes, without a division (and in 16 bits, so the
-// byte loops below vectorise).
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
-
-// SDL's software blend, done here for the cases where SDL takes its slow per-pixel path: the source
-// premultiplied by its alpha, then dst = src + (255 - a) * dst / 255 on every channel, alpha included.
-bool IsRgba32(const SDL_PixelFormat* f) { return f->format == SDL_PIXELFORMAT_RGBA32; }
-
-template <class C>
-inline uint32_t Blend(uint32_t d, const C& dc, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    uint32_t inv = 255 - a;
-    uint32_t dr = (d >> dc.r) & 0xFF, dg = (d >> dc.g) & 0xFF, db = (d >> dc.b) & 0xFF, da = (d >> dc.a) & 0xFF;
-    dr = r + Div255(inv * dr);
-    dg = g + Div255(inv * dg);
-    db = b + Div255(inv * db);
-    da = a + Div255(inv * da);
-    return dr << dc.r | dg << dc.g | db << dc.b | da << dc.a;
-}
-
-// The part of a box inside the target and its clip.
-bool Visible(SDL_Surface* target, const SDL_Rect* clip, const SDL_Rect& box, SDL_Rect& out) {
-    SDL_Rect bounds{0, 0, target->w, target->h};
-    if (!SDL_IntersectRect(&box, &bounds, &out)) return false;
-    return !clip || SDL_IntersectRect(&out, clip, &out);
-}
-
-// A translucent box of one colour, blended as SDL's fill does.
-template <class C>
-void BlendFillAs(SDL_Surface* target, const C& dc, const SDL_Rect* clip, const SDL_Rect& box, SDL_Color c) {
-    SDL_Rect area;
-    if (!Visible(target, clip, box, area)) return;
-    uint32_t a = c.a, r = c.r * a / 255, g = c.g * a / 255, b = c.b * a / 255;
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x;
-        for (int x = 0; x < area.w; ++x) row[x] = Blend(row[x], dc, r, g, b, a);
-    }
-}
-
-// A picture copied at its own size with a colour and alpha modulation, blended as SDL's blit does.
-template <class D, class S>
-void BlendCopyAs(SDL_Surface* target, const D& dc, const SDL_Rect* clip, SDL_Surface* source, const S& sc, SDL_Rect src,
-                 const SDL_Rect& box, SDL_Color mod) {
-    SDL_Rect area;
-    if (!Visible(target, clip, box, area)) return;
-    src.x += area.x - box.x;
-    src.y += area.y - box.y;
-    if (src.x < 0 || src.y < 0 || src.x + area.w > source->w || src.y + area.h > source->h) return;
-    const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
-    for (int y = 0; y < area.h; ++y) {
-        auto* row =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
-        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
-                                                           (src.y + y) * source->pitch) +
-                         src.x;
-        for (int x = 0; x < area.w; ++x) {
-            uint32_t p = in[x];
-            uint32_t a = Div255(((p >> sc.a) & 0xFF) * ma);
-            if (a == 0) continue;  // blending nothing leaves the pixel as it is
-            uint32_t r = Div255(((p >> sc.r) & 0xFF) * mr), g = Div255(((p >> sc.g) & 0xFF) * mg),
-                     b = Div255(((p >> sc.b) & 0xFF) * mb);
-            if (a < 255) {
-                r = Div255(r * a);
-                g = Div255(g * a);
-                b = Div255(b * a);
-            }
-            row[x] = Blend(row[x], dc, r, g, b, a);
-        }
-    }
-}
-
-// The same two blends on RGBA32 pixels: the four bytes spread to 16-bit lanes of one 64-bit word, so a
-// pixel takes one multiplication (every lane's product of two bytes stays within its lane).
-constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-
-inline uint64_t Spread(uint32_t pixel) { return (pixel | static_cast<uint64_t>(pixel) << 24) & kLanes; }
-
-// dst = src + (255 - a) * dst / 255 on each byte; src is already premultiplied and spread.
-inline uint32_t BlendOver(uint32_t dst, uint64_t src, uint32_t inv) {
-    uint64_t x = Spread(dst) * inv;
-    x = ((x + 0x0001000100010001ull + ((x >> 8) & kLanes)) >> 8 & kLanes) + src;
-    return static_cast<uint32_t>(x) | static_cast<uint32_t>(x >> 24);
-}
-
-uint32_t Bytes(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
-                              static_cast<uint8_t>(a)};
-    uint32_t pixel;
-    std::memcpy(&pixel, bytes, 4);
-    return pixel;
-}
-
-void BlendFill(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, const SDL_Rect& box, SDL_Color c) {
-    if (!IsRgba32(target->format)) {
-        BlendFillAs(target, dc, clip, box, c);
-        return;
-    }
-    SDL_Rect area;
-    if (!Visible(target, clip, box, area)) return;
-    const uint32_t a = c.a, inv = 255 - a;
-    const uint64_t src = Spread(Bytes(Div255(c.r * a), Div255(c.g * a), Div255(c.b * a), a));
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x;
-        for (int x = 0; x < area.w; ++x) row[x] = BlendOver(row[x], src, inv);
-    }
-}
-
-void BlendCopy(SDL_Surface* target, const Channels& dc, const SDL_Rect* clip, SDL_Surface* source, const Channels& sc,
-               SDL_Rect src, const SDL_Rect& box, SDL_Color mod) {
-    if (!IsRgba32(target->format) || !IsRgba32(source->format)) {
-        BlendCopyAs(target, dc, clip, source, sc, src, box, mod);
-        return;
-    }
-    SDL_Rect area;
-    if (!Visible(target, clip, box, area)) return;
-    src.x += area.x - box.x;
-    src.y += area.y - box.y;
-    if (src.x < 0 || src.y < 0 || src.x + area.w > source->w || src.y + area.h > source->h) return;
-    const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
-    // Pictures drawn by code repeat one pixel over large parts: its modulated source is kept.
-    uint32_t last = 0, inv = 255;
-    uint64_t premultiplied = 0;
-    for (int y = 0; y < area.h; ++y) {
-        auto* row =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + (area.y + y) * target->pitch) + area.x;
-        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
-                                                           (src.y + y) * source->pitch) +
-                         src.x;
-        for (int x = 0; x < area.w; ++x) {
-            if (in[x] != last) {
-                last = in[x];
-                uint8_t b[4];
-                std::memcpy(b, &last, 4);
-                const uint32_t a = Div255(b[3] * ma);
-                inv = 255 - a;
-                premultiplied = Spread(Bytes(Div255(Div255(b[0] * mr) * a), Div255(Div255(b[1] * mg) * a),
-                                             Div255(Div255(b[2] * mb) * a), a));
-            }
-            row[x] = BlendOver(row[x], premultiplied, inv);
-        }
-    }
-}
-
 // Draws a quad with per-corner colours; uv gives the texture's lower-left and upper-right corners.
 void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Color colors[4], float u0, float v0, float u1,
               float v1) {
@@ -326,13 +170,17 @@ void DrawQuad(SDL_Renderer* r, const Quad& q, SDL_Texture* texture, const SDL_Co
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer) {
-    if (target && ChannelsOf(target->format, targetChannels_)) target_ = target;
+    SetTarget(target);
     // SDL's software rasteriser takes a quarter-turned textured quad for an upright rectangle and copies
     // the texture into it unturned (squeezed text, doubled edges); there the renderer turns the pixels
     // itself. A graphics card draws turned quads as they are.
     SDL_RendererInfo info{};
     turnPixels_ = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
                   (info.name && std::string_view(info.name) == "software");
+}
+
+void SceneRenderer::SetTarget(SDL_Surface* target) {
+    target_ = target && ChannelsOf(target->format, targetChannels_, true) ? target : nullptr;
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -357,12 +205,13 @@ SDL_Texture* SceneRenderer::TextureFor(const Texture& texture) {
     return t;
 }
 
-SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, int height, const QuarterTurn* turn) {
+const SceneRenderer::GlyphTexture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, int height,
+                                                                   const QuarterTurn* turn) {
     auto key = std::make_tuple(sprite.GetTexture()->Id(), sprite.Rect().x, sprite.Rect().y, width, height,
                                turn ? turn->Code() : 0);
     if (auto it = scaled_.find(key); it != scaled_.end()) {
         it->second.lastUse = frame_;
-        return it->second.texture;
+        return &it->second;
     }
     SDL_Surface* source = sprite.GetTexture()->Surface();
     if (!source || width > 4096 || height > 4096) return nullptr;
@@ -394,8 +243,7 @@ SDL_Texture* SceneRenderer::ScaledTextureFor(const Sprite& sprite, int width, in
     }
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    scaled_[key] = {texture, width, height, frame_, target};
-    return texture;
+    return &(scaled_[key] = {texture, width, height, frame_, target});
 }
 
 const SceneRenderer::GlyphTexture* SceneRenderer::GlyphsFor(const std::string& text, int pixelSize, bool bold,
@@ -483,11 +331,18 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     const auto& sprite = image.GetSprite();
     const Channels* direct = target_ ? &targetChannels_ : nullptr;
     if (!sprite) {
-        // SDL blends a translucent fill pixel by pixel through its format's generic path.
+        // Written straight into the target: SDL blends a translucent fill a pixel at a time, and its
+        // opaque fills store past the cache.
         SDL_Rect box;
-        if (direct && c.a < 255 && UprightRect(q, box)) {
+        if (direct && UprightRect(q, box)) {
             SDL_RenderFlush(renderer_);
-            BlendFill(target_, *direct, clipped_ ? &clip_ : nullptr, box, c);
+            if (c.a < 255) {
+                BlendFill(target_, *direct, clipped_ ? &clip_ : nullptr, box, c);
+            } else if (shown_) {
+                FillPixels(target_, nullptr, *shown_, SDL_MapRGBA(target_->format, c.r, c.g, c.b, c.a));
+            } else {
+                FillPixels(target_, clipped_ ? &clip_ : nullptr, box, SDL_MapRGBA(target_->format, c.r, c.g, c.b, c.a));
+            }
             return;
         }
         if (shown_) {
@@ -516,8 +371,10 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
     SDL_Rect box;
     if (turnPixels_ && !relief && QuarterTurnOf(q, turn, box) && !turn.Upright()) {
         int w = turn.Sideways() ? box.h : box.w, h = turn.Sideways() ? box.w : box.h;
-        if (SDL_Texture* turned = ScaledTextureFor(*sprite, w, h, &turn)) {
-            DrawTurned(renderer_, turned, box, c);
+        if (const GlyphTexture* turned = ScaledTextureFor(*sprite, w, h, &turn)) {
+            if (!CopyDirect(turned->texture, turned->pixels, {0, 0, box.w, box.h}, box, c)) {
+                DrawTurned(renderer_, turned->texture, box, c);
+            }
             return;
         }
     }
@@ -530,28 +387,14 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
         w = static_cast<int>(std::lround(std::hypot(q.corners[2].x - q.corners[1].x, q.corners[2].y - q.corners[1].y)));
         h = static_cast<int>(std::lround(std::hypot(q.corners[0].x - q.corners[1].x, q.corners[0].y - q.corners[1].y)));
     }
-    SDL_Texture* scaled =
+    const GlyphTexture* resampled =
         w > 0 && h > 0 && (w != r.width || h != r.height) ? ScaledTextureFor(*sprite, w, h, nullptr) : nullptr;
-    // A tinted or translucent picture is SDL's slowest blit: blended here from its pixels, as SDL would.
-    if (direct && !relief && (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) && upright.w == w &&
-        upright.h == h && w > 0 && h > 0) {
-        SDL_Surface* source = nullptr;
-        SDL_Rect src{0, 0, w, h};
-        if (!scaled) {
-            source = sprite->GetTexture()->Surface();
-            src = {r.x, r.y, r.width, r.height};
-        } else if (auto it = scaled_.find(std::make_tuple(sprite->GetTexture()->Id(), r.x, r.y, w, h, 0));
-                   it != scaled_.end()) {
-            source = it->second.pixels;
-        }
-        Channels sc;
-        if (source && ChannelsOf(source->format, sc) && src.w == w && src.h == h) {
-            SDL_RenderFlush(renderer_);
-            if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
-            BlendCopy(target_, *direct, clipped_ ? &clip_ : nullptr, source, sc, src, upright, c);
-            if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
-            return;
-        }
+    SDL_Texture* scaled = resampled ? resampled->texture : nullptr;
+    if (!relief && upright.w == w && upright.h == h && w > 0 && h > 0) {
+        const bool copied = resampled ? CopyDirect(scaled, resampled->pixels, {0, 0, w, h}, upright, c)
+                                      : CopyDirect(texture, sprite->GetTexture()->Surface(), {r.x, r.y, r.width, r.height},
+                                                   upright, c);
+        if (copied) return;
     }
     auto drawSprite = [&](const Quad& quad, const SDL_Color* quadColors) {
         if (scaled) {
@@ -600,17 +443,32 @@ void SceneRenderer::DrawImage(const ui::Image& image, const ui::DrawItem& item) 
 }
 
 bool SceneRenderer::BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c) {
-    // Text is drawn tinted, which is SDL's slowest blit; white text keeps SDL's own copy.
+    return glyphs.pixels && box.w == glyphs.pixels->w && box.h == glyphs.pixels->h &&
+           CopyDirect(glyphs.texture, glyphs.pixels, {0, 0, box.w, box.h}, box, c);
+}
+
+bool SceneRenderer::CopyDirect(SDL_Texture* texture, SDL_Surface* pixels, const SDL_Rect& src, const SDL_Rect& box,
+                               SDL_Color c) {
     Channels sc;
-    if (!target_ || !glyphs.pixels || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) ||
-        box.w != glyphs.pixels->w || box.h != glyphs.pixels->h || !ChannelsOf(glyphs.pixels->format, sc)) {
+    if (!target_ || !texture || !pixels || src.w != box.w || src.h != box.h || src.x < 0 || src.y < 0 ||
+        src.x + src.w > pixels->w || src.y + src.h > pixels->h || !ChannelsOf(pixels->format, sc)) {
         return false;
     }
+    const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+    // SDL blits a plain picture by a rule of its own for each pair of formats: only RGBA32 over RGBA32 is
+    // done here, from pixels that are the texture's own.
+    uint32_t format = 0;
+    if (plain && (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0 || format != pixels->format->format)) return false;
     SDL_RenderFlush(renderer_);
-    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_LockSurface(glyphs.pixels);
-    BlendCopy(target_, targetChannels_, clipped_ ? &clip_ : nullptr, glyphs.pixels, sc, {0, 0, box.w, box.h}, box, c);
-    if (SDL_MUSTLOCK(glyphs.pixels)) SDL_UnlockSurface(glyphs.pixels);
-    return true;
+    if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
+    bool drawn = true;
+    if (plain) {
+        drawn = CopyOver(target_, clipped_ ? &clip_ : nullptr, pixels, src, box);
+    } else {
+        BlendCopy(target_, targetChannels_, clipped_ ? &clip_ : nullptr, pixels, sc, src, box, c);
+    }
+    if (SDL_MUSTLOCK(pixels)) SDL_UnlockSurface(pixels);
+    return drawn;
 }
 
 void SceneRenderer::DrawText(const ui::Text& text, const ui::DrawItem& item) {
@@ -712,6 +570,26 @@ void SceneRenderer::Render(const host::Scene& scene, int, int outputHeight) {
             }
         }
     }
+    if (clearFirst_) {
+        // An opaque fill over the whole target leaves nothing of the clear to see (what later fills hide
+        // of it, they draw themselves).
+        const SDL_Rect all{0, 0, target_ ? target_->w : 0, target_ ? target_->h : 0};
+        const bool covered = std::any_of(boxes.begin(), boxes.end(), [&all](const SDL_Rect& box) {
+            return box.x <= all.x && box.y <= all.y && box.x + box.w >= all.w && box.y + box.h >= all.h;
+        });
+        const SDL_Color c = ToSdl(*clearFirst_);
+        clearFirst_.reset();
+        if (target_ && !covered) {
+            SDL_RenderFlush(renderer_);
+            FillPixels(target_, nullptr, all, SDL_MapRGBA(target_->format, c.r, c.g, c.b, c.a));
+        } else if (!target_) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+            SDL_RenderClear(renderer_);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
+    }
     size_t nextFill = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const ui::DrawItem& item = items[i];
@@ -741,7 +619,7 @@ SurfaceRenderStage::SurfaceRenderStage(SoftwareSurface& surface, const host::Sce
 
 void SurfaceRenderStage::Run(host::Scene& scene) {
     if (only_ && only_ != &scene) return;
-    surface_.Clear(background_);
+    renderer_.ClearFirst(background_);
     renderer_.Render(scene, surface_.Width(), surface_.Height());
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/host/engine_host.h"
 #include "platform/host/scene.h"
+#include "platform/render/pixel_blend.h"
 #include "platform/render/software_surface.h"
 #include "platform/resources/sprite.h"
 #include "platform/resources/texture.h"
@@ -32,21 +33,24 @@ class Text;
 namespace kelvo::platform::render {
 
 struct QuarterTurn;
-struct Channels {
-    int r = 0, g = 0, b = 0, a = 0;  // bit positions of the 8-bit channels in a 32-bit pixel
-};
 
 class SceneRenderer {
 public:
-    // target: the surface a software renderer draws on, when the caller has it; some translucent
-    // pictures and panels are then blended straight into its pixels, much faster than SDL's own path.
+    // target: the surface a software renderer draws on, when the caller has it; fills, panels, pictures
+    // and texts are then written straight into its pixels, much faster than SDL's own path and to the
+    // byte what SDL draws.
     explicit SceneRenderer(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
+    // The surface the renderer now draws on (a window's changes when it is resized), or none.
+    void SetTarget(SDL_Surface* target);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Draws over what the target holds; outputHeight flips the interface's upward y to pixel rows.
     void Render(const host::Scene& scene, int outputWidth, int outputHeight);
+    // The next Render starts by clearing the whole target to this colour, which it leaves out where an
+    // opaque fill of the scene covers every pixel (the felt): the picture is the same either way.
+    void ClearFirst(host::Color color) { clearFirst_ = color; }
     size_t DrawnItems() const { return drawnItems_; }
 
 private:
@@ -60,12 +64,15 @@ private:
     SDL_Texture* TextureFor(const Texture& texture);
     // The sprite resampled to a quad's whole-pixel size, so an upright image is a plain blended copy;
     // with a turn, its pixels are also laid as the turned quad shows them.
-    SDL_Texture* ScaledTextureFor(const Sprite& sprite, int width, int height, const QuarterTurn* turn);
+    const GlyphTexture* ScaledTextureFor(const Sprite& sprite, int width, int height, const QuarterTurn* turn);
     const GlyphTexture* GlyphsFor(const std::string& text, int pixelSize, bool bold, const QuarterTurn* turn);
     void DrawImage(const ui::Image& image, const ui::DrawItem& item);
     void DrawText(const ui::Text& text, const ui::DrawItem& item);
     // Blends a text piece's pixels straight into the target; false where SDL draws it.
     bool BlendGlyphs(const GlyphTexture& glyphs, const SDL_Rect& box, SDL_Color c);
+    // Blends a picture's pixels (src of pixels, which hold what texture does) into the target's box as
+    // SDL would blit them with colour c; false where SDL draws it.
+    bool CopyDirect(SDL_Texture* texture, SDL_Surface* pixels, const SDL_Rect& src, const SDL_Rect& box, SDL_Color c);
     void ApplyClip(const ui::DrawItem& item);
     void TrimGlyphCache();
 
@@ -80,6 +87,7 @@ private:
     bool clipped_ = false;
     SDL_Rect clip_{};
     std::optional<SDL_Rect> shown_;  // the part of an opaque fill that later opaque fills leave showing
+    std::optional<host::Color> clearFirst_;
     uint64_t frame_ = 0;
     size_t drawnItems_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/render/pixel_blend.h"
+
 #include <stdexcept>
 
 namespace kelvo::platform::render {
@@ -21,11 +23,16 @@ SoftwareSurface::~SoftwareSurface() {
 }
 
 void SoftwareSurface::Clear(host::Color c) {
+    // The pixels are set here rather than by SDL's clear, whose stores bypass the cache: the frame drawn
+    // over them next would wait for memory.
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, host::Color::ToByte(c.r), host::Color::ToByte(c.g), host::Color::ToByte(c.b),
                            host::Color::ToByte(c.a));
-    SDL_RenderClear(renderer_);
+    SDL_RenderFlush(renderer_);
+    FillPixels(surface_, nullptr, {0, 0, width_, height_},
+               SDL_MapRGBA(surface_->format, host::Color::ToByte(c.r), host::Color::ToByte(c.g), host::Color::ToByte(c.b),
+                           host::Color::ToByte(c.a)));
 }
 
 Rgba SoftwareSurface::PixelAt(int x, int y) const {

@@ -10,6 +10,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/render/pixel_blend.h"
 
 namespace kelvo::platform::window {
 
@@ -130,12 +131,25 @@ int DesktopWindow::PointHeight() const {
     return h;
 }
 
+SDL_Surface* DesktopWindow::SoftwareSurface() const { return accelerated_ ? nullptr : SDL_GetWindowSurface(window_); }
+
 void DesktopWindow::Clear(host::Color c) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, host::Color::ToByte(c.r), host::Color::ToByte(c.g), host::Color::ToByte(c.b),
-                           host::Color::ToByte(c.a));
-    SDL_RenderClear(renderer_);
+    const uint8_t r = host::Color::ToByte(c.r), g = host::Color::ToByte(c.g), b = host::Color::ToByte(c.b),
+                  a = host::Color::ToByte(c.a);
+    SDL_SetRenderDrawColor(renderer_, r, g, b, a);
+    // In software the pixels are set here: SDL's clear stores past the cache, and the frame drawn over it
+    // next would wait for memory.
+    SDL_Surface* surface = SoftwareSurface();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (surface && surface->format->BytesPerPixel == 4 && surface->w == w && surface->h == h) {
+        SDL_RenderFlush(renderer_);
+        render::FillPixels(surface, nullptr, {0, 0, surface->w, surface->h}, SDL_MapRGBA(surface->format, r, g, b, a));
+    } else {
+        SDL_RenderClear(renderer_);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 

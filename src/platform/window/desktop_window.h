@@ -16,6 +16,7 @@
 #include "platform/render/software_surface.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Window;
 
 namespace kelvo::platform::window {
@@ -65,6 +66,8 @@ public:
 
     SDL_Window* Handle() const { return window_; }
     SDL_Renderer* Renderer() const { return renderer_; }
+    // The surface the software renderer draws on (a new one after each resize); none on a graphics card.
+    SDL_Surface* SoftwareSurface() const;
     uint32_t Id() const;
     bool IsAccelerated() const { return accelerated_; }
     std::string RendererName() const;

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -31,6 +32,24 @@ std::shared_ptr<const Sprite> Noise(const std::string& name, int width, int heig
     for (int y = 0; y < height; ++y) {
         auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
         for (int x = 0; x < width * 4; ++x) row[x] = static_cast<uint8_t>(random());
+    }
+    return std::make_shared<Sprite>(std::make_shared<Texture>(name, s));
+}
+
+// A card-like picture: opaque inside, a soft edge of every alpha, clear corners.
+std::shared_ptr<const Sprite> CardPicture(const std::string& name, int width, int height, uint32_t seed) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < width; ++x) {
+            const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+            const bool corner = std::min(x, width - 1 - x) < 3 && std::min(y, height - 1 - y) < 3;
+            row[x * 4] = static_cast<uint8_t>(random());
+            row[x * 4 + 1] = static_cast<uint8_t>(random());
+            row[x * 4 + 2] = static_cast<uint8_t>(random());
+            row[x * 4 + 3] = corner ? 0 : edge < 2 ? static_cast<uint8_t>(random()) : 255;
+        }
     }
     return std::make_shared<Sprite>(std::make_shared<Texture>(name, s));
 }
@@ -117,6 +136,136 @@ TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
             for (int x = 0; x < kWidth * 4; ++x) differing += a[x] != b[x] ? 1 : 0;
         }
         EXPECT_EQ(differing, 0) << "frame " << frame;
+    }
+}
+
+// Pictures drawn straight into the surface, case by case: upright, resampled, turned by quarter turns and
+// mirrored, tinted and translucent, across each edge of the surface and cut by a mask; and an opaque panel
+// inside a mask. Each frame must be the one SDL's own drawing makes, to the byte.
+TEST(SoftwareBlendTest, PicturesDrawnDirectlyMatchSdlCaseByCase) {
+    struct Case {
+        const char* name;
+        Vector2 position;
+        Vector2 size;       // shown size; the picture is 61 x 91 pixels
+        float turn = 0;     // degrees
+        float mirror = 1;   // -1 mirrors it left to right
+        Color color = Color::White();
+        bool masked = false;
+        bool panel = false;  // an opaque fill instead of the picture
+    };
+    const Case cases[] = {
+        {"upright at its own size", {-30, 10}, {61, 91}},
+        {"upright, resampled", {20, -10}, {48, 70}},
+        {"a quarter turn", {0, 0}, {61, 91}, 90},
+        {"a half turn", {13, 7}, {61, 91}, 180},
+        {"three quarter turns, resampled", {-40, 20}, {50, 75}, 270},
+        {"mirrored", {10, 0}, {61, 91}, 0, -1},
+        {"mirrored and turned", {10, 0}, {61, 91}, 90, -1},
+        {"tinted", {0, 0}, {61, 91}, 0, 1, Color::FromRgba32(0x1E, 0x6B, 0x3A)},
+        {"tinted, turned", {0, 0}, {61, 91}, 90, 1, Color::FromRgba32(0xD4, 0xA7, 0x00)},
+        {"translucent, turned", {0, 0}, {61, 91}, 180, 1, Color(1, 1, 1, 0.4f)},
+        {"past the left edge", {-kWidth / 2.0f + 10, 0}, {61, 91}},
+        {"past the right edge, turned", {kWidth / 2.0f - 17, 30}, {61, 91}, 90},
+        {"past the top edge, translucent", {40, kHeight / 2.0f - 20}, {61, 91}, 0, 1, Color(1, 1, 1, 0.7f)},
+        {"past the bottom edge, a half turn", {-60, -kHeight / 2.0f + 25}, {61, 91}, 180},
+        {"cut by a mask", {-15, 12}, {61, 91}, 0, 1, Color::White(), true},
+        {"cut by a mask, turned", {18, -9}, {61, 91}, 270, 1, Color::White(), true},
+        {"an opaque panel cut by a mask", {10, 10}, {90, 60}, 0, 1, Color::FromRgba32(0x20, 0x30, 0x90), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHost host;
+        host.Application().SetScreenSize(kWidth, kHeight);
+        Scene& scene = host.MainScene();
+        GameObject* canvas = scene.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        Place(scene, canvas, "Background", {0, 0}, {kWidth, kHeight})->SetSprite(Noise("background", kWidth, kHeight, 11));
+        GameObject* parent = canvas;
+        if (c.masked) {
+            parent = scene.CreateObject("Mask", canvas);
+            parent->Transform().SetSizeDelta({70, 50});
+            parent->Transform().SetAnchoredPosition({5, -3});
+            parent->AddComponent<RectMask2D>();
+        }
+        Image* image = Place(scene, parent, "Item", c.position, c.size);
+        image->Transform()->SetLocalRotation(Quaternion::Euler(0, 0, c.turn));
+        image->Transform()->SetLocalScale({c.mirror, 1, 1});
+        if (!c.panel) image->SetSprite(CardPicture("card", 61, 91, 12));
+        image->SetColor(c.color);
+
+        render::SoftwareSurface direct(kWidth, kHeight), sdl(kWidth, kHeight);
+        render::SceneRenderer fast(direct.Renderer(), direct.Surface()), plain(sdl.Renderer());
+        for (int frame = 0; frame < 2; ++frame) {  // the second frame draws from the caches
+            direct.Clear(Color::Black());
+            sdl.Clear(Color::Black());
+            fast.Render(scene, kWidth, kHeight);
+            plain.Render(scene, kWidth, kHeight);
+            direct.PixelAt(0, 0);
+            sdl.PixelAt(0, 0);
+            EXPECT_EQ(std::memcmp(direct.Surface()->pixels, sdl.Surface()->pixels,
+                                  static_cast<size_t>(sdl.Surface()->pitch * kHeight)),
+                      0)
+                << "frame " << frame;
+        }
+    }
+}
+
+// A clear left to the renderer is left out where an opaque fill covers the whole surface, and done where
+// nothing does: over a surface of leftover noise the frame is the cleared one SDL draws, case by case.
+TEST(SoftwareBlendTest, AClearLeftToTheRendererIsSkippedOnlyWhereAFillCoversEverything) {
+    struct Case {
+        const char* name;
+        bool panelFirst;  // a translucent panel and a picture drawn before the felt
+        Vector2 feltSize;
+        Color felt;
+        bool masked;
+    };
+    const Color green = Color::FromRgba32(0x17, 0x55, 0x2E);
+    const Case cases[] = {
+        {"the felt covers everything", false, {kWidth, kHeight}, green, false},
+        {"the felt covers everything after a panel and a picture", true, {kWidth, kHeight}, green, false},
+        {"the felt leaves a strip", false, {kWidth - 2, kHeight}, green, false},
+        {"the felt is translucent", false, {kWidth, kHeight}, Color(0.1f, 0.4f, 0.2f, 0.9f), false},
+        {"the felt is in a mask", false, {kWidth, kHeight}, green, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHost host;
+        host.Application().SetScreenSize(kWidth, kHeight);
+        Scene& scene = host.MainScene();
+        GameObject* canvas = scene.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        if (c.panelFirst) {
+            Place(scene, canvas, "Panel", {-40, 10}, {120, 90})->SetColor(Color(0.9f, 0.2f, 0.2f, 0.5f));
+            Place(scene, canvas, "Picture", {50, -20}, {61, 91})->SetSprite(CardPicture("card", 61, 91, 3));
+        }
+        GameObject* parent = canvas;
+        if (c.masked) {
+            parent = scene.CreateObject("Mask", canvas);
+            parent->Transform().SetSizeDelta({kWidth - 10, kHeight});
+            parent->AddComponent<RectMask2D>();
+        }
+        Place(scene, parent, "Felt", {0, 0}, c.feltSize)->SetColor(c.felt);
+        Place(scene, canvas, "Card", {10, 5}, {61, 91})->SetSprite(CardPicture("card", 61, 91, 4));
+
+        render::SoftwareSurface direct(kWidth, kHeight), sdl(kWidth, kHeight);
+        render::SceneRenderer fast(direct.Renderer(), direct.Surface()), plain(sdl.Renderer());
+        for (int frame = 0; frame < 2; ++frame) {
+            std::mt19937 random(static_cast<uint32_t>(frame + 1));  // what the last frame left
+            auto* pixels = static_cast<uint8_t*>(direct.Surface()->pixels);
+            for (int i = 0; i < direct.Surface()->pitch * kHeight; ++i) pixels[i] = static_cast<uint8_t>(random());
+            fast.ClearFirst(Color(0.2f, 0.4f, 0.6f, 1));
+            fast.Render(scene, kWidth, kHeight);
+            SDL_SetRenderDrawColor(sdl.Renderer(), 0x33, 0x66, 0x99, 0xFF);
+            SDL_RenderClear(sdl.Renderer());
+            plain.Render(scene, kWidth, kHeight);
+            direct.PixelAt(0, 0);
+            sdl.PixelAt(0, 0);
+            EXPECT_EQ(std::memcmp(direct.Surface()->pixels, sdl.Surface()->pixels,
+                                  static_cast<size_t>(sdl.Surface()->pitch * kHeight)),
+                      0)
+                << "frame " << frame;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/resources/resources.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_mask_2d.h"
 #include "platform/ui/text.h"
 #include "window_test_support.h"
 
@@ -235,6 +237,68 @@ TEST(WindowPixelsTest, TheDefaultRendererDrawsTheSamePicture) {
     GTEST_SKIP() << "the graphics driver's own leaks would fail the leak check";
 #endif
     ExpectWindowMatchesHeadless(false);
+}
+
+// The software window's frame, written straight into its pixels by the renderer, is the frame SDL's own
+// drawing makes in that window, to the byte: upright, turned, mirrored, tinted and cut cards, one past
+// the window's edge, a translucent panel, white and coloured texts, upright and turned.
+TEST(WindowPixelsTest, TheSoftwareWindowsDirectDrawingIsSdlsPicture) {
+    Resources::Reset();
+    OffscreenWindowApp app;
+    ASSERT_FALSE(app.window.IsAccelerated());
+    ASSERT_NE(app.window.SoftwareSurface(), nullptr);
+    Scene& scene = app.scene;
+    GameObject* felt = scene.CreateObject("Felt", app.canvas);
+    felt->Transform().SetAnchors({0, 0}, {1, 1});
+    felt->Transform().SetSizeDelta({0, 0});
+    felt->AddComponent<Image>()->SetColor(Color::FromRgba32(0x1E, 0x6B, 0x3A));
+    Card(scene, app.canvas, "1O", {-300, -150}, 0);
+    Card(scene, app.canvas, "12B", {-150, -150}, 90);
+    Card(scene, app.canvas, "4E", {0, -150}, 180);
+    Card(scene, app.canvas, "CardsBack", {150, -150}, 270);
+    Card(scene, app.canvas, "7C", {300, -150}, 30);
+    Card(scene, app.canvas, "3C", {390, 200}, 0);  // past the right edge
+    Card(scene, app.canvas, "5O", {-250, 100}, 90)->Transform().SetLocalScale({1, -1, 1});
+    Card(scene, app.canvas, "2B", {-100, 100}, 0)->GetComponent<Image>()->SetColor(Color::FromRgba32(0xD4, 0xA7, 0x00));
+    GameObject* mask = scene.CreateObject("Mask", app.canvas);
+    mask->Transform().SetSizeDelta({70, 60});
+    mask->Transform().SetAnchoredPosition({60, 100});
+    mask->AddComponent<RectMask2D>();
+    Card(scene, mask, "6C", {10, -20}, 90);
+    GameObject* panel = scene.CreateObject("Panel", app.canvas);
+    panel->Transform().SetSizeDelta({160, 120});
+    panel->Transform().SetAnchoredPosition({220, 60});
+    panel->AddComponent<Image>()->SetColor(Color(0.06f, 0.25f, 0.13f, 0.9f));
+    for (auto [name, at, turn] : {std::tuple{"Label", Vector2{0, 240}, 0.0f}, std::tuple{"Standing", Vector2{-360, 40}, 90.0f}}) {
+        GameObject* label = scene.CreateObject(name, app.canvas);
+        label->Transform().SetSizeDelta({400, 60});
+        label->Transform().SetAnchoredPosition(at);
+        label->Transform().SetLocalRotation(Quaternion::Euler(0, 0, turn));
+        auto* text = label->AddComponent<Text>();
+        text->SetFontSize(36);
+        text->SetText("Kelvo <color=#D4A700>120</color>");
+    }
+
+    for (int frame = 0; frame < 2; ++frame) {  // the second frame draws from the caches
+        app.window.RequestCapture();
+        ASSERT_TRUE(app.loop.RunFrame());
+        ASSERT_TRUE(app.window.LastCapture().has_value());
+        const window::WindowCapture direct = *app.window.LastCapture();
+
+        SDL_Renderer* renderer = app.window.Renderer();
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        render::SceneRenderer plain(renderer);
+        plain.Render(scene, 800, 600);
+        const window::WindowCapture sdl = app.window.Capture();
+        int differing = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) differing += direct.PixelAt(x, y) == sdl.PixelAt(x, y) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0) << "frame " << frame;
+        if (frame == 1) direct.SavePng(std::filesystem::path(KELVO_TEST_OUTPUT_DIR) / "window_software_direct.png");
+    }
 }
 
 }  // namespace

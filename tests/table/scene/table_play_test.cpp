@@ -3,6 +3,8 @@
 // bid drop-down, its options and the buttons are drawn; the three bots play at a small budget; the clock
 // is stepped. At every trick end the table on screen agrees with the match state, and the results show in
 // order once the match ends.
+#include <SDL_surface.h>
+
 #include <algorithm>
 #include <set>
 
@@ -303,6 +305,33 @@ TEST_F(TableSceneTest, ADealtTableDrawsTheHandsOnTheFelt) {
     // The felt above the middle.
     EXPECT_TRUE(feltGreen(at({kWidth * 0.5f, kHeight * 0.72f})));
     surface.SavePng(::testing::TempDir() + "kelvo-dealt-table.png");
+}
+
+// The dealt table at full size drawn the fast way (fills, panels, cards and texts written into the surface's
+// pixels by the renderer) and through SDL's own drawing: the two pictures agree to the byte, frame after frame.
+TEST_F(TableSceneTest, TheDealtTableDrawnStraightIntoThePixelsIsSdlsOwnPicture) {
+    constexpr int width = 1920, height = 1080;
+    host->Application().SetScreenSize(width, height);
+    Frame();
+    table->StartGame(GameMode::Local);
+    Frames(45);  // the deal's fan-out ends
+    kelvo::platform::render::SoftwareSurface direct(width, height), sdl(width, height);
+    kelvo::platform::render::SceneRenderer fast(direct.Renderer(), direct.Surface()), plain(sdl.Renderer());
+    for (int frame = 0; frame < 2; ++frame) {
+        direct.Clear(kelvo::platform::host::Color::Black());
+        sdl.Clear(kelvo::platform::host::Color::Black());
+        fast.Render(host->MainScene(), width, height);
+        plain.Render(host->MainScene(), width, height);
+        ASSERT_GT(fast.DrawnItems(), 60u);
+        direct.PixelAt(0, 0);  // draws what is queued
+        sdl.PixelAt(0, 0);
+        long differing = 0;
+        const auto* a = static_cast<const uint8_t*>(direct.Surface()->pixels);
+        const auto* b = static_cast<const uint8_t*>(sdl.Surface()->pixels);
+        for (long i = 0; i < static_cast<long>(direct.Surface()->pitch) * height; ++i) differing += a[i] != b[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "frame " << frame;
+    }
+    direct.SavePng(::testing::TempDir() + "kelvo-dealt-table-1920.png");
 }
 
 }  // namespace
