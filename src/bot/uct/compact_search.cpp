@@ -126,16 +126,77 @@ inline __attribute__((always_inline)) int SingFromHand(CompactDeal& deal, const 
 // singing yet in the trick) and only while some seat of that team still holds a pair that can be sung: the
 // same singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable before every
 // move. onSing(seat, points) hears each singing. Stops when the seat to move has no card.
+// Move by move on the deal, each move after the mover's singing, until the seat to move has no card; with
+// `toTrickEnd`, only to the end of the trick in progress.
 template <class Source, class Moves, class OnSing>
-inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const CompactRules& rules, Source& singing,
-                                                       Moves& playout, OnSing& onSing) {
+void PlayMoveByMove(CompactDeal& deal, const CompactRules& rules, Source& singing, Moves& playout, OnSing& onSing,
+                    bool toTrickEnd) {
     int suit;
-    while (deal.TrickCount != 0) {
+    while (!toTrickEnd || deal.TrickCount != 0) {
         if (deal.HandMask[deal.CurrentPlayer] == 0) return;
         const int singer = deal.CurrentPlayer;
         const int sung = deal.ApplySingingIfAvailable(rules, singing, suit);
         if (sung > 0) onSing(singer, sung);
         RandomMove(deal, rules, playout);
+    }
+}
+
+#if defined(__SSE2__)
+// Per card index c: c - 1 and c + 1 in every byte, for the range test of the hand slots.
+struct RangeBounds {
+    alignas(16) uint8_t Below[CompactCard::Count][16];
+    alignas(16) uint8_t Above[CompactCard::Count][16];
+};
+constexpr RangeBounds MakeRangeBounds() {
+    RangeBounds bounds{};
+    for (int c = 0; c < CompactCard::Count; ++c) {
+        for (int i = 0; i < 16; ++i) {
+            bounds.Below[c][i] = static_cast<uint8_t>(c - 1);  // 0xFF, below every card as a signed byte, for 0
+            bounds.Above[c][i] = static_cast<uint8_t>(c + 1);
+        }
+    }
+    return bounds;
+}
+constexpr RangeBounds Bounds = MakeRangeBounds();
+#endif
+
+// The slots of a hand row (unused slots hold a value above every card) whose card lies in [low, high].
+inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
+#if defined(__SSE2__)
+    const __m128i cards = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i atLeast = _mm_cmpgt_epi8(cards, _mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Below[low])));
+    const __m128i atMost = _mm_cmpgt_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Above[high])), cards);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(atLeast, atMost)));
+#else
+    return CompactDeal::SlotsIn(row, CompactDeal::RowBytes, low, high);
+#endif
+}
+
+// The playout from any state: the trick in progress move by move on the deal, then whole tricks with the
+// hands, the scores and the trick in locals, as lean as the bare playout plus the hand order, while every
+// seat holds a card when a trick starts (so that each can follow); uneven hands finish move by move.
+// Singing is tested only where its window can open (a seat of the engaged team, after a trick won by that
+// team, no singing yet in the trick) and only while some seat of that team still holds a pair that can be
+// sung: the same singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable
+// before every move. onSing(seat, points) hears each singing. Stops when the seat to move has no card.
+template <class Source, class Moves, class OnSing>
+inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const CompactRules& rules, Source& singing,
+                                                       Moves& playout, OnSing& onSing) {
+    // Hands that are not even (as only odd states have): move by move, where a seat may run out in a trick.
+    const auto even = [&deal] {
+        const int trick = deal.TrickCount;
+        const int count = deal.HandCount[deal.CurrentPlayer];
+        for (int k = 0; k < 4; ++k) {
+            // The seats still to play in this trick hold one card more than those that played.
+            const int seat = (deal.CurrentPlayer + k) & 3;
+            const int expected = k < 4 - trick || trick == 0 ? count : count - 1;
+            if (deal.HandCount[seat] != expected) return false;
+        }
+        return count > 0;
+    };
+    if (!even()) {
+        PlayMoveByMove(deal, rules, singing, playout, onSing, false);
+        return;
     }
     const auto& points = CompactDealDetail::Points;
     const uint64_t trumps = rules.TrumpMask;
@@ -160,22 +221,12 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
 #endif
     }
     int scores[2] = {deal.PartScore[0], deal.PartScore[1]};
-    int leader = deal.CurrentPlayer;
     int lastWinner = deal.LastTrickWinner;
     bool sungInTrick = deal.HasSungThisTurn;
     bool singingLive = SingingStillPossible(deal, rules, hands);
-    const auto writeBack = [&] {
-        for (int s = 0; s < 4; ++s) {
-            deal.HandMask[s] = hands[s];
-            deal.HandCount[s] = static_cast<uint8_t>(std::popcount(hands[s]));
-            for (int i = 0; i < CompactDeal::RowBytes; ++i) deal.Hand[s][i] = rows[s][i];
-        }
-        deal.PartScore[0] = scores[0];
-        deal.PartScore[1] = scores[1];
-        deal.HasSungThisTurn = sungInTrick;
-    };
+    int cardsLeft = std::popcount(hands[0]) + std::popcount(hands[1]) + std::popcount(hands[2]) + std::popcount(hands[3]);
     // Takes the card at a slot off a seat's hand: the last card moves into its slot.
-    const auto take = [&](int seat, uint64_t hand, int position) {
+    const auto take = [&](int seat, uint64_t hand, int position) __attribute__((always_inline)) {
         uint8_t* row = rows[seat];
         const int card = row[position];
         const int last = std::popcount(hand) - 1;
@@ -184,6 +235,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         row[last] = Empty;
         return card;
     };
+    int suit;
     const auto maybeSing = [&](int seat, uint64_t hand) {
         const int sung = SingFromHand(deal, rules, hand, singing, suit);
         if (sung > 0) {
@@ -192,64 +244,83 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
             onSing(seat, sung);
         }
     };
-    while (hands[leader] != 0) {
+    // The trick in progress: its lead suit, the cards that beat its winning card, its points and winner, and
+    // whether the engaged team's seats may sing in it.
+    uint64_t lead = 0;
+    uint64_t beaters = 0;
+    int trickPoints = 0;
+    int winner = 0;
+    bool window = false;
+    const auto openWindow = [&]() __attribute__((always_inline)) {
         if (singingLive) singingLive = SingingStillPossible(deal, rules, hands);
-        // The window: the engaged team won the last trick; its seats may sing once in this trick.
-        const bool window = singingLive && lastWinner >= 0 && (lastWinner & 1) == engaged;
-        if (window && (leader & 1) == engaged && !sungInTrick) maybeSing(leader, hands[leader]);
-        uint8_t trick[4];
-        int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
-        trick[0] = static_cast<uint8_t>(card);
-        const uint64_t lead = SuitMasks[static_cast<std::size_t>(card)];
-        uint64_t beaters = beatersOf(card);
-        int trickPoints = points[static_cast<std::size_t>(card)];
-        int winningPosition = 0;
-        for (int k = 1; k < 4; ++k) {
-            const int seat = (leader + k) & 3;
-            const uint64_t hand = hands[seat];
-            if (hand == 0) {
-                // Uneven hands: the trick stays open where the move-by-move loop would leave it.
-                writeBack();
-                for (int i = 0; i < k; ++i) deal.Trick[i] = trick[i];
-                deal.TrickCount = static_cast<uint8_t>(k);
-                deal.LeadSuit = static_cast<uint8_t>(CompactCard::SuitIndex(trick[0]));
-                deal.Winning = trick[winningPosition];
-                deal.WinningPosition = static_cast<uint8_t>(winningPosition);
-                deal.Beaters = beaters;
-                deal.TrickStartPlayer = static_cast<uint8_t>(leader);
-                deal.CurrentPlayer = static_cast<uint8_t>(seat);
-                deal.LastTrickWinner = static_cast<int8_t>(lastWinner);
-                return;
-            }
-            if (window && (seat & 1) == engaged && !sungInTrick) maybeSing(seat, hand);
-            // LegalMask: follow suit, else trump, else anything, overtaking when possible.
-            const uint64_t follow = hand & lead;
-            const uint64_t trumping = hand & trumps;
-            const uint64_t candidates = follow != 0 ? follow : (trumping != 0 ? trumping : hand);
-            const uint64_t beating = candidates & beaters;
-            const uint64_t legal = beating != 0 ? beating : candidates;
-            const int pick = playout.Next(std::popcount(legal));
-            // The legal cards are the hand's cards within one range of indices (the whole hand too), so their
-            // slots are those whose card lies in that range; Empty slots lie above every range.
-            const int position = CompactCard::NthSetBit(
-                CompactDeal::SlotsIn(rows[seat], CompactDeal::RowBytes, std::countr_zero(legal), 63 - std::countl_zero(legal)),
-                pick);
-            card = take(seat, hand, position);
-            trick[k] = static_cast<uint8_t>(card);
-            trickPoints += points[static_cast<std::size_t>(card)];
-            if ((beaters >> card) & 1) {
-                beaters = beatersOf(card);
-                winningPosition = k;
-            }
+        window = singingLive && lastWinner >= 0 && (lastWinner & 1) == engaged;
+    };
+    const auto follow = [&](int seat) __attribute__((always_inline)) {
+        const uint64_t hand = hands[seat];
+        if (window && (seat & 1) == engaged && !sungInTrick) maybeSing(seat, hand);
+        // LegalMask: follow suit, else trump, else anything, overtaking when possible.
+        const uint64_t following = hand & lead;
+        const uint64_t trumping = hand & trumps;
+        const uint64_t candidates = following != 0 ? following : (trumping != 0 ? trumping : hand);
+        const uint64_t beating = candidates & beaters;
+        const uint64_t legal = beating != 0 ? beating : candidates;
+        const int pick = playout.Next(std::popcount(legal));
+        // The legal cards are the hand's cards within one range of indices (the whole hand too), so their
+        // slots are those whose card lies in that range.
+        const int position =
+            CompactCard::NthSetBit(SlotsWithin(rows[seat], std::countr_zero(legal), 63 - std::countl_zero(legal)), pick);
+        const int played = take(seat, hand, position);
+        trickPoints += points[static_cast<std::size_t>(played)];
+        if ((beaters >> played) & 1) {
+            beaters = beatersOf(played);
+            winner = seat;
         }
-        const int winner = (leader + winningPosition) & 3;
-        const bool last = (hands[0] | hands[1] | hands[2] | hands[3]) == 0;
-        scores[winner & 1] += trickPoints + (last ? 10 : 0);  // the last trick's bonus
+    };
+    const auto endTrick = [&]() __attribute__((always_inline)) {
+        scores[winner & 1] += trickPoints + (cardsLeft == 0 ? 10 : 0);  // the last trick's bonus
         lastWinner = winner;
         sungInTrick = false;
+    };
+    int leader = deal.CurrentPlayer;
+    if (deal.TrickCount != 0) {
+        openWindow();
+        lead = CompactCard::SuitMask(deal.LeadSuit);
+        beaters = deal.Beaters;
+        winner = (deal.TrickStartPlayer + deal.WinningPosition) & 3;
+        for (int k = 0; k < deal.TrickCount; ++k) trickPoints += points[deal.Trick[k]];
+        int seat = deal.CurrentPlayer;
+        for (int k = deal.TrickCount; k < 4; ++k) {
+            follow(seat);
+            seat = (seat + 1) & 3;
+        }
+        cardsLeft -= 4 - deal.TrickCount;
+        endTrick();
+        leader = winner;
+        deal.TrickCount = 0;
+    }
+    while (cardsLeft != 0) {
+        openWindow();
+        if (window && (leader & 1) == engaged && !sungInTrick) maybeSing(leader, hands[leader]);
+        const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
+        lead = SuitMasks[static_cast<std::size_t>(card)];
+        beaters = beatersOf(card);
+        trickPoints = points[static_cast<std::size_t>(card)];
+        winner = leader;
+        follow((leader + 1) & 3);
+        follow((leader + 2) & 3);
+        follow((leader + 3) & 3);
+        cardsLeft -= 4;
+        endTrick();
         leader = winner;
     }
-    writeBack();
+    for (int s = 0; s < 4; ++s) {
+        deal.HandMask[s] = hands[s];
+        deal.HandCount[s] = static_cast<uint8_t>(std::popcount(hands[s]));
+        for (int i = 0; i < CompactDeal::RowBytes; ++i) deal.Hand[s][i] = rows[s][i];
+    }
+    deal.PartScore[0] = scores[0];
+    deal.PartScore[1] = scores[1];
+    deal.HasSungThisTurn = false;
     deal.LastTrickWinner = static_cast<int8_t>(lastWinner);
     deal.TrickStartPlayer = static_cast<uint8_t>(leader);
     deal.CurrentPlayer = static_cast<uint8_t>(leader);
@@ -335,7 +406,6 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
     }
     nodes_.push_back(node);
     stats_.push_back(Stats{});
-    terms_.emplace_back();
     return static_cast<int>(nodes_.size()) - 1;
 }
 
@@ -345,7 +415,7 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
 // children within a wide margin of the best approximation can hold the exact maximum. One pass finds the
 // best approximation and the best of the others: when the others all lie below the margin, the best is the
 // answer; otherwise SelectAmongNearTies decides.
-int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
+inline __attribute__((always_inline)) int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
     const VisitTables& tables = Tables();
     const Node& node = nodes_[static_cast<std::size_t>(parent)];
     const ChildTerms& terms = terms_[static_cast<std::size_t>(parent)];
@@ -495,11 +565,13 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
                                                    Source& playout) {
     nodes_.clear();
     stats_.clear();
-    terms_.clear();
     // At most one node per iteration: nothing grows inside the loop.
     nodes_.reserve(static_cast<std::size_t>(std::max(config.Iterations, 0)) + 1);
     stats_.reserve(nodes_.capacity());
-    terms_.reserve(nodes_.capacity());
+    if (termsCapacity_ < nodes_.capacity()) {
+        terms_.reset(new ChildTerms[nodes_.capacity()]);
+        termsCapacity_ = nodes_.capacity();
+    }
     NewNode(root, rules, -1, -1);
 
     const VisitTables& tables = Tables();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bot/model/compact_deal.h"
@@ -98,7 +99,10 @@ private:
 
     std::vector<Node> nodes_;
     std::vector<Stats> stats_;        // by node
-    std::vector<ChildTerms> terms_;   // by node
+    // By node; left uninitialised (each child's slot is written when the child is first visited, and the
+    // selection masks the slots past the last child).
+    std::unique_ptr<ChildTerms[]> terms_;
+    std::size_t termsCapacity_ = 0;
 };
 
 }  // namespace kelvo_ai
