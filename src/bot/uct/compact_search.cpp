@@ -411,100 +411,27 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
 
 // The UCT choice of SimpleMCTSEngineV2::SelectChild, bit for bit: the first child with the strictly largest
 // value of MCTSConfigV2::SelectionValue. The values are first approximated with multiplications from the
-// tables (a few units in the last place off; each child's own terms are kept with its counts); only the
-// children within a wide margin of the best approximation can hold the exact maximum. One pass finds the
-// best approximation and the best of the others: when the others all lie below the margin, the best is the
-// answer; otherwise SelectAmongNearTies decides.
-inline __attribute__((always_inline)) int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
+// tables (a few units in the last place off; each child's own terms are kept with its counts); only the children within
+// a wide margin of the best approximation can hold the exact maximum, and when there is one such child (or all of them
+// have the same counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
+int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
     const VisitTables& tables = Tables();
     const Node& node = nodes_[static_cast<std::size_t>(parent)];
-    const ChildTerms& terms = terms_[static_cast<std::size_t>(parent)];
     const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
     const bool inTables = parentVisits < VisitTables::Size;
     const double explorationScale =
         config.ExplorationConstant *
         (inTables ? tables.SqrtLog[static_cast<std::size_t>(parentVisits)] : std::sqrt(std::log(parentVisits)));
 
-    const int count = node.ChildCount;
-    if (node.VisitedChildren != count) {
-        for (int i = 0; i < count; ++i) {
-            if (stats_[static_cast<std::size_t>(node.Children[i])].TotalSimulations == 0) return node.Children[i];  // +infinity: the first such child wins
-        }
-    }
-#if defined(__AVX2__)
-    // Four children at a time, the empty slots masked out: no branch on which child leads, which is hard to
-    // predict.
-    const __m256d scale = _mm256_set1_pd(explorationScale);
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    const __m256i counts = _mm256_set1_epi64x(count);
-    const __m256d empty = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
-    __m256d best4 = empty;
-    __m256d magnitude4 = _mm256_setzero_pd();
-    __m256d values[TermSlots / 4];
-    for (int j = 0; j < TermSlots / 4; ++j) {
-        const __m256i slots = _mm256_setr_epi64x(4 * j, 4 * j + 1, 4 * j + 2, 4 * j + 3);
-        const __m256d used = _mm256_castsi256_pd(_mm256_cmpgt_epi64(counts, slots));
-        const __m256d exploitation = _mm256_and_pd(used, _mm256_load_pd(terms.Exploitation + 4 * j));
-        const __m256d exploration = _mm256_and_pd(used, _mm256_mul_pd(scale, _mm256_load_pd(terms.InverseSqrt + 4 * j)));
-        values[j] = _mm256_blendv_pd(empty, _mm256_add_pd(exploitation, exploration), used);
-        best4 = _mm256_max_pd(best4, values[j]);
-        magnitude4 = _mm256_max_pd(magnitude4, _mm256_add_pd(_mm256_andnot_pd(signBit, exploitation),
-                                                               _mm256_andnot_pd(signBit, exploration)));
-    }
-    const auto horizontalMax = [](__m256d v) {
-        const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-        return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
-    };
-    const double best = horizontalMax(best4);
-    const double margin = 1e-9 * (1.0 + horizontalMax(magnitude4));
-    if (std::isfinite(margin) && std::isfinite(best)) {
-        const __m256d floor = _mm256_set1_pd(best - margin);
-        unsigned candidates = 0;
-        for (int j = 0; j < TermSlots / 4; ++j) {
-            candidates |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(values[j], floor, _CMP_NLT_UQ))) << (4 * j);
-        }
-        if (std::has_single_bit(candidates)) return node.Children[std::countr_zero(candidates)];
-    }
-#else
-    double best = -std::numeric_limits<double>::infinity();
-    double second = -std::numeric_limits<double>::infinity();  // the best of the others
-    double magnitude = 0;
-    int bestSlot = 0;
-    for (int i = 0; i < count; ++i) {
-        const double exploitation = terms.Exploitation[i];
-        const double exploration = explorationScale * terms.InverseSqrt[i];
-        const double value = exploitation + exploration;
-        magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
-        if (value > best) {
-            second = best;
-            best = value;
-            bestSlot = i;
-        } else {
-            second = std::max(second, value);
-        }
-    }
-    const double margin = 1e-9 * (1.0 + magnitude);
-    if (std::isfinite(margin) && std::isfinite(best) && second < best - margin) return node.Children[bestSlot];
-#endif
-    return SelectAmongNearTies(parent, config, explorationScale, inTables, parentVisits);
-}
-
-// The candidates are the children whose approximation lies within the margin of the best. Candidates with
-// the first one's counts have its exact value too, so they never replace it: when all of them have its
-// counts, the first is the answer. Otherwise (or with values out of range) the exact values decide, in
-// order, among the candidates (among all children when the approximation cannot be trusted).
-__attribute__((noinline)) int CompactSearch::SelectAmongNearTies(int parent, const MCTSConfigV2& config,
-                                                                 double explorationScale, bool inTables,
-                                                                 int parentVisits) const {
-    const VisitTables& tables = Tables();
-    const Node& node = nodes_[static_cast<std::size_t>(parent)];
-    const ChildTerms& terms = terms_[static_cast<std::size_t>(parent)];
     double approximate[CompactDeal::MaxHand];
     double best = -std::numeric_limits<double>::infinity();
     double magnitude = 0;
     for (int i = 0; i < node.ChildCount; ++i) {
-        const double exploitation = terms.Exploitation[i];
-        const double exploration = explorationScale * terms.InverseSqrt[i];
+        const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
+        const int n = child.TotalSimulations;
+        if (n == 0) return node.Children[i];  // +infinity: the first such child wins
+        const double exploitation = child.Exploitation;
+        const double exploration = explorationScale * child.InverseSqrt;
         approximate[i] = exploitation + exploration;
         best = std::max(best, approximate[i]);
         magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
@@ -513,6 +440,7 @@ __attribute__((noinline)) int CompactSearch::SelectAmongNearTies(int parent, con
     const double margin = 1e-9 * (1.0 + magnitude);
     int candidates = 0;
     if (std::isfinite(margin) && std::isfinite(best)) {
+        // Candidates with the first one's counts have its exact value too, so they never replace it.
         int first = -1;
         bool sameCounts = true;
         for (int i = 0; i < node.ChildCount; ++i) {
@@ -530,6 +458,8 @@ __attribute__((noinline)) int CompactSearch::SelectAmongNearTies(int parent, con
         if (candidates >= 1 && sameCounts) return node.Children[first];
     }
 
+    // Near-ties (or values out of range): the exact values, in order, of the candidates (of all children
+    // when the approximation cannot be trusted).
     const bool all = candidates == 0;
     const double logParent = inTables ? tables.Log[static_cast<std::size_t>(parentVisits)] : std::log(parentVisits);
     int chosen = -1;
@@ -568,10 +498,6 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
     // At most one node per iteration: nothing grows inside the loop.
     nodes_.reserve(static_cast<std::size_t>(std::max(config.Iterations, 0)) + 1);
     stats_.reserve(nodes_.capacity());
-    if (termsCapacity_ < nodes_.capacity()) {
-        terms_.reset(new ChildTerms[nodes_.capacity()]);
-        termsCapacity_ = nodes_.capacity();
-    }
     NewNode(root, rules, -1, -1);
 
     const VisitTables& tables = Tables();
@@ -613,7 +539,6 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             created.SingPoints = static_cast<int16_t>(points);
             created.SingSuit = static_cast<int8_t>(suit);
             Node& owner = nodes_[static_cast<std::size_t>(current)];
-            created.Slot = owner.ChildCount;
             owner.Children[owner.ChildCount++] = child;
             path[depth++] = child;
         }
@@ -642,11 +567,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         }
         played |= rootCards & ~(state.HandMask[0] | state.HandMask[1] | state.HandMask[2] | state.HandMask[3]);
 
-        ++stats_[0].TotalSimulations;
-        if (outcome.WeWon) ++stats_[0].WinCount;
-        stats_[0].SumOwnScore += outcome.Own;
-        stats_[0].SumOppScore += outcome.Opp;
-        for (int i = 1; i < depth; ++i) {
+        for (int i = 0; i < depth; ++i) {
             Stats& node = stats_[static_cast<std::size_t>(path[i])];
             const int n = ++node.TotalSimulations;
             if (outcome.WeWon) ++node.WinCount;
@@ -654,11 +575,8 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             node.SumOppScore += outcome.Opp;
             const bool small = n < VisitTables::Size;
             const double inverse = small ? tables.Inverse[static_cast<std::size_t>(n)] : 1.0 / n;
-            ChildTerms& terms = terms_[static_cast<std::size_t>(path[i - 1])];
-            const int slot = nodes_[static_cast<std::size_t>(path[i])].Slot;
-            terms.Exploitation[slot] = (node.WinCount + scoreFactor * node.SumOwnScore) * inverse;
-            terms.InverseSqrt[slot] = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
-            if (n == 1) ++nodes_[static_cast<std::size_t>(path[i - 1])].VisitedChildren;
+            node.Exploitation = (node.WinCount + scoreFactor * node.SumOwnScore) * inverse;
+            node.InverseSqrt = small ? tables.InverseSqrt[static_cast<std::size_t>(n)] : 1.0 / std::sqrt(n);
         }
     }
 

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "bot/model/compact_deal.h"
@@ -60,20 +59,17 @@ private:
                                        const MCTSPerspectiveContext& context, Source& singing, Source& playout,
                                        int (&ownEvents)[4], int& ownEventCount);
 
-    // A node's counts.
+    // A node's counts, apart from the rest so that the selection's reads of the children stay in a small,
+    // dense array.
     struct Stats {
         int32_t TotalSimulations;
         int32_t WinCount;
         double SumOwnScore;
         double SumOppScore;
-    };
-    // The selection's approximate terms of a node's children, by their place among its children and kept
-    // up to date with their counts, so that a selection step reads one contiguous block: the exploitation
-    // term, 1/sqrt(visits), and the visits.
-    static constexpr int TermSlots = 12;  // MaxHand rounded up to whole vectors of four
-    struct alignas(32) ChildTerms {
-        double Exploitation[TermSlots];
-        double InverseSqrt[TermSlots];
+        // The selection's approximate terms, kept up to date with the counts: the exploitation term and
+        // 1/sqrt(TotalSimulations).
+        double Exploitation;
+        double InverseSqrt;
     };
     struct Node {
         int32_t Children[CompactDeal::MaxHand];
@@ -81,11 +77,9 @@ private:
         uint8_t LegalCount;
         uint8_t Unexplored;  // the unexplored moves are Legal[0 .. Unexplored)
         uint8_t ChildCount;
-        uint8_t VisitedChildren;  // the children with at least one visit
         bool HasMoveLists;
         uint8_t Move;
         uint8_t MovePosition;  // the move's place in the mover's hand
-        uint8_t Slot;          // its place among its parent's children
         int8_t MovePlayerId;
         int8_t SingSuit;  // suit index, -1 for none
         int16_t SingPoints;
@@ -93,16 +87,10 @@ private:
 
     int NewNode(const CompactDeal& state, const CompactRules& rules, int move, int mover);
     int SelectChild(int parent, const MCTSConfigV2& config) const;
-    int SelectAmongNearTies(int parent, const MCTSConfigV2& config, double explorationScale, bool inTables,
-                            int parentVisits) const;
     std::vector<MCTSMoveStatV2> CollectMoveStats() const;
 
     std::vector<Node> nodes_;
-    std::vector<Stats> stats_;        // by node
-    // By node; left uninitialised (each child's slot is written when the child is first visited, and the
-    // selection masks the slots past the last child).
-    std::unique_ptr<ChildTerms[]> terms_;
-    std::size_t termsCapacity_ = 0;
+    std::vector<Stats> stats_;  // by node
 };
 
 }  // namespace kelvo_ai
