@@ -6,9 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
-#if defined(__AVX2__)
-#include <immintrin.h>
-#endif
 
 #include "bot/trace/mcts_trace_helper.h"
 #include "platform/core/format.h"
@@ -120,12 +117,6 @@ inline __attribute__((always_inline)) int SingFromHand(CompactDeal& deal, const 
     return optionPoints[chosen];
 }
 
-// The playout from any state: the trick in progress move by move on the deal, then whole tricks with the
-// hands, the scores and the trick in locals, as lean as the bare playout plus the hand order. Singing is
-// tested only where its window can open (a seat of the engaged team, after a trick won by that team, no
-// singing yet in the trick) and only while some seat of that team still holds a pair that can be sung: the
-// same singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable before every
-// move. onSing(seat, points) hears each singing. Stops when the seat to move has no card.
 // Move by move on the deal, each move after the mover's singing, until the seat to move has no card; with
 // `toTrickEnd`, only to the end of the trick in progress.
 template <class Source, class Moves, class OnSing>
@@ -172,9 +163,10 @@ inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
 #endif
 }
 
-// The playout from any state: the trick in progress move by move on the deal, then whole tricks with the
-// hands, the scores and the trick in locals, as lean as the bare playout plus the hand order, while every
-// seat holds a card when a trick starts (so that each can follow); uneven hands finish move by move.
+// The playout from any state, with the hands, the scores and the trick in locals: the rest of the trick in
+// progress, then whole tricks, as lean as the bare playout plus the hand order, when the hands are even
+// (every seat still to play in the trick holds one card more than those that played); uneven hands, which
+// only odd states have, go move by move on the deal.
 // Singing is tested only where its window can open (a seat of the engaged team, after a trick won by that
 // team, no singing yet in the trick) and only while some seat of that team still holds a pair that can be
 // sung: the same singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable
@@ -182,7 +174,6 @@ inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
 template <class Source, class Moves, class OnSing>
 inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const CompactRules& rules, Source& singing,
                                                        Moves& playout, OnSing& onSing) {
-    // Hands that are not even (as only odd states have): move by move, where a seat may run out in a trick.
     const auto even = [&deal] {
         const int trick = deal.TrickCount;
         const int count = deal.HandCount[deal.CurrentPlayer];
