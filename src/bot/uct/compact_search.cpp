@@ -63,124 +63,281 @@ inline __attribute__((always_inline)) bool RandomMove(CompactDeal& deal, const C
     return true;
 }
 
-// The playout's moves once nobody can sing any more: the trick in progress move by move, then whole tricks
-// with the trick's state in locals. The draws and the hand order are those of RandomMove; like the
-// move-by-move loop it stops when the seat to move has no card.
-template <class Source>
-inline __attribute__((always_inline)) void PlayTricks(CompactDeal& deal, const CompactRules& rules, Source& playout) {
-    while (deal.TrickCount != 0) {
-        if (!RandomMove(deal, rules, playout)) return;
+// The card's suit as a mask.
+constexpr std::array<uint64_t, CompactCard::Count> MakeSuitMasks() {
+    std::array<uint64_t, CompactCard::Count> masks{};
+    for (int c = 0; c < CompactCard::Count; ++c) masks[static_cast<std::size_t>(c)] = CompactCard::SuitMask(CompactCard::SuitIndex(c));
+    return masks;
+}
+constexpr std::array<uint64_t, CompactCard::Count> SuitMasks = MakeSuitMasks();
+
+// Bit s * 10 + Rank11 for every suit s: a hand h holds the pair of such a suit where h & (h >> 1) has the bit.
+constexpr uint64_t Rank11Bits = (1ull << CompactCard::Rank11) | (1ull << (10 + CompactCard::Rank11)) |
+                                (1ull << (20 + CompactCard::Rank11)) | (1ull << (30 + CompactCard::Rank11));
+inline uint64_t UnsungPairs(uint64_t hand, int sungFlags) {
+    uint64_t open = Rank11Bits;
+    for (int s = 0; s < 4; ++s) {
+        if (sungFlags & (1 << s)) open &= ~(1ull << (s * 10 + CompactCard::Rank11));
     }
-    // Hand masks, counts and scores in locals (the byte stores into the hand rows could otherwise alias them),
-    // written back at the end.
+    return hand & (hand >> 1) & open;
+}
+
+// CompactDeal::SingingStillPossible on hands kept apart from the deal.
+inline bool SingingStillPossible(const CompactDeal& deal, const CompactRules& rules, const uint64_t (&hands)[4]) {
+    if (rules.EngagedTeam < 0 || !rules.HasPartValue || rules.SingingCap - deal.TotalSungPoints < 20) return false;
+    return UnsungPairs(hands[rules.EngagedTeam], deal.SungSuitFlags) != 0 ||
+           UnsungPairs(hands[rules.EngagedTeam + 2], deal.SungSuitFlags) != 0;
+}
+
+// CompactDeal::ApplySingingIfAvailable for a seat whose singing window is open, on its hand kept apart: the
+// options in suit order, one draw among them even when there is one. Returns the points (0: nothing sung);
+// the caller adds them to the seat's team.
+template <class Source>
+inline __attribute__((always_inline)) int SingFromHand(CompactDeal& deal, const CompactRules& rules, uint64_t hand,
+                                           Source& singing, int& suit) {
+    suit = -1;
+    const int remaining = rules.SingingCap - deal.TotalSungPoints;
+    if (remaining < 20) return 0;
+    int optionSuits[4];
+    int optionPoints[4];
+    int options = 0;
+    for (uint64_t pairs = UnsungPairs(hand, deal.SungSuitFlags); pairs != 0; pairs &= pairs - 1) {
+        const int s = std::countr_zero(pairs) / 10;
+        const int value = s == rules.Trump ? 40 : 20;
+        if (value > remaining) continue;
+        optionSuits[options] = s;
+        optionPoints[options] = value;
+        ++options;
+    }
+    if (options == 0) return 0;
+    const int chosen = singing.Next(options);
+    suit = optionSuits[chosen];
+    deal.TotalSungPoints += optionPoints[chosen];
+    deal.SungSuitFlags = static_cast<uint8_t>(deal.SungSuitFlags | (1 << suit));
+    return optionPoints[chosen];
+}
+
+// Move by move on the deal, each move after the mover's singing, until the seat to move has no card; with
+// `toTrickEnd`, only to the end of the trick in progress.
+template <class Source, class Moves, class OnSing>
+void PlayMoveByMove(CompactDeal& deal, const CompactRules& rules, Source& singing, Moves& playout, OnSing& onSing,
+                    bool toTrickEnd) {
+    int suit;
+    while (!toTrickEnd || deal.TrickCount != 0) {
+        if (deal.HandMask[deal.CurrentPlayer] == 0) return;
+        const int singer = deal.CurrentPlayer;
+        const int sung = deal.ApplySingingIfAvailable(rules, singing, suit);
+        if (sung > 0) onSing(singer, sung);
+        RandomMove(deal, rules, playout);
+    }
+}
+
+#if defined(__SSE2__)
+// Per card index c: c - 1 and c + 1 in every byte, for the range test of the hand slots.
+struct RangeBounds {
+    alignas(16) uint8_t Below[CompactCard::Count][16];
+    alignas(16) uint8_t Above[CompactCard::Count][16];
+};
+constexpr RangeBounds MakeRangeBounds() {
+    RangeBounds bounds{};
+    for (int c = 0; c < CompactCard::Count; ++c) {
+        for (int i = 0; i < 16; ++i) {
+            bounds.Below[c][i] = static_cast<uint8_t>(c - 1);  // 0xFF, below every card as a signed byte, for 0
+            bounds.Above[c][i] = static_cast<uint8_t>(c + 1);
+        }
+    }
+    return bounds;
+}
+constexpr RangeBounds Bounds = MakeRangeBounds();
+#endif
+
+// The slots of a hand row (unused slots hold a value above every card) whose card lies in [low, high].
+inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
+#if defined(__SSE2__)
+    const __m128i cards = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i atLeast = _mm_cmpgt_epi8(cards, _mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Below[low])));
+    const __m128i atMost = _mm_cmpgt_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Above[high])), cards);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(atLeast, atMost)));
+#else
+    return CompactDeal::SlotsIn(row, CompactDeal::RowBytes, low, high);
+#endif
+}
+
+// The playout from any state, with the hands, the scores and the trick in locals: the rest of the trick in
+// progress, then whole tricks, as lean as the bare playout plus the hand order, when the hands are even
+// (every seat still to play in the trick holds one card more than those that played); uneven hands, which
+// only odd states have, go move by move on the deal.
+// Singing is tested only where its window can open (a seat of the engaged team, after a trick won by that
+// team, no singing yet in the trick) and only while some seat of that team still holds a pair that can be
+// sung: the same singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable
+// before every move. onSing(seat, points) hears each singing. Stops when the seat to move has no card.
+template <class Source, class Moves, class OnSing>
+inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const CompactRules& rules, Source& singing,
+                                                       Moves& playout, OnSing& onSing) {
+    const auto even = [&deal] {
+        const int trick = deal.TrickCount;
+        const int count = deal.HandCount[deal.CurrentPlayer];
+        for (int k = 0; k < 4; ++k) {
+            // The seats still to play in this trick hold one card more than those that played.
+            const int seat = (deal.CurrentPlayer + k) & 3;
+            const int expected = k < 4 - trick || trick == 0 ? count : count - 1;
+            if (deal.HandCount[seat] != expected) return false;
+        }
+        return count > 0;
+    };
+    if (!even()) {
+        PlayMoveByMove(deal, rules, singing, playout, onSing, false);
+        return;
+    }
     const auto& points = CompactDealDetail::Points;
     const uint64_t trumps = rules.TrumpMask;
+    const int engaged = rules.EngagedTeam;
     const auto beatersOf = [trumps](int card) {
         return CompactDealDetail::Above[static_cast<std::size_t>(card)] | (((trumps >> card) & 1) ? 0 : trumps);
     };
-    uint64_t masks[4] = {deal.HandMask[0], deal.HandMask[1], deal.HandMask[2], deal.HandMask[3]};
-    int counts[4] = {deal.HandCount[0], deal.HandCount[1], deal.HandCount[2], deal.HandCount[3]};
+    uint64_t hands[4] = {deal.HandMask[0], deal.HandMask[1], deal.HandMask[2], deal.HandMask[3]};
+    // The hand rows with every slot past the last card set to Empty, above any card: the legal slots need
+    // no count.
+    constexpr uint8_t Empty = 0x7F;
+    alignas(16) uint8_t rows[4][CompactDeal::RowBytes];
+    for (int s = 0; s < 4; ++s) {
+#if defined(__SSE2__)
+        const __m128i slots = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i held = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(deal.HandCount[s])), slots);
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(deal.Hand[s]));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rows[s]),
+                        _mm_or_si128(_mm_and_si128(held, row), _mm_andnot_si128(held, _mm_set1_epi8(Empty))));
+#else
+        for (int i = 0; i < CompactDeal::RowBytes; ++i) rows[s][i] = i < deal.HandCount[s] ? deal.Hand[s][i] : Empty;
+#endif
+    }
     int scores[2] = {deal.PartScore[0], deal.PartScore[1]};
-    int leader = deal.CurrentPlayer;
-    const auto take = [&](int seat, int position) {
-        uint8_t* row = deal.Hand[seat];
+    int lastWinner = deal.LastTrickWinner;
+    bool sungInTrick = deal.HasSungThisTurn;
+    bool singingLive = SingingStillPossible(deal, rules, hands);
+    int cardsLeft = std::popcount(hands[0]) + std::popcount(hands[1]) + std::popcount(hands[2]) + std::popcount(hands[3]);
+    // Takes the card at a slot off a seat's hand: the last card moves into its slot.
+    const auto take = [&](int seat, uint64_t hand, int position) __attribute__((always_inline)) {
+        uint8_t* row = rows[seat];
         const int card = row[position];
-        const int last = --counts[seat];
-        masks[seat] &= ~(1ull << card);
+        const int last = std::popcount(hand) - 1;
+        hands[seat] = hand & ~(1ull << card);
         row[position] = row[last];
+        row[last] = Empty;
         return card;
     };
-    const auto writeBack = [&] {
-        for (int s = 0; s < 4; ++s) {
-            deal.HandMask[s] = masks[s];
-            deal.HandCount[s] = static_cast<uint8_t>(counts[s]);
+    int suit;
+    const auto maybeSing = [&](int seat, uint64_t hand) {
+        const int sung = SingFromHand(deal, rules, hand, singing, suit);
+        if (sung > 0) {
+            scores[seat & 1] += sung;
+            sungInTrick = true;
+            onSing(seat, sung);
         }
-        deal.PartScore[0] = scores[0];
-        deal.PartScore[1] = scores[1];
     };
-    while (masks[leader] != 0) {
-        uint8_t trick[4];
-        int card = take(leader, playout.Next(counts[leader]));
-        trick[0] = static_cast<uint8_t>(card);
-        const uint64_t lead = CompactCard::SuitMask(CompactCard::SuitIndex(card));
-        uint64_t beaters = beatersOf(card);
-        int trickPoints = points[static_cast<std::size_t>(card)];
-        int winningPosition = 0;
-        for (int k = 1; k < 4; ++k) {
-            const int seat = (leader + k) & 3;
-            const uint64_t hand = masks[seat];
-            if (hand == 0) {
-                // Uneven hands: the trick stays open where the move-by-move loop would leave it.
-                writeBack();
-                for (int i = 0; i < k; ++i) deal.Trick[i] = trick[i];
-                deal.TrickCount = static_cast<uint8_t>(k);
-                deal.LeadSuit = static_cast<uint8_t>(CompactCard::SuitIndex(trick[0]));
-                deal.Winning = trick[winningPosition];
-                deal.WinningPosition = static_cast<uint8_t>(winningPosition);
-                deal.Beaters = beaters;
-                deal.TrickStartPlayer = static_cast<uint8_t>(leader);
-                deal.CurrentPlayer = static_cast<uint8_t>(seat);
-                return;
-            }
-            // LegalMask: follow suit, else trump, else anything, overtaking when possible.
-            const uint64_t follow = hand & lead;
-            const uint64_t trumping = hand & trumps;
-            const uint64_t candidates = follow != 0 ? follow : (trumping != 0 ? trumping : hand);
-            const uint64_t beating = candidates & beaters;
-            const uint64_t legal = beating != 0 ? beating : candidates;
-            const int pick = playout.Next(std::popcount(legal));
-            // Branch-free: for the whole hand too, the slots between its lowest and highest card are all.
-            const int position =
-                CompactCard::NthSetBit(CompactDeal::SlotsIn(deal.Hand[seat], counts[seat], std::countr_zero(legal),
-                                                            63 - std::countl_zero(legal)),
-                                       pick);
-            card = take(seat, position);
-            trick[k] = static_cast<uint8_t>(card);
-            trickPoints += points[static_cast<std::size_t>(card)];
-            if ((beaters >> card) & 1) {
-                beaters = beatersOf(card);
-                winningPosition = k;
-            }
+    // The trick in progress: its lead suit, the cards that beat its winning card, its points and winner, and
+    // whether the engaged team's seats may sing in it.
+    uint64_t lead = 0;
+    uint64_t beaters = 0;
+    int trickPoints = 0;
+    int winner = 0;
+    bool window = false;
+    const auto openWindow = [&]() __attribute__((always_inline)) {
+        if (singingLive) singingLive = SingingStillPossible(deal, rules, hands);
+        window = singingLive && lastWinner >= 0 && (lastWinner & 1) == engaged;
+    };
+    const auto follow = [&](int seat) __attribute__((always_inline)) {
+        const uint64_t hand = hands[seat];
+        if (window && (seat & 1) == engaged && !sungInTrick) maybeSing(seat, hand);
+        // LegalMask: follow suit, else trump, else anything, overtaking when possible.
+        const uint64_t following = hand & lead;
+        const uint64_t trumping = hand & trumps;
+        const uint64_t candidates = following != 0 ? following : (trumping != 0 ? trumping : hand);
+        const uint64_t beating = candidates & beaters;
+        const uint64_t legal = beating != 0 ? beating : candidates;
+        const int pick = playout.Next(std::popcount(legal));
+        // The legal cards are the hand's cards within one range of indices (the whole hand too), so their
+        // slots are those whose card lies in that range.
+        const int position =
+            CompactCard::NthSetBit(SlotsWithin(rows[seat], std::countr_zero(legal), 63 - std::countl_zero(legal)), pick);
+        const int played = take(seat, hand, position);
+        trickPoints += points[static_cast<std::size_t>(played)];
+        if ((beaters >> played) & 1) {
+            beaters = beatersOf(played);
+            winner = seat;
         }
-        const int winner = (leader + winningPosition) & 3;
-        const bool last = (masks[0] | masks[1] | masks[2] | masks[3]) == 0;
-        scores[winner & 1] += trickPoints + (last ? 10 : 0);  // the last trick's bonus
-        deal.LastTrickWinner = static_cast<int8_t>(winner);
-        deal.HasSungThisTurn = false;
-        deal.TrickStartPlayer = static_cast<uint8_t>(winner);
-        deal.CurrentPlayer = static_cast<uint8_t>(winner);
+    };
+    const auto endTrick = [&]() __attribute__((always_inline)) {
+        scores[winner & 1] += trickPoints + (cardsLeft == 0 ? 10 : 0);  // the last trick's bonus
+        lastWinner = winner;
+        sungInTrick = false;
+    };
+    int leader = deal.CurrentPlayer;
+    if (deal.TrickCount != 0) {
+        openWindow();
+        lead = CompactCard::SuitMask(deal.LeadSuit);
+        beaters = deal.Beaters;
+        winner = (deal.TrickStartPlayer + deal.WinningPosition) & 3;
+        for (int k = 0; k < deal.TrickCount; ++k) trickPoints += points[deal.Trick[k]];
+        int seat = deal.CurrentPlayer;
+        for (int k = deal.TrickCount; k < 4; ++k) {
+            follow(seat);
+            seat = (seat + 1) & 3;
+        }
+        cardsLeft -= 4 - deal.TrickCount;
+        endTrick();
+        leader = winner;
+        deal.TrickCount = 0;
+    }
+    while (cardsLeft != 0) {
+        openWindow();
+        if (window && (leader & 1) == engaged && !sungInTrick) maybeSing(leader, hands[leader]);
+        const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
+        lead = SuitMasks[static_cast<std::size_t>(card)];
+        beaters = beatersOf(card);
+        trickPoints = points[static_cast<std::size_t>(card)];
+        winner = leader;
+        follow((leader + 1) & 3);
+        follow((leader + 2) & 3);
+        follow((leader + 3) & 3);
+        cardsLeft -= 4;
+        endTrick();
         leader = winner;
     }
-    writeBack();
+    for (int s = 0; s < 4; ++s) {
+        deal.HandMask[s] = hands[s];
+        deal.HandCount[s] = static_cast<uint8_t>(std::popcount(hands[s]));
+        for (int i = 0; i < CompactDeal::RowBytes; ++i) deal.Hand[s][i] = rows[s][i];
+    }
+    deal.PartScore[0] = scores[0];
+    deal.PartScore[1] = scores[1];
+    deal.HasSungThisTurn = false;
+    deal.LastTrickWinner = static_cast<int8_t>(lastWinner);
+    deal.TrickStartPlayer = static_cast<uint8_t>(leader);
+    deal.CurrentPlayer = static_cast<uint8_t>(leader);
 }
 
-// A concrete generator is copied in and back, so that its state stays in registers.
-template <class Source>
-void PlayWithoutSinging(CompactDeal& deal, const CompactRules& rules, Source& playout) {
-    if constexpr (std::is_same_v<Source, Random>) {
-        Random local = playout;
-        PlayTricks(deal, rules, local);
-        playout = local;
-    } else {
-        PlayTricks(deal, rules, playout);
+// A concrete generator is copied in and back (when it is not also the singing one), so that its state stays
+// in registers.
+template <class Source, class Moves, class OnSing>
+inline __attribute__((always_inline)) void PlayOut(CompactDeal& deal, const CompactRules& rules, Source& singing,
+                                                   Moves& playout, OnSing&& onSing) {
+    if constexpr (std::is_same_v<Moves, Random>) {
+        if (static_cast<const void*>(&singing) != static_cast<const void*>(&playout)) {
+            Random local = playout;
+            PlayOutWith(deal, rules, singing, local, onSing);
+            playout = local;
+            return;
+        }
     }
+    PlayOutWith(deal, rules, singing, playout, onSing);
 }
 }  // namespace
 
-// A concrete generator is copied into the playout and back, so that its state stays in registers while
-// the deal's bytes are written.
 template <class Source>
 CompactSearch::Outcome CompactSearch::PlayoutWith(CompactDeal& deal, const CompactRules& rules,
                                                   const MCTSPerspectiveContext& context, Source& singing,
                                                   Source& playout) {
-    if constexpr (std::is_same_v<Source, Random>) {
-        if (&singing != &playout) {
-            Random local = playout;
-            const Outcome outcome = PlayoutLoop(deal, rules, context, singing, local);
-            playout = local;
-            return outcome;
-        }
-    }
     return PlayoutLoop(deal, rules, context, singing, playout);
 }
 
@@ -188,17 +345,7 @@ template <class Source, class Moves>
 CompactSearch::Outcome CompactSearch::PlayoutLoop(CompactDeal& deal, const CompactRules& rules,
                                                   const MCTSPerspectiveContext& context, Source& singing,
                                                   Moves& playout) {
-    // Move by move with the singing test while a singing can still come (asked again after each trick),
-    // then without.
-    int suit;
-    while (deal.SingingStillPossible(rules)) {
-        do {
-            if (deal.IsTerminal()) return Judge(deal, context);
-            deal.ApplySingingIfAvailable(rules, singing, suit);
-            if (!RandomMove(deal, rules, playout)) return Judge(deal, context);
-        } while (deal.TrickCount != 0);
-    }
-    PlayWithoutSinging(deal, rules, playout);
+    PlayOut(deal, rules, singing, playout, [](int, int) {});
     return Judge(deal, context);
 }
 
@@ -206,19 +353,13 @@ template <class Source>
 CompactSearch::Outcome CompactSearch::PlayoutDetailedWith(CompactDeal& deal, const CompactRules& rules,
                                                           const MCTSPerspectiveContext& context, Source& singing,
                                                           Source& playout, int (&ownEvents)[4], int& ownEventCount) {
-    int suit;
     ownEventCount = 0;
-    while (deal.SingingStillPossible(rules)) {
-        do {
-            if (deal.IsTerminal()) return Judge(deal, context);
-            const int singer = deal.CurrentPlayer;
-            const int points = deal.ApplySingingIfAvailable(rules, singing, suit);
-            // Each suit is sung at most once, so four entries always suffice.
-            if (points > 0 && singer % 2 == context.PerspectiveTeam()) ownEvents[ownEventCount++] = points;
-            if (!RandomMove(deal, rules, playout)) return Judge(deal, context);
-        } while (deal.TrickCount != 0);
-    }
-    PlayWithoutSinging(deal, rules, playout);
+    const int team = context.PerspectiveTeam();
+    // Each suit is sung at most once, so four entries always suffice.
+    const auto onSing = [&](int singer, int points) {
+        if (singer % 2 == team) ownEvents[ownEventCount++] = points;
+    };
+    PlayOut(deal, rules, singing, playout, onSing);
     return Judge(deal, context);
 }
 
