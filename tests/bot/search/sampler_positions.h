@@ -9,6 +9,7 @@
 
 #include "bot/bot_fixture.h"
 #include "bot/model/game_state.h"
+#include "bot/search/hand_determinizer.h"
 #include "bot/information_set_fixture.h"
 #include "game_model/game_data.h"
 #include "platform/core/random.h"
@@ -25,6 +26,15 @@ struct SamplerScenario {
 struct PlayedPosition : SamplerScenario {
     std::vector<GameDeck> TrueHands;  // by seat index, at the position
 };
+
+// The sampler's uniform deals of a scenario seen from its deciding seat, on whichever path the sampler is set to.
+inline MCTS2_Standalone::Core::ISMCTS::DeterminizationGenerationResult UniformDeals(
+    MCTS2_Standalone::Core::ISMCTS::HandDeterminizer& sampler, const SamplerScenario& scenario, int count,
+    std::optional<int> multiplier = std::nullopt) {
+    return sampler.GenerateUniqueDeterminizations(*scenario.State, scenario.Info, scenario.Perspective, count, multiplier,
+                                                  MCTS2_Standalone::Core::ISMCTS::SamplingStrategy::Uniform, false,
+                                                  nullptr);
+}
 
 // Deals with RandomDeal(seed), sets the match's trump and engaged seat, then plays `moves` random legal cards.
 inline PlayedPosition MakePlayedPosition(uint64_t seed, int moves) {
