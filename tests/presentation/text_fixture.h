@@ -36,4 +36,14 @@ protected:
     kelvo::testing_support::TempFolder assets_;
 };
 
+// A text fixture that counts the locale-changed signals from its set-up on.
+class LocaleChangeFixture : public TextFixture {
+protected:
+    void SetUp() override {
+        TextFixture::SetUp();
+        MessageProvider::OnLocaleChanged().Add([this] { ++localeChanges_; });
+    }
+    int localeChanges_ = 0;
+};
+
 }  // namespace kelvo_ui::testing
