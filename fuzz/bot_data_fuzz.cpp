@@ -9,17 +9,12 @@
 
 #include "bot_front/kelvo_bot.h"
 #include "platform/core/errors.h"
-#include "platform/core/log.h"
+#include "fuzz/text_fuzz_target.h"
 
 using kelvo_ai::KelvoBot;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kelvo::platform::Log::SetEcho(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = kelvo::fuzzing::InputText(data, size);
     KelvoBot::Reset();
     const std::string before = KelvoBot::SerializeBotData();
     try {

@@ -10,19 +10,14 @@
 #include "game_model/card.h"
 #include "game_model/deck.h"
 #include "platform/core/errors.h"
-#include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "fuzz/text_fuzz_target.h"
 
 using kelvo_game_logic::Card;
 using kelvo_game_logic::Deck;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kelvo::platform::Log::SetEcho(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = kelvo::fuzzing::InputText(data, size);
     try {
         const Card card = Card::Deserialize(text);
         if (Card::Deserialize(card.CardName()) != card) std::abort();

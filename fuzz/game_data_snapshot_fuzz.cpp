@@ -8,17 +8,12 @@
 #include <string_view>
 
 #include "game_model/game_data.h"
-#include "platform/core/log.h"
+#include "fuzz/text_fuzz_target.h"
 
 using kelvo_game_logic::GameData;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kelvo::platform::Log::SetEcho(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = kelvo::fuzzing::InputText(data, size);
 
     // The first snapshot written may still differ from the next (an empty "GamePhase:" reads as no phase,
     // which is written as no record, which reads as phase 0); from the second on the text must be stable.

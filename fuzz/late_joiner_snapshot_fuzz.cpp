@@ -6,9 +6,7 @@
 // crash, a leak or undefined behaviour.
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,78 +21,29 @@
 #include "platform/prefs/preferences.h"
 #include "platform/rooms/i_rooms_client.h"
 #include "platform/rooms/rooms_client_locator.h"
+#include "tests/support/fake_rooms_client.h"
 
 namespace {
 
-using kelvo::platform::IDisposable;
-using kelvo::platform::IRoom;
-using kelvo::platform::IRoomsClient;
-using kelvo::platform::RaiseEventOptions;
 using kelvo::platform::RoomEvent;
-using kelvo::platform::RoomLocalPlayer;
-using kelvo::platform::RoomPlayer;
 using kelvo::platform::RoomTable;
 using kelvo::platform::RoomValue;
+using RoomsClient = kelvo::platform::testing::FakeRoomsClient;
 
-// A room of four members whose master is actor 1; the local player is actor 2.
-class Room final : public IRoom {
-public:
-    Room() {
-        for (int actor = 1; actor <= 4; ++actor) {
-            RoomPlayer player{actor, "P" + std::to_string(actor), "acct-" + std::to_string(actor), {}, actor == 1,
-                              false};
-            players_.emplace(actor, std::move(player));
-        }
-    }
-    const std::string& Name() const override { return name_; }
-    const RoomTable& CustomProperties() const override { return properties_; }
-    bool SetCustomProperties(const RoomTable& update) override {
-        for (const auto& [key, value] : update) properties_.insert_or_assign(key, value);
-        return true;
-    }
-    int MasterClientId() const override { return 1; }
-    const std::map<int, RoomPlayer>& Players() const override { return players_; }
-    const RoomPlayer* GetPlayer(int actorNumber) const override {
-        const auto found = players_.find(actorNumber);
-        return found == players_.end() ? nullptr : &found->second;
-    }
+// The joining client's side of the rooms service: actor 2 in a room of four members whose master is actor 1.
+// What it raises is only recorded, and the records are dropped after each input.
+RoomsClient* MakeClient() {
+    auto* client = RoomsClient::InRoomAs(2, false).release();
+    client->Room()->masterClientId = 1;
+    for (int actor = 1; actor <= 4; ++actor) client->Room()->AddPlayer(actor, "P" + std::to_string(actor), "acct-" + std::to_string(actor));
+    return client;
+}
 
-private:
-    std::string name_ = "Alpha";
-    RoomTable properties_;
-    std::map<int, RoomPlayer> players_;
-};
-
-// The joining client's side of the rooms service: what it raises goes nowhere.
-class RoomsClient final : public IRoomsClient {
-public:
-    bool InRoom() const override { return true; }
-    IRoom* CurrentRoom() override { return &room_; }
-    std::optional<RoomLocalPlayer> LocalPlayer() const override { return RoomLocalPlayer{2, false}; }
-    bool RaiseEvent(uint8_t, const RoomValue&, const RaiseEventOptions&, bool) override { return true; }
-    std::unique_ptr<IDisposable> SubscribeEvents(EventHandler handler) override {
-        handler_ = std::move(handler);
-        return std::make_unique<Subscription>(this);
-    }
-    bool CloseConnection(int) override { return false; }
-
-    void Deliver(const RoomEvent& roomEvent) {
-        if (handler_) handler_(roomEvent);
-    }
-
-private:
-    class Subscription final : public IDisposable {
-    public:
-        explicit Subscription(RoomsClient* client) : client_(client) {}
-        void Dispose() override { client_->handler_ = nullptr; }
-
-    private:
-        RoomsClient* client_;
-    };
-
-    Room room_;
-    EventHandler handler_;
-};
+void ForgetRecords(RoomsClient& client) {
+    client.raised.clear();
+    client.journal.clear();
+    client.Room()->updates.clear();
+}
 
 // The controller without its phase loop: only the room events run.
 class Match final : public kelvo_game_logic::NetworkKelvo {
@@ -121,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kelvo_ai::MainThreadDispatcher::RuntimeInitialize();
     kelvo::platform::Preferences::SetCurrent(std::make_shared<kelvo::platform::MemoryPreferenceStore>());
     kelvo_game_logic::BotFrontLocator::SetCurrent(&kelvo_ai::KelvoBot::Front());
-    client = new RoomsClient();
+    client = MakeClient();
     kelvo::platform::RoomsClientLocator::SetCurrent(client);
     match = new Match();
     return 0;
@@ -140,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client->Deliver(RoomEvent{static_cast<uint8_t>(kelvo_game_logic::RoomEventCode::LateJoinerSnapshot),
                               RoomValue(std::move(snapshot)), 1});
     kelvo_ai::MainThreadDispatcher::Instance()->Update();
+    ForgetRecords(*client);
     return 0;
 }

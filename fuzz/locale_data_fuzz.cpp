@@ -8,17 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "presentation/localization/locale_data.h"
-#include "platform/core/log.h"
+#include "fuzz/text_fuzz_target.h"
 
 using kelvo_ui::LocaleData;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kelvo::platform::Log::SetEcho(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = kelvo::fuzzing::InputText(data, size);
     try {
         const auto locale = LocaleData::Parse(text);
         if (!locale) return 0;

@@ -7,17 +7,12 @@
 #include <string_view>
 
 #include "game_model/seat_field_codec.h"
-#include "platform/core/log.h"
+#include "fuzz/text_fuzz_target.h"
 
 using kelvo_game_logic::SeatFieldCodec;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kelvo::platform::Log::SetEcho(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = kelvo::fuzzing::InputText(data, size);
     const std::string decoded = SeatFieldCodec::Decode(text);
     if (decoded.size() > text.size()) std::abort();
     const std::string encoded = SeatFieldCodec::Encode(text);

@@ -7,19 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/log.h"
 #include "server/server_settings.h"
+#include "fuzz/text_fuzz_target.h"
 
 using kelvo::server::ServerSettings;
 using kelvo::server::SettingsError;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kelvo::platform::Log::SetEcho(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = kelvo::fuzzing::InputText(data, size);
     nlohmann::json config;
     try {
         config = nlohmann::json::parse(text);

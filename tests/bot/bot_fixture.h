@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -113,14 +114,26 @@ inline std::unique_ptr<GameState> RandomDeal(uint64_t seed) {
     return MakeState(spec);
 }
 
+// What a caller may watch while random moves are played: each sing by the seat that sang, and each card by
+// its seat with the trick as it stands right after it (before a full trick is cleared).
+struct RandomMoveObserver {
+    std::function<void(int seat, char suit)> Sung;
+    std::function<void(int seat, const Card& card, const GameState& state)> Played;
+};
+
 // Plays moves with the search's own move step so a test can start from the middle of a deal.
-inline void PlayRandomMoves(GameState& state, int moves, kelvo::platform::IRandom& random) {
+inline void PlayRandomMoves(GameState& state, int moves, kelvo::platform::IRandom& random,
+                            const RandomMoveObserver& observer = {}) {
     for (int i = 0; i < moves && !state.IsGameOver(); ++i) {
-        state.ApplySingingIfAvailable(random);
+        const auto sung = state.ApplySingingIfAvailable(random).second;
+        if (sung.has_value() && observer.Sung) observer.Sung(state.CurrentPlayer, *sung);
         const Deck legal = GameState::GetPossibleMoves(*state.PlayerDecks[static_cast<std::size_t>(state.CurrentPlayer)],
                                                        state.PlayedCards->GetCards(), state.PartFire());
         if (legal.Count() == 0) return;
-        state.ApplyMove(legal.GetCardAt(random.Next(legal.Count())));
+        const int mover = state.CurrentPlayer;
+        const Card card = legal.GetCardAt(random.Next(legal.Count()));
+        state.ApplyMove(card);
+        if (observer.Played) observer.Played(mover, card, state);
         if (state.PlayedCards->Count() == 4) {
             state.PlayedCards->Clear();
             state.HasSungThisTurn = false;

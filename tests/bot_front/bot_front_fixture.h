@@ -23,6 +23,7 @@
 #include "game_model/game_data.h"
 #include "platform/host/main_thread_dispatcher.h"
 #include "match/bot_front_locator.h"
+#include "match/i_bot_front.h"
 #include "match/game_manager_locator.h"
 #include "match/match_making_locator.h"
 #include "match/message_banner_locator.h"
@@ -67,6 +68,26 @@ inline Deck Hand(const std::string& names) {
     }
     return deck;
 }
+
+// The real bot front for every call; a test front overrides the decisions it watches or replaces.
+class ForwardingFront : public kelvo_game_logic::IBotFront {
+public:
+    int MyLogicalPlayerId() const override { return bots().MyLogicalPlayerId(); }
+    void SetMyLogicalPlayerId(int seat) override { bots().SetMyLogicalPlayerId(seat); }
+    void PlayCard(kelvo_game_logic::BotDecision decision) override { bots().PlayCard(std::move(decision)); }
+    void DecideEngagement(kelvo_game_logic::BotDecision decision) override { bots().DecideEngagement(std::move(decision)); }
+    void DecideFire(kelvo_game_logic::BotDecision decision) override { bots().DecideFire(std::move(decision)); }
+    void UpdatePossibleCards(int seat, const Card& card, const std::vector<Card>& trick) override {
+        bots().UpdatePossibleCards(seat, card, trick);
+    }
+    std::string SerializeBotData() override { return bots().SerializeBotData(); }
+    void DeserializeBotData(const std::string& text) override { bots().DeserializeBotData(text); }
+    void ClearEngagementBuffer() override { bots().ClearEngagementBuffer(); }
+    void InitializeBotData(const std::vector<Deck>& hands) override { bots().InitializeBotData(hands); }
+
+protected:
+    static kelvo_game_logic::IBotFront& bots() { return KelvoBot::Front(); }
+};
 
 class BotFrontTest : public ::testing::Test {
 protected:

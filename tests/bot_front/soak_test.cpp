@@ -14,10 +14,8 @@ namespace {
 namespace Events = kelvo_game_logic::Infrastructure::Events;
 
 // The real bot front, noting what the match offered each time a bot was asked.
-class CheckingFront final : public kelvo_game_logic::IBotFront {
+class CheckingFront final : public ForwardingFront {
 public:
-    int MyLogicalPlayerId() const override { return bots().MyLogicalPlayerId(); }
-    void SetMyLogicalPlayerId(int seat) override { bots().SetMyLogicalPlayerId(seat); }
     void PlayCard(kelvo_game_logic::BotDecision decision) override {
         legalCards = NetworkKelvo::PossibleMoves().GetCards();
         bots().PlayCard(std::move(decision));
@@ -26,20 +24,9 @@ public:
         offeredBids = NetworkKelvo::PossibleEngagementMoves();
         bots().DecideEngagement(std::move(decision));
     }
-    void DecideFire(kelvo_game_logic::BotDecision decision) override { bots().DecideFire(std::move(decision)); }
-    void UpdatePossibleCards(int seat, const Card& card, const std::vector<Card>& trick) override {
-        bots().UpdatePossibleCards(seat, card, trick);
-    }
-    std::string SerializeBotData() override { return bots().SerializeBotData(); }
-    void DeserializeBotData(const std::string& text) override { bots().DeserializeBotData(text); }
-    void ClearEngagementBuffer() override { bots().ClearEngagementBuffer(); }
-    void InitializeBotData(const std::vector<Deck>& hands) override { bots().InitializeBotData(hands); }
 
     std::vector<Card> legalCards;
     std::vector<std::string> offeredBids;
-
-private:
-    static kelvo_game_logic::IBotFront& bots() { return KelvoBot::Front(); }
 };
 
 int PointsOf(const Deck& cards) {

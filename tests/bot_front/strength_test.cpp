@@ -13,12 +13,10 @@ namespace {
 namespace Events = kelvo_game_logic::Infrastructure::Events;
 
 // The bots for every decision, except that the cards of one team are drawn at random among the legal ones.
-class HalfRandomFront final : public kelvo_game_logic::IBotFront {
+class HalfRandomFront final : public ForwardingFront {
 public:
     HalfRandomFront(std::size_t randomTeam, uint64_t seed) : randomTeam_(randomTeam), random_(seed) {}
 
-    int MyLogicalPlayerId() const override { return bots().MyLogicalPlayerId(); }
-    void SetMyLogicalPlayerId(int seat) override { bots().SetMyLogicalPlayerId(seat); }
     void PlayCard(kelvo_game_logic::BotDecision decision) override {
         const int seat = GameData::CurrentPlayer().value_or(1);
         if (static_cast<std::size_t>((seat - 1) % 2) != randomTeam_) {
@@ -31,18 +29,7 @@ public:
             decision.Submit([card, seat](kelvo_game_logic::IBotMatch& match) { match.ProcessPlayerMove(card, seat); });
         });
     }
-    void DecideEngagement(kelvo_game_logic::BotDecision decision) override { bots().DecideEngagement(std::move(decision)); }
-    void DecideFire(kelvo_game_logic::BotDecision decision) override { bots().DecideFire(std::move(decision)); }
-    void UpdatePossibleCards(int seat, const Card& card, const std::vector<Card>& trick) override {
-        bots().UpdatePossibleCards(seat, card, trick);
-    }
-    std::string SerializeBotData() override { return bots().SerializeBotData(); }
-    void DeserializeBotData(const std::string& text) override { bots().DeserializeBotData(text); }
-    void ClearEngagementBuffer() override { bots().ClearEngagementBuffer(); }
-    void InitializeBotData(const std::vector<Deck>& hands) override { bots().InitializeBotData(hands); }
-
 private:
-    static kelvo_game_logic::IBotFront& bots() { return KelvoBot::Front(); }
     std::size_t randomTeam_;
     kelvo::platform::Random random_;
 };

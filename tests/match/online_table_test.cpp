@@ -195,6 +195,17 @@ protected:
 
     int PlayOneDeal(uint64_t seed);
 
+    // Ana, Ben, Cy and Dan join and Ana, the master, seats them; the journals start after the seating.
+    OnlineTableClient& SeatFourPlayers() {
+        OnlineTableClient& master = Join("acct-1", "Ana");
+        Join("acct-2", "Ben");
+        Join("acct-3", "Cy");
+        Join("acct-4", "Dan");
+        master.Activate();
+        for (auto& each : clients) each->journal->entries.clear();
+        return master;
+    }
+
     // Signed in, with its controller, in the room "Alpha" (created by the first).
     OnlineTableClient& Join(const std::string& accountId, const std::string& nickname) {
         verifier->Allow(accountId, "token-" + accountId);
@@ -305,13 +316,8 @@ int OnlineTableTest::PlayOneDeal(uint64_t seed) {
     lastActed.clear();
     log.Clear();
     kelvo::platform::RandomSeeds::SetFixed(seed);
-    OnlineTableClient& master = Join("acct-1", "Ana");
-    Join("acct-2", "Ben");
-    Join("acct-3", "Cy");
-    Join("acct-4", "Dan");
-    master.Activate();
+    OnlineTableClient& master = SeatFourPlayers();
     EXPECT_EQ(RoomSeatingLogic::CountHumans(GameData::PlayerAssignments()), 4);
-    for (auto& each : clients) each->journal->entries.clear();
 
     master.Activate();
     std::vector<int> biddersSeen;
@@ -473,13 +479,8 @@ protected:
 TEST_F(OnlineTableOverServerTest, MasterAndThreeClientsPlayAWholeMatchThroughTheServerAndSeeTheSameEvents) {
     extraRoomProperties = {{"ScoreLimit", RoomValue(200)}};
     kelvo::platform::RandomSeeds::SetFixed(11);
-    OnlineTableClient& master = Join("acct-1", "Ana");
-    Join("acct-2", "Ben");
-    Join("acct-3", "Cy");
-    Join("acct-4", "Dan");
-    master.Activate();
+    OnlineTableClient& master = SeatFourPlayers();
     ASSERT_EQ(RoomSeatingLogic::CountHumans(GameData::PlayerAssignments()), 4);
-    for (auto& each : clients) each->journal->entries.clear();
     log.Clear();
 
     master.Activate();

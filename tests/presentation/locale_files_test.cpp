@@ -17,7 +17,6 @@ namespace {
 using kelvo::platform::LogCapture;
 using kelvo::platform::LogType;
 using kelvo::testing_support::TempFolder;
-using testing::TextFixture;
 
 std::vector<std::string> Placeholders(const std::string& text) {
     std::vector<std::string> names;
@@ -33,13 +32,7 @@ std::vector<std::string> Placeholders(const std::string& text) {
     return names;
 }
 
-class LocaleFilesTest : public TextFixture, public ::testing::WithParamInterface<std::string> {
-protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        kelvo::platform::Resources::SetRoot(KELVO_TEST_ASSETS_DIR);
-    }
-};
+class LocaleFilesTest : public testing::ShippedLocaleFixture {};
 
 TEST_P(LocaleFilesTest, LoadsWholeWithEveryKeyOnceAndTheEnglishShapes) {
     const std::string code = GetParam();

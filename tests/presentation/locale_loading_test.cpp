@@ -12,16 +12,9 @@ namespace {
 
 using kelvo::platform::LogCapture;
 using kelvo::platform::LogType;
-using testing::TextFixture;
+using testing::LocaleChangeFixture;
 
-class LocaleLoadingTest : public TextFixture {
-protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        MessageProvider::OnLocaleChanged().Add([this] { ++localeChanges_; });
-    }
-    int localeChanges_ = 0;
-};
+using LocaleLoadingTest = LocaleChangeFixture;
 
 constexpr const char* kFrenchSubset = R"({
   "locale": "fr", "displayName": "Français", "extra": [1, 2],

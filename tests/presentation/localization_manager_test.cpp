@@ -11,17 +11,15 @@ namespace {
 
 using kelvo::platform::LogCapture;
 using kelvo::platform::LogType;
-using testing::TextFixture;
+using testing::LocaleChangeFixture;
 
-class LocalizationManagerTest : public TextFixture {
+class LocalizationManagerTest : public LocaleChangeFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
+        LocaleChangeFixture::SetUp();
         WriteLocale("fr", R"({"messages": [{"key": "Room_Full", "value": "La salle est pleine"}]})");
         WriteLocale("da-latn", R"({"messages": [{"key": "Room_Full", "value": "Room 3amra"}]})");
-        MessageProvider::OnLocaleChanged().Add([this] { ++localeChanges_; });
     }
-    int localeChanges_ = 0;
 };
 
 TEST_F(LocalizationManagerTest, FirstStartWithoutStoredLanguageIsFrench) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "presentation/localization/localization_manager.h"
 #include "presentation/messages/message_provider.h"
@@ -34,6 +35,25 @@ protected:
     std::shared_ptr<kelvo::platform::MemoryPreferenceStore> store_ =
         std::make_shared<kelvo::platform::MemoryPreferenceStore>();
     kelvo::testing_support::TempFolder assets_;
+};
+
+// A text fixture over the shipped assets (the target defines where they are), for a test run once for each shipped locale code.
+class ShippedLocaleFixture : public TextFixture, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        TextFixture::SetUp();
+        kelvo::platform::Resources::SetRoot(KELVO_TEST_ASSETS_DIR);
+    }
+};
+
+// A text fixture that counts the locale-changed signals from its set-up on.
+class LocaleChangeFixture : public TextFixture {
+protected:
+    void SetUp() override {
+        TextFixture::SetUp();
+        MessageProvider::OnLocaleChanged().Add([this] { ++localeChanges_; });
+    }
+    int localeChanges_ = 0;
 };
 
 }  // namespace kelvo_ui::testing

@@ -34,13 +34,7 @@ std::multiset<std::string> Placeholders(const std::string& text) {
     return names;
 }
 
-class ShippedUiTextTest : public TextFixture, public ::testing::WithParamInterface<std::string> {
-protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        kelvo::platform::Resources::SetRoot(KELVO_TEST_ASSETS_DIR);
-    }
-};
+class ShippedUiTextTest : public testing::ShippedLocaleFixture {};
 
 TEST_P(ShippedUiTextTest, EveryTextOnceWithTheEnglishPlaceholdersAndLoadedWhole) {
     const std::string code = GetParam();

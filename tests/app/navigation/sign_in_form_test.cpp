@@ -26,6 +26,17 @@ protected:
     void CreateMode() {
         if (!navigation->isCreateAccountMode) toggle->onClick.Invoke();
     }
+    // Creates an account through the free name and a registration the service answers unconfirmed; the
+    // sign-in that follows at once is the test's.
+    void RegisterUnconfirmed(const std::string& e, const std::string& n) {
+        CreateMode();
+        Fill(e, "secret1", n);
+        primary->onClick.Invoke();
+        nameChecks.back().TrySetResult(true);
+        Frame();
+        service->registrations.back().TrySetResult(Account(false, ""));
+        Frame();
+    }
 };
 
 TEST_F(SignInFormTest, InputChecksInOrderFirstFailureWins) {
@@ -136,13 +147,7 @@ TEST_F(SignInFormTest, CreatingAnAccountChecksTheNameRegistersAndReturnsToSignIn
 // to the mail message.
 TEST_F(SignInFormTest, AnAccountConfirmedAtOnceIsSignedInStraightAway) {
     StartOnSignInScreen();
-    CreateMode();
-    Fill("ann@example.org", "secret1", "Ann");
-    primary->onClick.Invoke();
-    nameChecks.front().TrySetResult(true);
-    Frame();
-    service->registrations.front().TrySetResult(Account(false, ""));
-    Frame();
+    RegisterUnconfirmed("ann@example.org", "Ann");
     ASSERT_EQ(1, service->Count("Login"));
     service->logins.back().TrySetResult(Account(true, "Annie"));
     Frame();
@@ -158,13 +163,7 @@ TEST_F(SignInFormTest, AnAccountConfirmedAtOnceIsSignedInStraightAway) {
     EXPECT_TRUE(mainMenuCanvas->ActiveSelf());
 
     AuthRuntime::SetState(std::nullopt);
-    CreateMode();
-    Fill("ben@example.org", "secret1", "Ben");
-    primary->onClick.Invoke();
-    nameChecks.back().TrySetResult(true);
-    Frame();
-    service->registrations.back().TrySetResult(Account(false, ""));
-    Frame();
+    RegisterUnconfirmed("ben@example.org", "Ben");
     service->logins.back().TrySetException(
         PlayFabAuthException(503, std::string("ServiceUnavailable"), "down", std::nullopt));
     Frame();

@@ -2,6 +2,9 @@
 // scoring, and the text forms of the state and its context.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "bot/model/card_visualizer.h"
 #include "bot/model/game_state.h"
 #include "bot/bot_fixture.h"
@@ -143,25 +146,41 @@ TEST_F(GameStateRulesTest, SingingWindow) {
     }
 }
 
-TEST_F(GameStateRulesTest, ApplySingingDrawsOnceEvenWithOneOption) {
+// A deal where the engaged team may sing: the draw it is asked for, the pair it sings and what that books.
+struct ApplySingingCase {
+    char trump;
+    int contract;
+    int engaged;
+    int lastWinner;  // of the engaged team
+    int seat;        // the engaged team's seat to move
+    std::vector<std::string> hands;
+    int draw;
+    int expectedBound;  // how many options the draw picks among
+    int expectedPoints;
+    char expectedSuit;
+};
+
+void ExpectSinging(const ApplySingingCase& c) {
     DealSpec spec;
-    spec.Trump = 'E';
-    spec.Contract = 120;
-    spec.Engaged = 2;
-    spec.LastWinner = 0;
-    spec.Current = 2;
-    spec.Hands = {"", "", "11B 12B 1O", ""};
+    spec.Trump = c.trump;
+    spec.Contract = c.contract;
+    spec.Engaged = c.engaged;
+    spec.LastWinner = c.lastWinner;
+    spec.Current = c.seat;
+    spec.Hands = c.hands;
     auto state = MakeState(spec);
-    ScriptedRandom random({0});
+    const int held = state->PlayerDecks[static_cast<std::size_t>(c.seat)]->Count();
+    ScriptedRandom random({c.draw});
     const auto [points, suit] = state->ApplySingingIfAvailable(random);
-    EXPECT_EQ(random.bounds, std::vector<int>{1});
-    EXPECT_EQ(points, 20);
-    EXPECT_EQ(suit, 'B');
-    EXPECT_EQ(state->PartScore[0], 20);
-    EXPECT_EQ(state->TotalSungPoints, 20);
-    EXPECT_TRUE(state->HasSungSuit('B'));
+    EXPECT_EQ(random.bounds, std::vector<int>{c.expectedBound});
+    EXPECT_EQ(points, c.expectedPoints);
+    EXPECT_EQ(suit, c.expectedSuit);
+    EXPECT_EQ(state->PartScore[static_cast<std::size_t>(c.engaged % 2)], c.expectedPoints);
+    EXPECT_EQ(state->TotalSungPoints, c.expectedPoints);
+    EXPECT_EQ(state->AlreadySung(), std::vector<char>{c.expectedSuit});
+    EXPECT_TRUE(state->HasSungSuit(c.expectedSuit));
     EXPECT_TRUE(state->HasSungThisTurn);
-    EXPECT_EQ(state->PlayerDecks[2]->Count(), 3);  // the pair stays in the hand
+    EXPECT_EQ(state->PlayerDecks[static_cast<std::size_t>(c.seat)]->Count(), held);  // the pair stays in the hand
 
     // The window is closed now: no draw, nothing sung.
     const auto again = state->ApplySingingIfAvailable(random);
@@ -170,22 +189,12 @@ TEST_F(GameStateRulesTest, ApplySingingDrawsOnceEvenWithOneOption) {
     EXPECT_EQ(random.bounds.size(), 1u);
 }
 
+TEST_F(GameStateRulesTest, ApplySingingDrawsOnceEvenWithOneOption) {
+    ExpectSinging({'E', 120, 2, 0, 2, {"", "", "11B 12B 1O", ""}, 0, 1, 20, 'B'});
+}
+
 TEST_F(GameStateRulesTest, ApplySingingPicksAmongOptionsWithTheDraw) {
-    DealSpec spec;
-    spec.Trump = 'C';
-    spec.Contract = 230;
-    spec.Engaged = 1;
-    spec.LastWinner = 3;
-    spec.Current = 3;
-    spec.Hands = {"", "", "", "11O 12O 11C 12C"};
-    auto state = MakeState(spec);
-    ScriptedRandom random({1});
-    const auto [points, suit] = state->ApplySingingIfAvailable(random);
-    EXPECT_EQ(random.bounds, std::vector<int>{2});
-    EXPECT_EQ(points, 40);
-    EXPECT_EQ(suit, 'C');
-    EXPECT_EQ(state->PartScore[1], 40);
-    EXPECT_EQ(state->AlreadySung(), std::vector<char>{'C'});
+    ExpectSinging({'C', 230, 1, 3, 3, {"", "", "", "11O 12O 11C 12C"}, 1, 2, 40, 'C'});
 }
 
 TEST_F(GameStateRulesTest, SingingHelpers) {

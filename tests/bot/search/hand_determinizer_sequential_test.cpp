@@ -21,8 +21,7 @@ using Detector = HandDeterminizer::SpaceExhaustionDetector;
 DeterminizationGenerationResult Sequential(HandDeterminizer& sampler, const SamplerScenario& scenario, int count,
                                            std::optional<int> multiplier = std::nullopt) {
     sampler.UseBatchMode = false;
-    return sampler.GenerateUniqueDeterminizations(*scenario.State, scenario.Info, scenario.Perspective, count, multiplier,
-                                                  SamplingStrategy::Uniform, false, nullptr);
+    return UniformDeals(sampler, scenario, count, multiplier);
 }
 
 bool Holds(const GameState& deal, int seat, const std::string& card) {

@@ -14,12 +14,10 @@ namespace {
 using MCTS2_Standalone::Core::ISMCTS::DeterminizationGenerationResult;
 using MCTS2_Standalone::Core::ISMCTS::DeterminizationShortfallReason;
 using MCTS2_Standalone::Core::ISMCTS::HandDeterminizer;
-using MCTS2_Standalone::Core::ISMCTS::SamplingStrategy;
 using MCTS2_Standalone::InformationSet::PossibleCardsBySeat;
 
 DeterminizationGenerationResult Batch(HandDeterminizer& sampler, const SamplerScenario& scenario, int count) {
-    return sampler.GenerateUniqueDeterminizations(*scenario.State, scenario.Info, scenario.Perspective, count,
-                                                  std::nullopt, SamplingStrategy::Uniform, false, nullptr);
+    return UniformDeals(sampler, scenario, count);  // the sampler's default path
 }
 
 std::vector<std::string> Hashes(const HandDeterminizer& sampler, const DeterminizationGenerationResult& result,

@@ -7,7 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "bot/bot_fixture.h"
 #include "bot/model/game_state.h"
+#include "bot/search/hand_determinizer.h"
 #include "bot/information_set_fixture.h"
 #include "game_model/game_data.h"
 #include "platform/core/random.h"
@@ -24,6 +26,15 @@ struct SamplerScenario {
 struct PlayedPosition : SamplerScenario {
     std::vector<GameDeck> TrueHands;  // by seat index, at the position
 };
+
+// The sampler's uniform deals of a scenario seen from its deciding seat, on whichever path the sampler is set to.
+inline MCTS2_Standalone::Core::ISMCTS::DeterminizationGenerationResult UniformDeals(
+    MCTS2_Standalone::Core::ISMCTS::HandDeterminizer& sampler, const SamplerScenario& scenario, int count,
+    std::optional<int> multiplier = std::nullopt) {
+    return sampler.GenerateUniqueDeterminizations(*scenario.State, scenario.Info, scenario.Perspective, count, multiplier,
+                                                  MCTS2_Standalone::Core::ISMCTS::SamplingStrategy::Uniform, false,
+                                                  nullptr);
+}
 
 // Deals with RandomDeal(seed), sets the match's trump and engaged seat, then plays `moves` random legal cards.
 inline PlayedPosition MakePlayedPosition(uint64_t seed, int moves) {
@@ -51,25 +62,13 @@ inline PlayedPosition MakePlayedPosition(uint64_t seed, int moves) {
         if (seat - 1 == state.EngagedPlayer()) position.Info.UpdateAfterBid(seat, 100 + seat);
     }
 
-    for (int i = 0; i < moves && !state.IsGameOver(); ++i) {
-        const auto [points, sung] = state.ApplySingingIfAvailable(random);
-        if (sung.has_value()) position.Info.UpdateAfterSing(state.CurrentPlayer + 1, *sung);
-        const Deck legal = GameState::GetPossibleMoves(*state.PlayerDecks[static_cast<std::size_t>(state.CurrentPlayer)],
-                                                       state.PlayedCards->GetCards(), state.PartFire());
-        const Card card = legal.GetCardAt(random.Next(legal.Count()));
-        const int mover = state.CurrentPlayer;
-        state.ApplyMove(card);
-        position.Info.UpdateAfterCardPlayed(mover + 1, ToGame(card), ToGame(*state.PlayedCards).GetCards(),
-                                            state.PartFire());
-        if (state.PlayedCards->Count() == 4) {
-            state.PlayedCards->Clear();
-            state.HasSungThisTurn = false;
-            state.CurrentPlayer = *state.LastTrickWinner;
-            state.TrickStartPlayer = *state.LastTrickWinner;
-        } else {
-            state.AdvanceCurrentPlayer();
-        }
-    }
+    RandomMoveObserver observer;
+    observer.Sung = [&position](int seat, char suit) { position.Info.UpdateAfterSing(seat + 1, suit); };
+    observer.Played = [&position](int seat, const Card& card, const GameState& after) {
+        position.Info.UpdateAfterCardPlayed(seat + 1, ToGame(card), ToGame(*after.PlayedCards).GetCards(),
+                                            after.PartFire());
+    };
+    PlayRandomMoves(state, moves, random, observer);
     position.Perspective = state.CurrentPlayer;
     for (int seat = 0; seat < 4; ++seat) position.TrueHands.push_back(ToGame(*state.PlayerDecks[static_cast<std::size_t>(seat)]));
     return position;

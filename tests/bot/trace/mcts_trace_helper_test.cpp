@@ -10,20 +10,17 @@
 #include "bot/uct/simple_mcts_engine_v2.h"
 #include "bot/uct/singing_aware_distribution.h"
 #include "bot/bot_fixture.h"
+#include "bot/uct/seeded_search.h"
 #include "platform/core/standard_output.h"
 
 namespace kelvo_bot_tests {
 namespace {
 
 using kelvo::platform::StandardOutputCapture;
-using kelvo_ai::MCTSConfigV2;
 using kelvo_ai::MCTSMoveStatV2;
-using kelvo_ai::MCTSPerspectiveContext;
-using kelvo_ai::MCTSRandomStreams;
 using kelvo_ai::MCTSTraceHelper;
 using kelvo_ai::MCTSTreeData;
 using kelvo_ai::MCTSTreeNode;
-using kelvo_ai::SimpleMCTSEngineV2;
 using kelvo_ai::SingingAwareDistribution;
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -51,14 +48,7 @@ protected:
 // One single-deal search on its own seeded streams, the way the card-play search runs each deal.
 std::vector<MCTSMoveStatV2> SearchDeal(const GameState& deal, int iterations, bool compact,
                                        SingingAwareDistribution* collector = nullptr) {
-    kelvo::platform::Random singing(7);
-    kelvo::platform::Random playout(8);
-    SimpleMCTSEngineV2 engine;
-    engine.SetCompactPathEnabled(compact);
-    engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
-    MCTSConfigV2 config;
-    config.Iterations = iterations;
-    return engine.RunSearch(deal, MCTSPerspectiveContext::Create(deal, deal.CurrentPlayer), config, collector);
+    return RunSeededSearch(deal, deal.CurrentPlayer, {7, 8, compact, iterations}, collector).Stats;
 }
 
 // The trace calls of the voting search around its deals, one after another.

@@ -7,6 +7,7 @@
 #include "bot/uct/simple_mcts_engine_v2.h"
 #include "bot/uct/singing_aware_distribution.h"
 #include "bot/bot_fixture.h"
+#include "bot/uct/seeded_search.h"
 
 namespace kelvo_bot_tests {
 namespace {
@@ -16,7 +17,6 @@ using kelvo_ai::CompactRules;
 using kelvo_ai::MCTSConfigV2;
 using kelvo_ai::MCTSMoveStatV2;
 using kelvo_ai::MCTSPerspectiveContext;
-using kelvo_ai::MCTSRandomStreams;
 using kelvo_ai::SimpleMCTSEngineV2;
 using kelvo_ai::SingingAwareDistribution;
 using mcts_kelvo_core::CompactCard;
@@ -184,22 +184,19 @@ TEST_F(CompactPathTest, SearchAnswersAreIdenticalOnBothPaths) {
                 std::vector<std::string> samples[2];
                 for (int path = 0; path < 2; ++path) {
                     state->Context->RootCardOwner.Clear();
-                    kelvo::platform::Random singing(perspective * 31 + 5);
-                    kelvo::platform::Random playout(perspective * 17 + 3);
-                    SimpleMCTSEngineV2 engine;
-                    engine.SetCompactPathEnabled(path == 1);
-                    engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
                     SingingAwareDistribution collector;
-                    MCTSConfigV2 config;
-                    config.Iterations = 400;
-                    answers[path] = engine.RunSearch(*state, MCTSPerspectiveContext::Create(*state, perspective), config,
-                                                     withCollector ? &collector : nullptr);
+                    const auto search = RunSeededSearch(
+                        *state, perspective,
+                        {static_cast<uint64_t>(perspective * 31 + 5), static_cast<uint64_t>(perspective * 17 + 3),
+                         path == 1, 400},
+                        withCollector ? &collector : nullptr);
+                    answers[path] = search.Stats;
                     owners[path] = state->Context->RootCardOwner.Entries();
                     for (int i = 0; i < collector.SampleCount(); ++i) {
                         const auto sample = collector.SampleAt(i);
                         samples[path].push_back(std::to_string(sample.BaseScore) + "+" + std::to_string(sample.SungTotal()));
                     }
-                    if (path == 1 && engine.LastSearchUsedCompactPath()) ++compactSearches;
+                    if (path == 1 && search.UsedCompactPath) ++compactSearches;
                 }
                 EXPECT_EQ(answers[0], answers[1]) << state->ToString();
                 EXPECT_EQ(owners[0], owners[1]);
@@ -229,17 +226,10 @@ TEST_F(CompactPathTest, UnevenHandsStopWhereThePublicModelStops) {
         std::vector<std::pair<Card, int>> owners[2];
         for (int path = 0; path < 2; ++path) {
             state->Context->RootCardOwner.Clear();
-            kelvo::platform::Random singing(3);
-            kelvo::platform::Random playout(4);
-            SimpleMCTSEngineV2 engine;
-            engine.SetCompactPathEnabled(path == 1);
-            engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
-            MCTSConfigV2 config;
-            config.Iterations = 300;
-            answers[path] =
-                engine.RunSearch(*state, MCTSPerspectiveContext::Create(*state, state->CurrentPlayer), config);
+            const auto search = RunSeededSearch(*state, state->CurrentPlayer, {3, 4, path == 1, 300});
+            answers[path] = search.Stats;
             owners[path] = state->Context->RootCardOwner.Entries();
-            EXPECT_EQ(engine.LastSearchUsedCompactPath(), path == 1);
+            EXPECT_EQ(search.UsedCompactPath, path == 1);
         }
         EXPECT_EQ(answers[0], answers[1]) << state->ToString();
         EXPECT_EQ(owners[0], owners[1]);
@@ -298,19 +288,11 @@ TEST_F(CompactPathTest, SeededSearchesKeepTheirRecordedStatistics) {
                      "1200 base 108939 sung 0"});
     for (const Case& c : cases) {
         for (const bool compact : {false, true}) {
-            kelvo::platform::Random singing(71);
-            kelvo::platform::Random playout(72);
-            SimpleMCTSEngineV2 engine;
-            engine.SetCompactPathEnabled(compact);
-            engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
             SingingAwareDistribution collector;
-            MCTSConfigV2 config;
-            config.Iterations = c.Iterations;
-            const auto stats =
-                engine.RunSearch(*c.State, MCTSPerspectiveContext::Create(*c.State, c.State->CurrentPlayer), config,
-                                 c.Collector ? &collector : nullptr);
-            EXPECT_EQ(engine.LastSearchUsedCompactPath(), compact);
-            EXPECT_EQ(Digest(stats, collector), c.Expected) << (compact ? "compact" : "public") << "\n"
+            const auto search = RunSeededSearch(*c.State, c.State->CurrentPlayer, {71, 72, compact, c.Iterations},
+                                                c.Collector ? &collector : nullptr);
+            EXPECT_EQ(search.UsedCompactPath, compact);
+            EXPECT_EQ(Digest(search.Stats, collector), c.Expected) << (compact ? "compact" : "public") << "\n"
                                                             << c.State->ToString();
         }
     }

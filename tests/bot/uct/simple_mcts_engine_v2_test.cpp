@@ -11,6 +11,7 @@
 #include "bot/uct/simple_mcts_engine_v2.h"
 #include "bot/uct/singing_aware_distribution.h"
 #include "bot/bot_fixture.h"
+#include "bot/uct/seeded_search.h"
 #include "platform/core/errors.h"
 #include "platform/core/standard_output.h"
 
@@ -280,13 +281,10 @@ TEST_F(SimpleMCTSEngineV2PartsTest, SearchesOnSeveralThreadsAtOnceGiveTheirSeria
     auto root = RandomDeal(9);
     constexpr int Workers = 4;
     const auto search = [&root](int worker) {
-        kelvo::platform::Random singing(static_cast<uint64_t>(worker));
-        kelvo::platform::Random playout(static_cast<uint64_t>(worker + 100));
-        SimpleMCTSEngineV2 engine;
-        engine.SetCompactPathEnabled(worker % 2 == 0);
-        engine.SetRandomStreams(MCTSRandomStreams{&singing, &playout});
         PooledGameState deal = root->Clone();
-        return engine.RunSearch(*deal, MCTSPerspectiveContext::Create(*deal, worker), Iterations(300));
+        return RunSeededSearch(*deal, worker,
+                               {static_cast<uint64_t>(worker), static_cast<uint64_t>(worker + 100), worker % 2 == 0, 300})
+            .Stats;
     };
     std::vector<std::vector<MCTSMoveStatV2>> serial;
     for (int worker = 0; worker < Workers; ++worker) serial.push_back(search(worker));

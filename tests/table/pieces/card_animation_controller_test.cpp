@@ -11,6 +11,7 @@
 using namespace kelvo::platform;
 using namespace kelvo::platform::host;
 using kelvo::testing_support::EaseInOut;
+using kelvo::testing_support::ExpectNear;
 using kelvo::testing_support::TablePiecesScene;
 using kelvo_ui::DebugLogFilters;
 using kelvo_ui::GameTable::CardAnimationController;
@@ -44,11 +45,6 @@ protected:
         return card;
     }
 
-    static void ExpectNear(Vector3 expected, Vector3 actual, float tolerance = 1e-2f) {
-        EXPECT_NEAR(expected.x, actual.x, tolerance);
-        EXPECT_NEAR(expected.y, actual.y, tolerance);
-        EXPECT_NEAR(expected.z, actual.z, tolerance);
-    }
     static void ExpectSameRotation(Quaternion expected, Quaternion actual) {
         EXPECT_NEAR(0.0f, Quaternion::Angle(expected, actual), 0.05f);
     }

@@ -13,6 +13,7 @@ using namespace kelvo::platform;
 using namespace kelvo::platform::host;
 using namespace kelvo::platform::ui;
 using kelvo::testing_support::EaseInOut;
+using kelvo::testing_support::ExpectNear;
 using kelvo::testing_support::TablePiecesScene;
 using kelvo_ui::GameTable::LayoutOrientation;
 using kelvo_ui::GameTable::PlayerAreaLayoutController;
@@ -68,11 +69,6 @@ protected:
         std::vector<Vector2> out;
         for (auto* c : cards) out.push_back(c->AnchoredPosition());
         return out;
-    }
-
-    static void ExpectNear(Vector2 expected, Vector2 actual) {
-        EXPECT_NEAR(expected.x, actual.x, 1e-3f);
-        EXPECT_NEAR(expected.y, actual.y, 1e-3f);
     }
 
     TablePiecesScene t_;

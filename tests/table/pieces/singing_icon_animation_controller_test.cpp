@@ -16,6 +16,7 @@ using namespace kelvo::platform;
 using namespace kelvo::platform::host;
 using namespace kelvo::platform::ui;
 using kelvo::testing_support::EaseInOut;
+using kelvo::testing_support::ExpectNear;
 using kelvo::testing_support::TablePiecesScene;
 using kelvo_ui::GameTable::SingingIconAnimationController;
 
@@ -48,11 +49,6 @@ protected:
         element->SetPreferredWidth(28.8f);
         element->SetPreferredHeight(28.8f);
         return &icon->Transform();
-    }
-
-    static void ExpectNear(Vector3 expected, Vector3 actual) {
-        EXPECT_NEAR(expected.x, actual.x, 1e-2f);
-        EXPECT_NEAR(expected.y, actual.y, 1e-2f);
     }
 
     TablePiecesScene t_;

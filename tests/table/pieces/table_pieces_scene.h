@@ -2,12 +2,16 @@
 // 1/32 s (exact in binary, so elapsed times add up without drift), for the table pieces' tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
 #include "platform/host/engine_host.h"
 #include "platform/host/game_object.h"
 #include "platform/host/rect_transform.h"
+#include "platform/host/vector2.h"
+#include "platform/host/vector3.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
 
@@ -51,5 +55,17 @@ public:
 
 // The ease-in-out curve the animations use by default.
 inline float EaseInOut(float t) { return t * t * (3 - 2 * t); }
+
+// Positions compared axis by axis, so a failure names the axis: anchored layout positions within a thousandth,
+// world positions (after the canvas scale) within a hundredth.
+inline void ExpectNear(platform::host::Vector2 expected, platform::host::Vector2 actual, float tolerance = 1e-3f) {
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+}
+inline void ExpectNear(platform::host::Vector3 expected, platform::host::Vector3 actual, float tolerance = 1e-2f) {
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
 
 }  // namespace kelvo::testing_support
