@@ -3,6 +3,8 @@
 // wakes a signed-in connection through the waker it holds for the peer, with no lookup here.
 #include "server/rooms/rooms_server.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -1023,6 +1025,18 @@ void RoomsServer::Impl::Unregister(uint64_t id) {
     if (count != perAddress.end() && --count->second.all == 0) perAddress.erase(count);
     connections.erase(found);
     if (connections.empty()) allGone.notify_all();
+}
+
+std::size_t RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = before;
+    }
+    Log::Info(Format("[RoomsServer] Open files: up to {0}", static_cast<unsigned long long>(limit.rlim_cur)));
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 RoomsServer::RoomsServer(RoomsServerOptions options, platform::RoomsServiceSettings settings,
