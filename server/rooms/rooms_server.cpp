@@ -139,7 +139,8 @@ public:
     bool HasRoom() const { return !failed_ && pending_.size() < HoldBytes; }
     bool Failed() const { return static_cast<bool>(failed_); }
 
-    // Appends one unmasked, unfragmented WebSocket text frame with this payload, and sends it.
+    // Appends one unmasked, unfragmented WebSocket text frame with this payload; Send sends what has
+    // gathered, so that frames appended together cost one write.
     void AppendText(std::string_view payload) {
         if (failed_) return;
         char header[10];
@@ -160,8 +161,9 @@ public:
         }
         pending_.append(header, headerSize);
         pending_.append(payload);
-        Flush();
     }
+
+    void Send() { Flush(); }
 
     template <class Buffers, class Token>
     auto async_read_some(const Buffers& buffers, Token&& token) {
@@ -691,6 +693,7 @@ private:
             outboundBytes_ -= frame.size();
             outbound_.pop_front();
         }
+        gathering.Send();
         if (outbound_.empty() && closeAfterWrites_) SendClose(websocket::close_code::normal);
     }
 
