@@ -134,6 +134,8 @@ public:
     void SetOwner(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
     // Called on the strand each time a send has taken what had gathered, so the owner can add more.
     void SetOnSent(std::function<void()> onSent) { onSent_ = std::move(onSent); }
+    // Called on the strand each time the stream above needs more bytes than it holds.
+    void SetOnReadWait(std::function<void()> onReadWait) { onReadWait_ = std::move(onReadWait); }
 
     // Whether the owner may append now: the buffer is under HoldBytes and the sending has not failed.
     bool HasRoom() const { return !failed_ && pending_.size() < HoldBytes; }
@@ -167,6 +169,7 @@ public:
 
     template <class Buffers, class Token>
     auto async_read_some(const Buffers& buffers, Token&& token) {
+        if (onReadWait_) onReadWait_();
         return next_.async_read_some(buffers, std::forward<Token>(token));
     }
 
@@ -226,6 +229,7 @@ private:
     Next next_;
     std::weak_ptr<void> owner_;
     std::function<void()> onSent_;
+    std::function<void()> onReadWait_;
     std::string pending_;
     std::string inflight_;
     bool flushing_ = false;
@@ -248,6 +252,11 @@ void teardown(beast::role_type role, GatheringStream<Next>& stream, beast::error
     using websocket::teardown;
     teardown(role, stream.next_layer(), ec);
 }
+
+// While a connection handles a request, the peers that request fills are gathered here rather than woken
+// one by one, and woken once the connection waits for its socket again: a sender whose frames arrived
+// together then wakes each receiver once for all of them, which takes them in one drain and one send.
+thread_local std::vector<std::shared_ptr<ConnectionBase>>* deferredWakes = nullptr;
 
 const TimeSpan LogInterval = TimeSpan::FromSeconds(10);
 // After a failed accept the next waits, doubling from the first to the longest, until one succeeds.
@@ -367,6 +376,8 @@ public:
         ws_.next_layer().SetOwner(this->weak_from_this());
         // Runs inside a send's completion, which holds the connection.
         ws_.next_layer().SetOnSent([this] { OnSent(); });
+        // Runs inside a read's initiation, which holds the connection.
+        ws_.next_layer().SetOnReadWait([this] { WakeDeferred(); });
         net::dispatch(ws_.get_executor(), [self = this->shared_from_this()] {
             self->Handshake();
             self->ArmTimer();
@@ -442,8 +453,27 @@ private:
     }
 
     void Read() {
-        if (stage_ == Stage::Closing || stage_ == Stage::Done) return;
+        if (stage_ == Stage::Closing || stage_ == Stage::Done) return WakeDeferred();
+        readIssued_ = true;
         ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    // Handles the request with the wakes it causes held back. They wait only while the WebSocket stream
+    // holds more frames of this peer already read; a request that does not read again wakes them now.
+    void HandleGathered(RoomsRequest request) {
+        readIssued_ = false;
+        deferredWakes = &deferredWakes_;
+        Handle(std::move(request));
+        deferredWakes = nullptr;
+        if (!readIssued_) WakeDeferred();
+    }
+
+    void WakeDeferred() {
+        if (deferredWakes_.empty()) return;
+        std::vector<std::shared_ptr<ConnectionBase>> woken;
+        woken.swap(deferredWakes_);
+        if (!server_.waking.load(std::memory_order_relaxed)) return;
+        for (const auto& connection : woken) connection->Wake();
     }
 
     void OnRead(beast::error_code ec) {
@@ -472,7 +502,7 @@ private:
             const bool tooLarge = error.GetKind() == RoomsWireError::Kind::TooLarge;
             return CloseWith(tooLarge ? websocket::close_code::too_big : websocket::close_code::policy_error, error.what());
         }
-        Handle(std::move(request));
+        HandleGathered(std::move(request));
     }
 
     void OnReadError(beast::error_code ec) {
@@ -616,7 +646,13 @@ private:
         // Runs on whichever thread made the request that filled the queue.
         service_->SetWaker(*peer_, [&server = server_, weak = this->weak_from_this()] {
             if (!server.waking.load(std::memory_order_relaxed)) return;
-            if (const auto self = weak.lock()) self->Wake();
+            if (auto self = weak.lock()) {
+                if (deferredWakes) {
+                    deferredWakes->push_back(std::move(self));
+                } else {
+                    self->Wake();
+                }
+            }
         });
         stage_ = Stage::SignedIn;
         lastHeard_ = server_.clock.UtcNow();
@@ -830,8 +866,8 @@ private:
         // The timer's wait holds the connection.
         timerArmed_ = false;
         timer_.cancel();
-        // A write under way still reads its frame until its handler runs.
         DropQueued();
+        WakeDeferred();
         server_.Unregister(id_);
     }
 
@@ -863,6 +899,8 @@ private:
     std::deque<std::shared_ptr<const std::string>> outbound_;
     std::size_t outboundBytes_ = 0;
     std::atomic<bool> drainPosted_{false};
+    std::vector<std::shared_ptr<ConnectionBase>> deferredWakes_;
+    bool readIssued_ = false;
     bool closeAfterWrites_ = false;
     bool closeSent_ = false;
     std::optional<websocket::close_code> closeCode_;
