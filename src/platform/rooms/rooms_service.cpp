@@ -126,9 +126,8 @@ std::vector<RoomsMessage> RoomsService::TakeMessages(PeerId id) {
     std::lock_guard lock(mutex_);
     const auto found = peers_.find(id);
     if (found == peers_.end()) return {};
-    std::vector<RoomsMessage> messages(std::make_move_iterator(found->second.Queue.begin()),
-                                       std::make_move_iterator(found->second.Queue.end()));
-    found->second.Queue.clear();
+    std::vector<RoomsMessage> messages;
+    messages.swap(found->second.Queue);
     if (!found->second.Open) peers_.erase(found);
     return messages;
 }

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -149,7 +148,7 @@ private:
         bool InLobby = false;
         Room* CurrentRoom = nullptr;
         int Actor = 0;
-        std::deque<RoomsMessage> Queue;
+        std::vector<RoomsMessage> Queue;
         std::shared_ptr<const Waker> Wake;
         // The request that last filled the queue, so that each request wakes a peer once.
         uint64_t FilledBy = 0;
