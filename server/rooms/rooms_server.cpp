@@ -167,10 +167,43 @@ public:
 
     void Send() { Flush(); }
 
+    // The WebSocket stream reads a frame's worth at a time. When the socket holds more than that, one read
+    // takes up to ReadAheadBytes of it here and serves the stream from memory; the buffer is let go once
+    // served, so an idle connection holds none. Only when nothing is left here or in the socket does the
+    // read wait, and the owner hears of it first.
     template <class Buffers, class Token>
     auto async_read_some(const Buffers& buffers, Token&& token) {
-        if (onReadWait_) onReadWait_();
-        return next_.async_read_some(buffers, std::forward<Token>(token));
+        return net::async_initiate<Token, void(beast::error_code, std::size_t)>(
+            [this](auto handler, const Buffers& into) {
+                if (readAt_ < readAhead_.size()) {
+                    const std::size_t size = net::buffer_copy(
+                        into, net::buffer(readAhead_.data() + readAt_, readAhead_.size() - readAt_));
+                    readAt_ += size;
+                    if (readAt_ == readAhead_.size()) ReleaseReadAhead();
+                    const auto executor = net::get_associated_executor(handler, get_executor());
+                    return net::post(executor, beast::bind_front_handler(std::move(handler), beast::error_code(), size));
+                }
+                beast::error_code ignored;
+                const std::size_t waiting = beast::get_lowest_layer(next_).socket().available(ignored);
+                if (waiting <= net::buffer_size(into)) {
+                    if (onReadWait_) onReadWait_();
+                    return next_.async_read_some(into, std::move(handler));
+                }
+                readAhead_.resize(ReadAheadBytes);
+                readAt_ = 0;
+                next_.async_read_some(net::buffer(readAhead_),
+                                      [this, into, handler = std::move(handler)](beast::error_code ec,
+                                                                                 std::size_t got) mutable {
+                                          readAhead_.resize(got);
+                                          const std::size_t size =
+                                              net::buffer_copy(into, net::buffer(readAhead_.data(), got));
+                                          readAt_ = size;
+                                          if (readAt_ == readAhead_.size()) ReleaseReadAhead();
+                                          const auto executor = net::get_associated_executor(handler, get_executor());
+                                          net::dispatch(executor, beast::bind_front_handler(std::move(handler), ec, size));
+                                      });
+            },
+            token, buffers);
     }
 
     template <class Buffers, class Token>
@@ -204,6 +237,13 @@ public:
     }
 
 private:
+    static constexpr std::size_t ReadAheadBytes = 16 * 1024;
+
+    void ReleaseReadAhead() {
+        std::string().swap(readAhead_);
+        readAt_ = 0;
+    }
+
     void Flush() {
         if (flushing_ || pending_.empty() || failed_) return;
         std::shared_ptr<void> owner = owner_.lock();
@@ -230,6 +270,8 @@ private:
     std::weak_ptr<void> owner_;
     std::function<void()> onSent_;
     std::function<void()> onReadWait_;
+    std::string readAhead_;
+    std::size_t readAt_ = 0;
     std::string pending_;
     std::string inflight_;
     bool flushing_ = false;
@@ -458,17 +500,20 @@ private:
         ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
-    // Handles the request with the wakes it causes held back. They wait only while the WebSocket stream
-    // holds more frames of this peer already read; a request that does not read again wakes them now.
+    // Handles the request with the wakes it causes held back. They wait only while this peer's frames
+    // already arrived are handled, and for a bounded number of requests; a request that does not read
+    // again wakes them now.
     void HandleGathered(RoomsRequest request) {
+        static constexpr int MostHeldRequests = 64;
         readIssued_ = false;
         deferredWakes = &deferredWakes_;
         Handle(std::move(request));
         deferredWakes = nullptr;
-        if (!readIssued_) WakeDeferred();
+        if (!readIssued_ || ++heldRequests_ >= MostHeldRequests) WakeDeferred();
     }
 
     void WakeDeferred() {
+        heldRequests_ = 0;
         if (deferredWakes_.empty()) return;
         std::vector<std::shared_ptr<ConnectionBase>> woken;
         woken.swap(deferredWakes_);
@@ -901,6 +946,7 @@ private:
     std::atomic<bool> drainPosted_{false};
     std::vector<std::shared_ptr<ConnectionBase>> deferredWakes_;
     bool readIssued_ = false;
+    int heldRequests_ = 0;
     bool closeAfterWrites_ = false;
     bool closeSent_ = false;
     std::optional<websocket::close_code> closeCode_;
