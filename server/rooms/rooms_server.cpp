@@ -349,21 +349,8 @@ struct RoomsServer::Impl {
     // Cleared as the server stops: a late wake then posts nothing (the service may outlive the server).
     std::atomic<bool> waking{true};
 
-    // One io_context per network thread, run by that thread alone: a connection's handlers stay on one
-    // thread, and what one connection hands another on the same thread wakes no other thread.
-    std::vector<std::unique_ptr<net::io_context>> ios = [count = std::max(1, options.Threads)] {
-        std::vector<std::unique_ptr<net::io_context>> made;
-        for (int i = 0; i < count; ++i) made.push_back(std::make_unique<net::io_context>(1));
-        return made;
-    }();
-    std::vector<net::executor_work_guard<net::io_context::executor_type>> work = [this] {
-        std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
-        for (const auto& context : ios) guards.push_back(net::make_work_guard(*context));
-        return guards;
-    }();
-    net::io_context& io = *ios.front();
-    // The acceptor's strand only: the context the next connection runs on, in turn.
-    std::size_t nextContext = 0;
+    net::io_context io;
+    net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(io);
     tcp::acceptor acceptor;
     net::steady_timer tick;
     std::vector<std::thread> threads;
@@ -995,8 +982,7 @@ void RoomsServer::Impl::Accept() {
 }
 
 void RoomsServer::Impl::AcceptNow() {
-    net::io_context& context = *ios[nextContext++ % ios.size()];
-    acceptor.async_accept(net::make_strand(context), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec) return OnAcceptFailed(ec, clock.UtcNow());
         acceptBackoff = TimeSpan();
         OnAccepted(std::move(socket));
@@ -1178,7 +1164,7 @@ RoomsServer::RoomsServer(RoomsServerOptions options, std::shared_ptr<RoomsServic
 
     net::dispatch(impl.acceptor.get_executor(), [&impl] { impl.Accept(); });
     impl.ScheduleTick();
-    for (const auto& context : impl.ios) impl.threads.emplace_back([&run = *context] { run.run(); });
+    for (int i = 0; i < std::max(1, impl.options.Threads); ++i) impl.threads.emplace_back([&impl] { impl.io.run(); });
     Log::Info(Format("[RoomsServer] Rooms server at {0}", Address()));
 }
 
@@ -1220,7 +1206,7 @@ void RoomsServer::Stop() {
             Format("[RoomsServer] Stopping: cut off {0} connections that did not answer the close", all.size()));
     for (const auto& connection : all) connection->Abort();
     all.clear();
-    for (auto& guard : impl.work) guard.reset();
+    impl.work.reset();
     for (std::thread& thread : impl.threads) thread.join();
     impl.threads.clear();
 }
