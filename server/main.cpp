@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/embedded/embedded_services.h"
+#include "server/rooms/rooms_server.h"
 #include "server/server_settings.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Each rooms connection holds a file.
+    kelvo::server::rooms::RaiseOpenFileLimit();
     std::unique_ptr<kelvo::server::embedded::EmbeddedServices> services;
     try {
         services = kelvo::server::embedded::EmbeddedServices::Start(settings.ToServicesOptions());

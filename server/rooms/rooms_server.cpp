@@ -3,13 +3,17 @@
 // wakes a signed-in connection through the waker it holds for the peer, with no lookup here.
 #include "server/rooms/rooms_server.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -105,18 +109,19 @@ private:
     std::size_t size_;
 };
 
-// Under the WebSocket stream: each write is copied into a buffer and answered at once, and one send at a
-// time takes whatever has gathered meanwhile. So the frames queued while a send is under way go out in one
-// write, in the order they were written, the stream's own control frames (pong, close) among them. Past
-// HoldBytes a write is answered only once the send under way has taken it, so a peer that stops reading
-// still fills the connection's own queue and meets its bounds. All of it runs on the connection's strand.
+// Right under the WebSocket stream (and over TLS, when there is TLS): each write is copied into a buffer
+// and answered at once, and one send at a time takes whatever has gathered meanwhile. So the frames queued
+// while a send is under way go out in one write, in the order they were written, the stream's own control
+// frames (pong, close) among them. The connection appends its text frames here itself, whole, without a
+// WebSocket write each: the stream writes every frame of its own in one piece, so none is ever split by
+// another. Past HoldBytes a write is answered only once the send under way has taken it, and the
+// connection holds its frames back, so a peer that stops reading still fills the connection's own queue
+// and meets its bounds. All of it runs on the connection's strand.
 template <class Next>
 class GatheringStream {
 public:
     using executor_type = typename Next::executor_type;
     using next_layer_type = Next;
-    // For the TLS layer above, which reaches the socket through these.
-    using lowest_layer_type = typename Next::socket_type;
     static constexpr std::size_t HoldBytes = 64 * 1024;
 
     explicit GatheringStream(Next next) : next_(std::move(next)) {}
@@ -124,15 +129,81 @@ public:
     executor_type get_executor() noexcept { return next_.get_executor(); }
     Next& next_layer() { return next_; }
     const Next& next_layer() const { return next_; }
-    lowest_layer_type& lowest_layer() { return next_.socket(); }
-    const lowest_layer_type& lowest_layer() const { return next_.socket(); }
 
     // A send under way holds the owner, and with it this stream.
     void SetOwner(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
+    // Called on the strand each time a send has taken what had gathered, so the owner can add more.
+    void SetOnSent(std::function<void()> onSent) { onSent_ = std::move(onSent); }
+    // Called on the strand each time the stream above needs more bytes than it holds.
+    void SetOnReadWait(std::function<void()> onReadWait) { onReadWait_ = std::move(onReadWait); }
 
+    // Whether the owner may append now: the buffer is under HoldBytes and the sending has not failed.
+    bool HasRoom() const { return !failed_ && pending_.size() < HoldBytes; }
+    bool Failed() const { return static_cast<bool>(failed_); }
+
+    // Appends one unmasked, unfragmented WebSocket text frame with this payload; Send sends what has
+    // gathered, so that frames appended together cost one write.
+    void AppendText(std::string_view payload) {
+        if (failed_) return;
+        char header[10];
+        std::size_t headerSize = 2;
+        header[0] = static_cast<char>(0x81);  // FIN, text
+        const uint64_t size = payload.size();
+        if (size < 126) {
+            header[1] = static_cast<char>(size);
+        } else if (size <= 0xFFFF) {
+            header[1] = 126;
+            header[2] = static_cast<char>(size >> 8);
+            header[3] = static_cast<char>(size);
+            headerSize = 4;
+        } else {
+            header[1] = 127;
+            for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<char>(size >> (56 - 8 * i));
+            headerSize = 10;
+        }
+        pending_.append(header, headerSize);
+        pending_.append(payload);
+    }
+
+    void Send() { Flush(); }
+
+    // The WebSocket stream reads a frame's worth at a time. When the socket holds more than that, one read
+    // takes up to ReadAheadBytes of it here and serves the stream from memory; the buffer is let go once
+    // served, so an idle connection holds none. Only when nothing is left here or in the socket does the
+    // read wait, and the owner hears of it first.
     template <class Buffers, class Token>
     auto async_read_some(const Buffers& buffers, Token&& token) {
-        return next_.async_read_some(buffers, std::forward<Token>(token));
+        return net::async_initiate<Token, void(beast::error_code, std::size_t)>(
+            [this](auto handler, const Buffers& into) {
+                if (readAt_ < readAhead_.size()) {
+                    const std::size_t size = net::buffer_copy(
+                        into, net::buffer(readAhead_.data() + readAt_, readAhead_.size() - readAt_));
+                    readAt_ += size;
+                    if (readAt_ == readAhead_.size()) ReleaseReadAhead();
+                    const auto executor = net::get_associated_executor(handler, get_executor());
+                    return net::post(executor, beast::bind_front_handler(std::move(handler), beast::error_code(), size));
+                }
+                beast::error_code ignored;
+                const std::size_t waiting = beast::get_lowest_layer(next_).socket().available(ignored);
+                if (waiting <= net::buffer_size(into)) {
+                    if (onReadWait_) onReadWait_();
+                    return next_.async_read_some(into, std::move(handler));
+                }
+                readAhead_.resize(ReadAheadBytes);
+                readAt_ = 0;
+                next_.async_read_some(net::buffer(readAhead_),
+                                      [this, into, handler = std::move(handler)](beast::error_code ec,
+                                                                                 std::size_t got) mutable {
+                                          readAhead_.resize(got);
+                                          const std::size_t size =
+                                              net::buffer_copy(into, net::buffer(readAhead_.data(), got));
+                                          readAt_ = size;
+                                          if (readAt_ == readAhead_.size()) ReleaseReadAhead();
+                                          const auto executor = net::get_associated_executor(handler, get_executor());
+                                          net::dispatch(executor, beast::bind_front_handler(std::move(handler), ec, size));
+                                      });
+            },
+            token, buffers);
     }
 
     template <class Buffers, class Token>
@@ -166,6 +237,13 @@ public:
     }
 
 private:
+    static constexpr std::size_t ReadAheadBytes = 16 * 1024;
+
+    void ReleaseReadAhead() {
+        std::string().swap(readAhead_);
+        readAt_ = 0;
+    }
+
     void Flush() {
         if (flushing_ || pending_.empty() || failed_) return;
         std::shared_ptr<void> owner = owner_.lock();
@@ -183,12 +261,17 @@ private:
             Flush();
             // A parked write is in this send now (or failed with it).
             if (parkedWrite_) std::exchange(parkedWrite_, nullptr)->Run(failed_);
+            if (onSent_) onSent_();
             if (!flushing_ && parkedDrain_) std::exchange(parkedDrain_, nullptr)->Run(failed_);
         });
     }
 
     Next next_;
     std::weak_ptr<void> owner_;
+    std::function<void()> onSent_;
+    std::function<void()> onReadWait_;
+    std::string readAhead_;
+    std::size_t readAt_ = 0;
     std::string pending_;
     std::string inflight_;
     bool flushing_ = false;
@@ -211,6 +294,11 @@ void teardown(beast::role_type role, GatheringStream<Next>& stream, beast::error
     using websocket::teardown;
     teardown(role, stream.next_layer(), ec);
 }
+
+// While a connection handles a request, the peers that request fills are gathered here rather than woken
+// one by one, and woken once the connection waits for its socket again: a sender whose frames arrived
+// together then wakes each receiver once for all of them, which takes them in one drain and one send.
+thread_local std::vector<std::shared_ptr<ConnectionBase>>* deferredWakes = nullptr;
 
 const TimeSpan LogInterval = TimeSpan::FromSeconds(10);
 // After a failed accept the next waits, doubling from the first to the longest, until one succeeds.
@@ -301,10 +389,8 @@ struct RoomsServer::Impl {
 namespace {
 
 using PlainStream = GatheringStream<beast::tcp_stream>;
-using TlsStream = beast::ssl_stream<GatheringStream<beast::tcp_stream>>;
-
-PlainStream& GatheringOf(PlainStream& stream) { return stream; }
-PlainStream& GatheringOf(TlsStream& stream) { return stream.next_layer(); }
+// The frames gather before TLS, so that many go out in one record.
+using TlsStream = GatheringStream<beast::ssl_stream<beast::tcp_stream>>;
 
 // One WebSocket peer. Everything it does runs on its strand: reading one frame at a time and handling it
 // before the next is read, writing its queue in order through one writer, and the clock checks.
@@ -329,15 +415,25 @@ public:
     }
 
     void Start() {
-        GatheringOf(ws_.next_layer()).SetOwner(this->weak_from_this());
+        ws_.next_layer().SetOwner(this->weak_from_this());
+        // Runs inside a send's completion, which holds the connection.
+        ws_.next_layer().SetOnSent([this] { OnSent(); });
+        // Runs inside a read's initiation, which holds the connection.
+        ws_.next_layer().SetOnReadWait([this] { WakeDeferred(); });
         net::dispatch(ws_.get_executor(), [self = this->shared_from_this()] {
             self->Handshake();
             self->ArmTimer();
         });
     }
 
+    // Many requests may fill the queue before the strand takes it: one posted drain takes them all.
     void Wake() override {
-        net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Drain(); });
+        if (drainPosted_.exchange(true, std::memory_order_acq_rel)) return;
+        net::post(ws_.get_executor(), [self = this->shared_from_this()] {
+            // Cleared before the queue is taken, so a later fill posts again.
+            self->drainPosted_.store(false, std::memory_order_release);
+            self->Drain();
+        });
     }
 
     void CheckTimers() override {
@@ -365,6 +461,7 @@ private:
                 if (!closeSent_) {
                     DropQueued();
                     closeCode_ = websocket::close_code::going_away;
+                    Write();
                 }
                 return;
             default: break;
@@ -377,7 +474,7 @@ private:
         DropQueued();
         closeAfterWrites_ = true;
         closeCode_ = websocket::close_code::going_away;
-        if (!writing_) SendClose(websocket::close_code::going_away);
+        SendClose(websocket::close_code::going_away);
     }
 
     void Handshake();
@@ -398,8 +495,30 @@ private:
     }
 
     void Read() {
-        if (stage_ == Stage::Closing || stage_ == Stage::Done) return;
+        if (stage_ == Stage::Closing || stage_ == Stage::Done) return WakeDeferred();
+        readIssued_ = true;
         ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    // Handles the request with the wakes it causes held back. They wait only while this peer's frames
+    // already arrived are handled, and for a bounded number of requests; a request that does not read
+    // again wakes them now.
+    void HandleGathered(RoomsRequest request) {
+        static constexpr int MostHeldRequests = 64;
+        readIssued_ = false;
+        deferredWakes = &deferredWakes_;
+        Handle(std::move(request));
+        deferredWakes = nullptr;
+        if (!readIssued_ || ++heldRequests_ >= MostHeldRequests) WakeDeferred();
+    }
+
+    void WakeDeferred() {
+        heldRequests_ = 0;
+        if (deferredWakes_.empty()) return;
+        std::vector<std::shared_ptr<ConnectionBase>> woken;
+        woken.swap(deferredWakes_);
+        if (!server_.waking.load(std::memory_order_relaxed)) return;
+        for (const auto& connection : woken) connection->Wake();
     }
 
     void OnRead(beast::error_code ec) {
@@ -428,7 +547,7 @@ private:
             const bool tooLarge = error.GetKind() == RoomsWireError::Kind::TooLarge;
             return CloseWith(tooLarge ? websocket::close_code::too_big : websocket::close_code::policy_error, error.what());
         }
-        Handle(std::move(request));
+        HandleGathered(std::move(request));
     }
 
     void OnReadError(beast::error_code ec) {
@@ -572,7 +691,13 @@ private:
         // Runs on whichever thread made the request that filled the queue.
         service_->SetWaker(*peer_, [&server = server_, weak = this->weak_from_this()] {
             if (!server.waking.load(std::memory_order_relaxed)) return;
-            if (const auto self = weak.lock()) self->Wake();
+            if (auto self = weak.lock()) {
+                if (deferredWakes) {
+                    deferredWakes->push_back(std::move(self));
+                } else {
+                    self->Wake();
+                }
+            }
         });
         stage_ = Stage::SignedIn;
         lastHeard_ = server_.clock.UtcNow();
@@ -631,34 +756,32 @@ private:
         Write();
     }
 
-    // Drops the queued frames, all but the one a write under way still reads.
+    // Drops the frames not yet handed to the stream; those handed over are whole and go out as they are.
     void DropQueued() {
-        const std::size_t keep = writing_ && !outbound_.empty() ? 1 : 0;
-        outbound_.erase(outbound_.begin() + static_cast<std::ptrdiff_t>(keep), outbound_.end());
-        outboundBytes_ = keep ? outbound_.front()->size() : 0;
+        outbound_.clear();
+        outboundBytes_ = 0;
     }
 
+    // Hands the queue to the stream, whole frames in order, while it has room; the rest waits for the
+    // send under way. Once all is handed over, a close that waited for it follows.
     void Write() {
-        if (writing_ || closeSent_ || stage_ == Stage::Done) return;
-        if (outbound_.empty()) {
-            if (closeAfterWrites_ && !closeSent_) SendClose(websocket::close_code::normal);
-            return;
+        if (closeSent_ || stage_ == Stage::Done) return;
+        auto& gathering = ws_.next_layer();
+        while (!outbound_.empty() && gathering.HasRoom()) {
+            const std::string& frame = *outbound_.front();
+            server_.NoteFrame(frame.size());
+            gathering.AppendText(frame);
+            outboundBytes_ -= frame.size();
+            outbound_.pop_front();
         }
-        writing_ = true;
-        server_.NoteFrame(outbound_.front()->size());
-        ws_.async_write(net::buffer(*outbound_.front()),
-                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                            self->writing_ = false;
-                            if (self->stage_ == Stage::Done) {
-                                self->outbound_.clear();
-                                self->outboundBytes_ = 0;
-                                return;
-                            }
-                            if (ec) return self->Finish();
-                            self->outboundBytes_ -= self->outbound_.front()->size();
-                            self->outbound_.pop_front();
-                            self->Write();
-                        });
+        gathering.Send();
+        if (outbound_.empty() && closeAfterWrites_) SendClose(websocket::close_code::normal);
+    }
+
+    void OnSent() {
+        if (stage_ == Stage::Done) return;
+        if (ws_.next_layer().Failed()) return Finish();
+        Write();
     }
 
     void CloseWith(websocket::close_code code, const std::string& reason) {
@@ -672,10 +795,11 @@ private:
         DropQueued();
         closeAfterWrites_ = true;
         closeCode_ = code;
-        if (!writing_) SendClose(code);
+        SendClose(code);
     }
 
     void SendClose(websocket::close_code code) {
+        if (closeSent_) return;
         closeSent_ = true;
         stage_ = Stage::Closing;
         closingSince_ = server_.clock.UtcNow();
@@ -787,8 +911,8 @@ private:
         // The timer's wait holds the connection.
         timerArmed_ = false;
         timer_.cancel();
-        // A write under way still reads its frame until its handler runs.
         DropQueued();
+        WakeDeferred();
         server_.Unregister(id_);
     }
 
@@ -819,7 +943,10 @@ private:
     DateTime lastRefill_;
     std::deque<std::shared_ptr<const std::string>> outbound_;
     std::size_t outboundBytes_ = 0;
-    bool writing_ = false;
+    std::atomic<bool> drainPosted_{false};
+    std::vector<std::shared_ptr<ConnectionBase>> deferredWakes_;
+    bool readIssued_ = false;
+    int heldRequests_ = 0;
     bool closeAfterWrites_ = false;
     bool closeSent_ = false;
     std::optional<websocket::close_code> closeCode_;
@@ -832,7 +959,7 @@ void Connection<PlainStream>::Handshake() {
 
 template <>
 void Connection<TlsStream>::Handshake() {
-    ws_.next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+    ws_.next_layer().next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return self->HardClose("no TLS handshake");
         self->AcceptWebSocket();
     });
@@ -910,7 +1037,7 @@ void RoomsServer::Impl::OnAccepted(tcp::socket socket) {
     }
     if (tls) {
         auto made = std::make_shared<Connection<TlsStream>>(
-            *this, id, address, TlsStream(PlainStream(beast::tcp_stream(std::move(socket))), *tls));
+            *this, id, address, TlsStream(beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls)));
         Register(id, made, address);
         made->Start();
     } else {
@@ -985,6 +1112,18 @@ void RoomsServer::Impl::Unregister(uint64_t id) {
     if (count != perAddress.end() && --count->second.all == 0) perAddress.erase(count);
     connections.erase(found);
     if (connections.empty()) allGone.notify_all();
+}
+
+std::size_t RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = before;
+    }
+    Log::Info(Format("[RoomsServer] Open files: up to {0}", static_cast<unsigned long long>(limit.rlim_cur)));
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 RoomsServer::RoomsServer(RoomsServerOptions options, platform::RoomsServiceSettings settings,

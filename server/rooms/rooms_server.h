@@ -41,6 +41,10 @@ struct RoomsServerOptions {
     std::function<int()> AcceptFault;
 };
 
+// Raises this process's soft limit of open files to its hard limit, since every connection holds one, and
+// logs the figure; gives the soft limit as it stands after.
+std::size_t RaiseOpenFileLimit();
+
 class RoomsServer {
 public:
     // Binds and serves the given service at once (its settings carry the application id and the limits);

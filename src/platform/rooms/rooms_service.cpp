@@ -25,7 +25,7 @@ RoomsService::RoomsService(RoomsServiceSettings settings, std::shared_ptr<IRooms
 
 class RoomsService::Scope {
 public:
-    explicit Scope(RoomsService& service) : service_(service), lock_(service.mutex_) {}
+    explicit Scope(RoomsService& service) : service_(service), lock_(service.mutex_) { ++service.request_; }
     ~Scope() {
         std::vector<Filled> filled = std::move(service_.filled_);
         service_.filled_.clear();
@@ -118,6 +118,7 @@ void RoomsService::Disconnect(PeerId peer, RoomsDisconnectCause cause) {
 void RoomsService::Release(PeerId peer) {
     Scope scope(*this);
     DisconnectLocked(peer, RoomsDisconnectCause::DisconnectByClientLogic);
+    lobby_.erase(peer);
     peers_.erase(peer);
 }
 
@@ -125,9 +126,8 @@ std::vector<RoomsMessage> RoomsService::TakeMessages(PeerId id) {
     std::lock_guard lock(mutex_);
     const auto found = peers_.find(id);
     if (found == peers_.end()) return {};
-    std::vector<RoomsMessage> messages(std::make_move_iterator(found->second.Queue.begin()),
-                                       std::make_move_iterator(found->second.Queue.end()));
-    found->second.Queue.clear();
+    std::vector<RoomsMessage> messages;
+    messages.swap(found->second.Queue);
     if (!found->second.Open) peers_.erase(found);
     return messages;
 }
@@ -136,7 +136,7 @@ bool RoomsService::JoinLobby(PeerId id) {
     Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || peer->CurrentRoom || peer->InLobby) return false;
-    peer->InLobby = true;
+    SetInLobby(id, *peer, true);
     Send(id, RoomsMessage::JoinedLobby{});
     RoomsMessage::RoomListUpdate full;
     for (const auto& room : rooms_) {
@@ -150,7 +150,7 @@ bool RoomsService::LeaveLobby(PeerId id) {
     Scope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->InLobby) return false;
-    peer->InLobby = false;
+    SetInLobby(id, *peer, false);
     Send(id, RoomsMessage::LeftLobby{});
     return true;
 }
@@ -331,7 +331,7 @@ bool RoomsService::CloseConnection(PeerId id, int actorNumber) {
 
 bool RoomsService::HasRoom(const std::string& name) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(rooms_.begin(), rooms_.end(), [&](const auto& room) { return room->Name == name; });
+    return roomsByName_.count(name) != 0;
 }
 
 std::size_t RoomsService::RoomCount() const {
@@ -388,8 +388,8 @@ const RoomsService::Peer* RoomsService::ConnectedPeer(PeerId id) const {
 }
 
 RoomsService::Room* RoomsService::FindRoom(const std::string& name) {
-    const auto found = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& room) { return room->Name == name; });
-    return found != rooms_.end() ? found->get() : nullptr;
+    const auto found = roomsByName_.find(name);
+    return found != roomsByName_.end() ? found->second : nullptr;
 }
 
 void RoomsService::Send(PeerId id, RoomsMessage::Body body, std::shared_ptr<RoomsSharedFrames> shared) {
@@ -399,9 +399,10 @@ void RoomsService::Send(PeerId id, RoomsMessage::Body body, std::shared_ptr<Room
 
 void RoomsService::Push(PeerId id, Peer& peer, RoomsMessage::Body body, std::shared_ptr<RoomsSharedFrames> shared) {
     peer.Queue.push_back({std::move(body), std::move(shared)});
-    const bool known =
-        std::any_of(filled_.begin(), filled_.end(), [id](const Filled& entry) { return entry.Peer == id; });
-    if (!known) filled_.push_back({id, peer.Wake});
+    if (peer.FilledBy != request_) {
+        peer.FilledBy = request_;
+        filled_.push_back({id, peer.Wake});
+    }
 }
 
 std::optional<std::string> RoomsService::NameProblem(const std::string& name) const {
@@ -443,8 +444,9 @@ RoomInfo RoomsService::InfoOf(const Room& room, bool removed) const {
 void RoomsService::NotifyLobby(const Room& room, bool removed) {
     const RoomsMessage::RoomListUpdate update{{InfoOf(room, removed)}};
     const auto shared = std::make_shared<RoomsSharedFrames>();
-    for (auto& [id, peer] : peers_) {
-        if (peer.Open && peer.InLobby) Push(id, peer, update, shared);
+    for (const PeerId id : lobby_) {
+        Peer& peer = peers_.at(id);
+        if (peer.Open) Push(id, peer, update, shared);
     }
 }
 
@@ -478,6 +480,7 @@ void RoomsService::CreateAndEnter(PeerId id, Peer& peer, const std::string& name
     room->LobbyKeys = options.CustomRoomPropertiesForLobby;
     Room& created = *room;
     rooms_.push_back(std::move(room));
+    roomsByName_.emplace(created.Name, &created);
     LogInfo(Format("Account '{0}' created room '{1}'", peer.UserId, name));
     Send(id, RoomsMessage::CreatedRoom{});
     AddMember(created, id, peer);
@@ -512,7 +515,7 @@ void RoomsService::AddMember(Room& room, PeerId id, Peer& peer) {
     room.Members.push_back(member);  // actor numbers only grow, so the list stays sorted
     peer.CurrentRoom = &room;
     peer.Actor = member.Actor;
-    peer.InLobby = false;
+    SetInLobby(id, peer, false);
     LogInfo(Format("Account '{0}' joined '{1}' as actor {2}", peer.UserId, room.Name, member.Actor));
 
     RoomsMessage::JoinedRoom joined{room.Name,       room.IsOpen,     room.IsVisible, room.MaxPlayers,
@@ -542,6 +545,7 @@ void RoomsService::RemoveMember(PeerId id, Peer& peer) {
     if (room.Members.empty()) {
         LogInfo(Format("Room '{0}' is empty and was deleted", room.Name));
         if (room.IsVisible) NotifyLobby(room, true);
+        roomsByName_.erase(room.Name);
         std::erase_if(rooms_, [&](const auto& each) { return each.get() == &room; });
         return;
     }
@@ -559,10 +563,19 @@ void RoomsService::DisconnectLocked(PeerId id, RoomsDisconnectCause cause) {
     Peer* peer = ConnectedPeer(id);
     if (!peer) return;
     if (peer->CurrentRoom) RemoveMember(id, *peer);
-    peer->InLobby = false;
+    SetInLobby(id, *peer, false);
     Push(id, *peer, RoomsMessage::Disconnected{cause});
     peer->Open = false;
     LogInfo(Format("Peer {0} disconnected: {1}", id, cause));
+}
+
+void RoomsService::SetInLobby(PeerId id, Peer& peer, bool inLobby) {
+    peer.InLobby = inLobby;
+    if (inLobby) {
+        lobby_.insert(id);
+    } else {
+        lobby_.erase(id);
+    }
 }
 
 }  // namespace kelvo::platform

@@ -10,13 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rooms/i_rooms_auth_verifier.h"
@@ -147,8 +148,10 @@ private:
         bool InLobby = false;
         Room* CurrentRoom = nullptr;
         int Actor = 0;
-        std::deque<RoomsMessage> Queue;
+        std::vector<RoomsMessage> Queue;
         std::shared_ptr<const Waker> Wake;
+        // The request that last filled the queue, so that each request wakes a peer once.
+        uint64_t FilledBy = 0;
     };
     struct Filled {
         PeerId Peer = 0;
@@ -176,6 +179,7 @@ private:
     void AddMember(Room& room, PeerId id, Peer& peer);
     void RemoveMember(PeerId id, Peer& peer);
     void DisconnectLocked(PeerId id, RoomsDisconnectCause cause);
+    void SetInLobby(PeerId id, Peer& peer, bool inLobby);
 
     RoomsServiceSettings settings_;
     std::shared_ptr<IRoomsAuthVerifier> verifier_;
@@ -183,9 +187,14 @@ private:
     QueueHook hook_;
     // Peers filled by the request under way, in order of first fill.
     std::vector<Filled> filled_;
+    // Counts the requests, each Scope a new one.
+    uint64_t request_ = 0;
     PeerId nextPeer_ = 1;
     std::map<PeerId, Peer> peers_;
+    // The peers in the lobby, in the order of peers_, so that a room's change costs its listeners only.
+    std::set<PeerId> lobby_;
     std::vector<std::unique_ptr<Room>> rooms_;  // in creation order, which is the lobby's order
+    std::unordered_map<std::string, Room*> roomsByName_;
 };
 
 }  // namespace kelvo::platform

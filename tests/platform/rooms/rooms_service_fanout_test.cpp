@@ -65,6 +65,10 @@ TEST_F(RoomsServiceFanOut, APeerWithAWakerIsWokenThroughItOncePerRequestAndTheOt
     ASSERT_TRUE(service_.SetRoomProperties(peers_[0], {{"k", RoomValue(3)}}));
     EXPECT_EQ(woken, 2);
     EXPECT_EQ(hooked, (std::map<RoomsService::PeerId, int>{{peers_[0], 2}, {peers_[2], 2}, {peers_[3], 2}}));
+    // Leaving queues two messages to the peer (left, and back on the master server): one wake.
+    woken = 0;
+    ASSERT_TRUE(service_.LeaveRoom(peers_[1]));
+    EXPECT_EQ(woken, 1);
     // Forgotten with the peer (its release may still wake it once, to no effect).
     service_.Release(peers_[1]);
     woken = 0;
