@@ -26,19 +26,8 @@ public:
 
 protected:
     bool SendConnect(const RoomsConnectRequest& request) override;
-    void SendDisconnect() override;
-    bool SendJoinLobby() override;
-    bool SendLeaveLobby() override;
-    bool SendCreateRoom(const std::string& name, const RoomOptions& options) override;
-    bool SendJoinRoom(const std::string& name) override;
-    bool SendJoinOrCreateRoom(const std::string& name, const RoomOptions& options) override;
-    bool SendLeaveRoom() override;
-    void SendNickName(const std::string& nickName) override;
+    bool SendRequest(RoomsRequest::Body body) override;
     std::optional<RoomTable> SendPlayerProperties(const RoomTable& properties) override;
-    bool SendRoomProperties(const RoomTable& properties) override;
-    bool SendRoomFlags(std::optional<bool> isOpen, std::optional<bool> isVisible) override;
-    bool SendEvent(uint8_t code, const RoomValue& payload, const RaiseEventOptions& options, bool reliable) override;
-    bool SendCloseConnection(int actorNumber) override;
     std::vector<RoomsMessage> TakeArrived() override;
     bool HasConnection() const override { return peer_.has_value(); }
     void ConnectionEnded() override { peer_.reset(); }

@@ -388,7 +388,8 @@ void NetworkRoomsClient::SimulateConnectionLoss(RoomsDisconnectCause cause) {
     if (HasConnection()) link_->Abort(cause);
 }
 
-bool NetworkRoomsClient::Send(RoomsRequest::Body body) {
+bool NetworkRoomsClient::SendRequest(RoomsRequest::Body body) {
+    if (!ServerWouldTake(body)) return false;
     std::string frame;
     try {
         frame = RoomsWireCodec::EncodeRequest({std::move(body)});
@@ -408,6 +409,19 @@ bool NetworkRoomsClient::Send(RoomsRequest::Body body) {
 bool NetworkRoomsClient::KnowsItIsMaster() const {
     std::lock_guard lock(link_->mutex);
     return link_->knownActor != 0 && link_->knownMaster == link_->knownActor;
+}
+
+bool NetworkRoomsClient::ServerWouldTake(const RoomsRequest::Body& body) {
+    if (const auto* write = std::get_if<RoomsRequest::SetRoomProperties>(&body)) {
+        return !write->Values.empty() && KnowsItIsMaster();
+    }
+    if (std::holds_alternative<RoomsRequest::SetRoomFlags>(body)) return KnowsItIsMaster();
+    if (const auto* close = std::get_if<RoomsRequest::CloseConnection>(&body)) {
+        if (!KnowsItIsMaster() || close->Actor == LocalActorInRoom()) return false;
+        IJoinedRoom* room = CurrentRoom();
+        return room && room->GetPlayer(close->Actor);
+    }
+    return true;
 }
 
 bool NetworkRoomsClient::SendConnect(const RoomsConnectRequest& request) {
@@ -435,26 +449,6 @@ bool NetworkRoomsClient::SendConnect(const RoomsConnectRequest& request) {
     return true;
 }
 
-void NetworkRoomsClient::SendDisconnect() { Send(RoomsRequest::Disconnect{}); }
-
-bool NetworkRoomsClient::SendJoinLobby() { return Send(RoomsRequest::JoinLobby{}); }
-
-bool NetworkRoomsClient::SendLeaveLobby() { return Send(RoomsRequest::LeaveLobby{}); }
-
-bool NetworkRoomsClient::SendCreateRoom(const std::string& name, const RoomOptions& options) {
-    return Send(RoomsRequest::CreateRoom{name, options});
-}
-
-bool NetworkRoomsClient::SendJoinRoom(const std::string& name) { return Send(RoomsRequest::JoinRoom{name}); }
-
-bool NetworkRoomsClient::SendJoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
-    return Send(RoomsRequest::JoinOrCreateRoom{name, options});
-}
-
-bool NetworkRoomsClient::SendLeaveRoom() { return Send(RoomsRequest::LeaveRoom{}); }
-
-void NetworkRoomsClient::SendNickName(const std::string& nickName) { Send(RoomsRequest::SetNickName{nickName}); }
-
 std::optional<RoomTable> NetworkRoomsClient::SendPlayerProperties(const RoomTable& properties) {
     if (properties.empty() || !SignedIn()) return std::nullopt;
     // The write as the service will apply it: the account id property always carries the account.
@@ -462,30 +456,8 @@ std::optional<RoomTable> NetworkRoomsClient::SendPlayerProperties(const RoomTabl
     if (const auto account = applied.find(settings_.AccountIdProperty); account != applied.end()) {
         account->second = RoomValue(UserId());
     }
-    if (!Send(RoomsRequest::SetPlayerProperties{properties})) return std::nullopt;
+    if (!SendRequest(RoomsRequest::SetPlayerProperties{properties})) return std::nullopt;
     return applied;
-}
-
-bool NetworkRoomsClient::SendRoomProperties(const RoomTable& properties) {
-    if (properties.empty() || !KnowsItIsMaster()) return false;
-    return Send(RoomsRequest::SetRoomProperties{properties});
-}
-
-bool NetworkRoomsClient::SendRoomFlags(std::optional<bool> isOpen, std::optional<bool> isVisible) {
-    if (!KnowsItIsMaster()) return false;
-    return Send(RoomsRequest::SetRoomFlags{isOpen, isVisible});
-}
-
-bool NetworkRoomsClient::SendEvent(uint8_t code, const RoomValue& payload, const RaiseEventOptions& options,
-                                   bool reliable) {
-    return Send(RoomsRequest::RaiseEvent{code, payload, options, reliable});
-}
-
-bool NetworkRoomsClient::SendCloseConnection(int actorNumber) {
-    if (!KnowsItIsMaster() || actorNumber == LocalActorInRoom()) return false;
-    IJoinedRoom* room = CurrentRoom();
-    if (!room || !room->GetPlayer(actorNumber)) return false;
-    return Send(RoomsRequest::CloseConnection{actorNumber});
 }
 
 std::vector<RoomsMessage> NetworkRoomsClient::TakeArrived() {

@@ -55,7 +55,7 @@ std::optional<RoomLocalPlayer> RoomsClientCore::LocalPlayer() const {
 
 bool RoomsClientCore::RaiseEvent(uint8_t code, const RoomValue& payload, const RaiseEventOptions& options,
                                       bool reliable) {
-    return InRoom() && SendEvent(code, payload, options, reliable);
+    return InRoom() && SendRequest(RoomsRequest::RaiseEvent{code, payload, options, reliable});
 }
 
 std::unique_ptr<IDisposable> RoomsClientCore::SubscribeEvents(EventHandler handler) {
@@ -65,7 +65,7 @@ std::unique_ptr<IDisposable> RoomsClientCore::SubscribeEvents(EventHandler handl
 }
 
 bool RoomsClientCore::CloseConnection(int actorNumber) {
-    return InRoom() && SendCloseConnection(actorNumber);
+    return InRoom() && SendRequest(RoomsRequest::CloseConnection{actorNumber});
 }
 
 bool RoomsClientCore::IsConnected() const {
@@ -89,7 +89,7 @@ bool RoomsClientCore::Disconnect() {
     if (!HasConnection() || state_ == RoomsClientState::Disconnected || state_ == RoomsClientState::Disconnecting) {
         return false;
     }
-    SendDisconnect();
+    SendRequest(RoomsRequest::Disconnect{});
     state_ = RoomsClientState::Disconnecting;
     return true;
 }
@@ -97,7 +97,7 @@ bool RoomsClientCore::Disconnect() {
 void RoomsClientCore::SetNickName(const std::string& nickName) {
     nickName_ = nickName;
     // While signing in too: the service has the connection already.
-    if (HasConnection() && state_ != RoomsClientState::Disconnecting) SendNickName(nickName);
+    if (HasConnection() && state_ != RoomsClientState::Disconnecting) SendRequest(RoomsRequest::SetNickName{nickName});
 }
 
 bool RoomsClientCore::SetLocalPlayerProperties(const RoomTable& properties) {
@@ -109,13 +109,13 @@ bool RoomsClientCore::SetLocalPlayerProperties(const RoomTable& properties) {
 }
 
 bool RoomsClientCore::JoinLobby() {
-    if (state_ != RoomsClientState::ConnectedToMaster || !SendJoinLobby()) return false;
+    if (state_ != RoomsClientState::ConnectedToMaster || !SendRequest(RoomsRequest::JoinLobby{})) return false;
     state_ = RoomsClientState::JoiningLobby;
     return true;
 }
 
 bool RoomsClientCore::LeaveLobby() {
-    if (state_ != RoomsClientState::JoinedLobby || !SendLeaveLobby()) return false;
+    if (state_ != RoomsClientState::JoinedLobby || !SendRequest(RoomsRequest::LeaveLobby{})) return false;
     state_ = RoomsClientState::ConnectedToMaster;
     return true;
 }
@@ -129,19 +129,19 @@ bool RoomsClientCore::BeginJoin(const std::function<bool()>& request) {
 }
 
 bool RoomsClientCore::CreateRoom(const std::string& name, const RoomOptions& options) {
-    return BeginJoin([&] { return SendCreateRoom(name, options); });
+    return BeginJoin([&] { return SendRequest(RoomsRequest::CreateRoom{name, options}); });
 }
 
 bool RoomsClientCore::JoinRoom(const std::string& name) {
-    return BeginJoin([&] { return SendJoinRoom(name); });
+    return BeginJoin([&] { return SendRequest(RoomsRequest::JoinRoom{name}); });
 }
 
 bool RoomsClientCore::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
-    return BeginJoin([&] { return SendJoinOrCreateRoom(name, options); });
+    return BeginJoin([&] { return SendRequest(RoomsRequest::JoinOrCreateRoom{name, options}); });
 }
 
 bool RoomsClientCore::LeaveRoom() {
-    if (!InRoom() || !SendLeaveRoom()) return false;
+    if (!InRoom() || !SendRequest(RoomsRequest::LeaveRoom{})) return false;
     state_ = RoomsClientState::Leaving;
     return true;
 }
@@ -162,14 +162,14 @@ void RoomsClientCore::Service() {
 }
 
 bool RoomsClientCore::WriteRoomProperties(const RoomTable& properties) {
-    if (!InRoom() || !SendRoomProperties(properties)) return false;
+    if (!InRoom() || !SendRequest(RoomsRequest::SetRoomProperties{properties})) return false;
     // The writer reads its own write at once; the echo that follows brings the same values.
     room_->ApplyProperties(properties);
     return true;
 }
 
 bool RoomsClientCore::WriteRoomFlags(std::optional<bool> isOpen, std::optional<bool> isVisible) {
-    if (!InRoom() || !SendRoomFlags(isOpen, isVisible)) return false;
+    if (!InRoom() || !SendRequest(RoomsRequest::SetRoomFlags{isOpen, isVisible})) return false;
     room_->ApplyFlags(isOpen.value_or(room_->IsOpen()), isVisible.value_or(room_->IsVisible()));
     return true;
 }

@@ -17,6 +17,7 @@
 #include "platform/rooms/room_options.h"
 #include "platform/rooms/rooms_client_room.h"
 #include "platform/rooms/rooms_message.h"
+#include "platform/rooms/rooms_request.h"
 #include "platform/rooms/rooms_service.h"
 
 namespace kelvo::platform {
@@ -63,20 +64,11 @@ protected:
     // The transport's side. Each Send gives false when the service will not take the request; the core
     // has already checked the client's state.
     virtual bool SendConnect(const RoomsConnectRequest& request) = 0;
-    virtual void SendDisconnect() = 0;
-    virtual bool SendJoinLobby() = 0;
-    virtual bool SendLeaveLobby() = 0;
-    virtual bool SendCreateRoom(const std::string& name, const RoomOptions& options) = 0;
-    virtual bool SendJoinRoom(const std::string& name) = 0;
-    virtual bool SendJoinOrCreateRoom(const std::string& name, const RoomOptions& options) = 0;
-    virtual bool SendLeaveRoom() = 0;
-    virtual void SendNickName(const std::string& nickName) = 0;
+    // A request of the service's (not the sign-in, nor the ping and pong), false when the service will not
+    // take it.
+    virtual bool SendRequest(RoomsRequest::Body body) = 0;
     // The write as the service applies it, or none when refused.
     virtual std::optional<RoomTable> SendPlayerProperties(const RoomTable& properties) = 0;
-    virtual bool SendRoomProperties(const RoomTable& properties) = 0;
-    virtual bool SendRoomFlags(std::optional<bool> isOpen, std::optional<bool> isVisible) = 0;
-    virtual bool SendEvent(uint8_t code, const RoomValue& payload, const RaiseEventOptions& options, bool reliable) = 0;
-    virtual bool SendCloseConnection(int actorNumber) = 0;
     // Everything that reached the client since the last call, oldest first.
     virtual std::vector<RoomsMessage> TakeArrived() = 0;
     // A connection exists (from Connect until its Disconnected message was delivered).
