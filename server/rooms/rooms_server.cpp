@@ -22,6 +22,7 @@
 #include "platform/core/log.h"
 #include "platform/core/thread_pool.h"
 #include "platform/rooms/asio_beast.h"
+#include "platform/rooms/rooms_request_dispatch.h"
 #include "platform/rooms/rooms_wire_codec.h"
 
 namespace kelvo::server::rooms {
@@ -578,51 +579,15 @@ private:
             return BeginSignIn(std::move(*hello));
         }
         if (stage_ != Stage::SignedIn) return CloseWith(websocket::close_code::policy_error, "a request before hello");
-        const RoomsService::PeerId peer = *peer_;
-        RoomsService& service = *service_;
         bool accepted = true;
-        std::vector<std::string> keys;
-        std::visit(
-            [&](auto& body) {
-                using T = std::decay_t<decltype(body)>;
-                using R = RoomsRequest;
-                if constexpr (std::is_same_v<T, R::JoinLobby>) {
-                    accepted = service.JoinLobby(peer);
-                } else if constexpr (std::is_same_v<T, R::LeaveLobby>) {
-                    accepted = service.LeaveLobby(peer);
-                } else if constexpr (std::is_same_v<T, R::CreateRoom>) {
-                    accepted = service.CreateRoom(peer, body.Name, body.Options);
-                } else if constexpr (std::is_same_v<T, R::JoinRoom>) {
-                    accepted = service.JoinRoom(peer, body.Name);
-                } else if constexpr (std::is_same_v<T, R::JoinOrCreateRoom>) {
-                    accepted = service.JoinOrCreateRoom(peer, body.Name, body.Options);
-                } else if constexpr (std::is_same_v<T, R::LeaveRoom>) {
-                    accepted = service.LeaveRoom(peer);
-                } else if constexpr (std::is_same_v<T, R::SetNickName>) {
-                    accepted = service.SetNickName(peer, body.NickName);
-                } else if constexpr (std::is_same_v<T, R::SetPlayerProperties>) {
-                    for (const auto& entry : body.Values) keys.push_back(entry.first);
-                    accepted = service.SetPlayerProperties(peer, body.Values).has_value();
-                } else if constexpr (std::is_same_v<T, R::SetRoomProperties>) {
-                    for (const auto& entry : body.Values) keys.push_back(entry.first);
-                    accepted = service.SetRoomProperties(peer, body.Values);
-                } else if constexpr (std::is_same_v<T, R::SetRoomFlags>) {
-                    accepted = service.SetRoomFlags(peer, body.IsOpen, body.IsVisible);
-                } else if constexpr (std::is_same_v<T, R::RaiseEvent>) {
-                    accepted = service.RaiseEvent(peer, body.Code, body.Payload, body.Options, body.Reliable);
-                } else if constexpr (std::is_same_v<T, R::CloseConnection>) {
-                    accepted = service.CloseConnection(peer, body.Actor);
-                } else if constexpr (std::is_same_v<T, R::Disconnect>) {
-                    service.Disconnect(peer, RoomsDisconnectCause::DisconnectByClientLogic);
-                } else if constexpr (std::is_same_v<T, R::Ping>) {
-                    // Answered after everything queued so far, so a pong also tells the peer it has it all.
-                    Drain();
-                    Enqueue(RoomsWireCodec::EncodeFrame({platform::RoomsServerFrame::Pong{}}));
-                } else if constexpr (std::is_same_v<T, R::Pong> || std::is_same_v<T, R::Hello>) {
-                }
-            },
-            request.Content);
-        if (!accepted) Refuse(op, keys);
+        if (std::holds_alternative<RoomsRequest::Ping>(request.Content)) {
+            // Answered after everything queued so far, so a pong also tells the peer it has it all.
+            Drain();
+            Enqueue(RoomsWireCodec::EncodeFrame({platform::RoomsServerFrame::Pong{}}));
+        } else {
+            accepted = platform::ApplyRoomsRequest(*service_, *peer_, request.Content).Accepted;
+        }
+        if (!accepted) Refuse(op, platform::WrittenKeys(request.Content));
         Drain();
         Read();
     }

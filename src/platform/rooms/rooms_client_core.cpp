@@ -34,7 +34,7 @@ private:
 
 namespace {
 template <class>
-inline constexpr bool kAlwaysFalse = false;
+[[maybe_unused]] inline constexpr bool kAlwaysFalse = false;
 }
 
 RoomsClientCore::RoomsClientCore() : handlers_(std::make_shared<EventHandlers>()) {}
