@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <random>
 
@@ -61,15 +60,42 @@ Image* Place(Scene& scene, GameObject* parent, const std::string& name, Vector2 
     return o->AddComponent<Image>();
 }
 
+// A host whose screen is the surfaces' size, with one canvas on its main scene.
+class TestScreen {
+public:
+    TestScreen() {
+        host_.Application().SetScreenSize(kWidth, kHeight);
+        canvas_ = host_.MainScene().CreateObject("Canvas");
+        canvas_->AddComponent<Canvas>();
+    }
+    Scene& Main() { return host_.MainScene(); }
+    GameObject* CanvasObject() { return canvas_; }
+
+private:
+    EngineHost host_;
+    GameObject* canvas_ = nullptr;
+};
+
+// The bytes of the two surfaces' pixels that differ, once both have drawn what is queued.
+int DifferingBytes(render::SoftwareSurface& a, render::SoftwareSurface& b) {
+    a.PixelAt(0, 0);
+    b.PixelAt(0, 0);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* p = static_cast<const uint8_t*>(a.Surface()->pixels) + y * a.Surface()->pitch;
+        const auto* q = static_cast<const uint8_t*>(b.Surface()->pixels) + y * b.Surface()->pitch;
+        for (int x = 0; x < kWidth * 4; ++x) differing += p[x] != q[x] ? 1 : 0;
+    }
+    return differing;
+}
+
 // Translucent panels and pictures are blended into the surface's pixels by the renderer itself, and an
 // opaque fill is drawn only where later ones leave it showing, and coloured texts are blended likewise: the picture is
 // the one SDL's own drawing makes, to the byte, over a background of every colour and alpha.
 TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
-    EngineHost host;
-    host.Application().SetScreenSize(kWidth, kHeight);
-    Scene& scene = host.MainScene();
-    GameObject* canvas = scene.CreateObject("Canvas");
-    canvas->AddComponent<Canvas>();
+    TestScreen screen;
+    Scene& scene = screen.Main();
+    GameObject* canvas = screen.CanvasObject();
     Place(scene, canvas, "Background", {0, 0}, {kWidth, kHeight})->SetSprite(Noise("background", kWidth, kHeight, 1));
     // An opaque felt mostly hidden by an opaque table: the band the table leaves shows the felt, also
     // through a veil over the edge between them.
@@ -127,15 +153,7 @@ TEST(SoftwareBlendTest, DirectBlendsAndHiddenFillsDrawExactlyAsSdl) {
         fast.Render(scene, kWidth, kHeight);
         plain.Render(scene, kWidth, kHeight);
         ASSERT_EQ(fast.DrawnItems(), 16u);
-        direct.PixelAt(0, 0);  // draws what is queued
-        sdl.PixelAt(0, 0);
-        int differing = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            const auto* a = static_cast<const uint8_t*>(direct.Surface()->pixels) + y * direct.Surface()->pitch;
-            const auto* b = static_cast<const uint8_t*>(sdl.Surface()->pixels) + y * sdl.Surface()->pitch;
-            for (int x = 0; x < kWidth * 4; ++x) differing += a[x] != b[x] ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0) << "frame " << frame;
+        EXPECT_EQ(DifferingBytes(direct, sdl), 0) << "frame " << frame;
     }
 }
 
@@ -174,11 +192,9 @@ TEST(SoftwareBlendTest, PicturesDrawnDirectlyMatchSdlCaseByCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineHost host;
-        host.Application().SetScreenSize(kWidth, kHeight);
-        Scene& scene = host.MainScene();
-        GameObject* canvas = scene.CreateObject("Canvas");
-        canvas->AddComponent<Canvas>();
+        TestScreen screen;
+        Scene& scene = screen.Main();
+        GameObject* canvas = screen.CanvasObject();
         Place(scene, canvas, "Background", {0, 0}, {kWidth, kHeight})->SetSprite(Noise("background", kWidth, kHeight, 11));
         GameObject* parent = canvas;
         if (c.masked) {
@@ -200,12 +216,7 @@ TEST(SoftwareBlendTest, PicturesDrawnDirectlyMatchSdlCaseByCase) {
             sdl.Clear(Color::Black());
             fast.Render(scene, kWidth, kHeight);
             plain.Render(scene, kWidth, kHeight);
-            direct.PixelAt(0, 0);
-            sdl.PixelAt(0, 0);
-            EXPECT_EQ(std::memcmp(direct.Surface()->pixels, sdl.Surface()->pixels,
-                                  static_cast<size_t>(sdl.Surface()->pitch * kHeight)),
-                      0)
-                << "frame " << frame;
+            EXPECT_EQ(DifferingBytes(direct, sdl), 0) << "frame " << frame;
         }
     }
 }
@@ -230,11 +241,9 @@ TEST(SoftwareBlendTest, AClearLeftToTheRendererIsSkippedOnlyWhereAFillCoversEver
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineHost host;
-        host.Application().SetScreenSize(kWidth, kHeight);
-        Scene& scene = host.MainScene();
-        GameObject* canvas = scene.CreateObject("Canvas");
-        canvas->AddComponent<Canvas>();
+        TestScreen screen;
+        Scene& scene = screen.Main();
+        GameObject* canvas = screen.CanvasObject();
         if (c.panelFirst) {
             Place(scene, canvas, "Panel", {-40, 10}, {120, 90})->SetColor(Color(0.9f, 0.2f, 0.2f, 0.5f));
             Place(scene, canvas, "Picture", {50, -20}, {61, 91})->SetSprite(CardPicture("card", 61, 91, 3));
@@ -259,12 +268,7 @@ TEST(SoftwareBlendTest, AClearLeftToTheRendererIsSkippedOnlyWhereAFillCoversEver
             SDL_SetRenderDrawColor(sdl.Renderer(), 0x33, 0x66, 0x99, 0xFF);
             SDL_RenderClear(sdl.Renderer());
             plain.Render(scene, kWidth, kHeight);
-            direct.PixelAt(0, 0);
-            sdl.PixelAt(0, 0);
-            EXPECT_EQ(std::memcmp(direct.Surface()->pixels, sdl.Surface()->pixels,
-                                  static_cast<size_t>(sdl.Surface()->pitch * kHeight)),
-                      0)
-                << "frame " << frame;
+            EXPECT_EQ(DifferingBytes(direct, sdl), 0) << "frame " << frame;
         }
     }
 }
