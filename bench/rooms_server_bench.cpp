@@ -36,14 +36,30 @@ using namespace kelvo::platform;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCardsPerIteration = 10;
+// The clients' threads: with as many as the server's four, the clients were what bounded the burst.
+constexpr int kClientThreads = 8;
 // Per card: the state write to all four, and three events to the three others.
 constexpr int kMessagesPerCardPerRoom = 4 + 3 * 3;
 
+// What the clients have received. The count is atomic and the waiting thread is woken only when it reaches
+// the figure it waits for, so that the clients' bookkeeping stays out of the way of what is measured.
 struct Totals {
     std::mutex mutex;
     std::condition_variable changed;
-    long long delivered = 0;
-    std::vector<double> delaysMicros;
+    std::atomic<long long> delivered{0};
+    std::atomic<long long> awaited{0};
+
+    void Count() {
+        if (delivered.fetch_add(1, std::memory_order_acq_rel) + 1 == awaited.load(std::memory_order_acquire)) {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        }
+    }
+    bool WaitFor(long long count) {
+        std::unique_lock lock(mutex);
+        awaited.store(count, std::memory_order_release);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return delivered.load() >= count; });
+    }
 };
 
 // One client on the shared io_context: set up with blocking calls, then reading and writing on its strand.
@@ -74,6 +90,8 @@ public:
             self->Flush();
         });
     }
+
+    const std::vector<double>& DelaysMicros() const { return delaysMicros_; }
 
     void Close() {
         net::post(ws_.get_executor(), [self = shared_from_this()] {
@@ -118,10 +136,9 @@ private:
         } else if (!std::holds_alternative<RoomsMessage::RoomPropertiesChanged>(message->Content)) {
             return;
         }
-        std::lock_guard lock(totals_.mutex);
-        ++totals_.delivered;
-        if (delay >= 0) totals_.delaysMicros.push_back(delay);
-        totals_.changed.notify_all();
+        // Each client keeps its own delays (read once the clients are closed).
+        if (delay >= 0) delaysMicros_.push_back(delay);
+        totals_.Count();
     }
 
     void Flush() {
@@ -141,6 +158,7 @@ private:
     beast::flat_buffer buffer_;
     std::deque<std::string> outbound_;
     bool writing_ = false;
+    std::vector<double> delaysMicros_;
 };
 
 // What the master sends for one played card; event 19 carries the send time in its first bytes.
@@ -195,21 +213,14 @@ void BM_RoomsServerPlayedCards(benchmark::State& state) {
         }
     }
     std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) threads.emplace_back([&io] { io.run(); });
+    for (int i = 0; i < kClientThreads; ++i) threads.emplace_back([&io] { io.run(); });
     for (const auto& client : all) client->StartReading();
 
     const std::string gameData(900, 'g');
     const std::string botData(300, 'b');
     const long long perIteration = static_cast<long long>(rooms) * kCardsPerIteration * kMessagesPerCardPerRoom;
     long long expected = 0;
-    {
-        std::lock_guard lock(totals.mutex);
-        totals.delivered = 0;
-    }
-    const auto arrived = [&](long long count) {
-        std::unique_lock lock(totals.mutex);
-        return totals.changed.wait_for(lock, std::chrono::seconds(60), [&] { return totals.delivered >= count; });
-    };
+    const auto arrived = [&](long long count) { return totals.WaitFor(count); };
     for (auto _ : state) {
         const long long before = expected;
         expected += perIteration;
@@ -225,14 +236,13 @@ void BM_RoomsServerPlayedCards(benchmark::State& state) {
         }
     }
     state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(expected), benchmark::Counter::kIsRate);
-    {
-        std::lock_guard lock(totals.mutex);
-        state.counters["p50_us"] = Percentile(totals.delaysMicros, 0.5);
-        state.counters["p99_us"] = Percentile(totals.delaysMicros, 0.99);
-    }
     for (const auto& client : all) client->Close();
     work.reset();
     for (std::thread& thread : threads) thread.join();
+    std::vector<double> delays;
+    for (const auto& client : all) delays.insert(delays.end(), client->DelaysMicros().begin(), client->DelaysMicros().end());
+    state.counters["p50_us"] = Percentile(delays, 0.5);
+    state.counters["p99_us"] = Percentile(delays, 0.99);
     server.Stop();
 }
 

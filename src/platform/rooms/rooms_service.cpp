@@ -23,15 +23,20 @@ RoomsService::RoomsService(RoomsServiceSettings settings, std::shared_ptr<IRooms
     if (!verifier_) throw ArgumentNullException("verifier");
 }
 
-class RoomsService::Scope {
+thread_local RoomsService::Request* RoomsService::currentRequest_ = nullptr;
+
+template <class Lock>
+class RoomsService::BasicScope {
 public:
-    explicit Scope(RoomsService& service) : service_(service), lock_(service.mutex_) { ++service.request_; }
-    ~Scope() {
-        std::vector<Filled> filled = std::move(service_.filled_);
-        service_.filled_.clear();
-        const QueueHook hook = filled.empty() ? QueueHook() : service_.hook_;
+    explicit BasicScope(RoomsService& service) : service_(service), lock_(service.mutex_) {
+        request_.Id = ++service.requests_;
+        currentRequest_ = &request_;
+    }
+    ~BasicScope() {
+        currentRequest_ = nullptr;
+        const QueueHook hook = request_.Peers.empty() ? QueueHook() : service_.hook_;
         lock_.unlock();
-        for (const Filled& entry : filled) {
+        for (const Filled& entry : request_.Peers) {
             if (entry.Wake) {
                 (*entry.Wake)();
             } else if (hook) {
@@ -39,10 +44,13 @@ public:
             }
         }
     }
+    BasicScope(const BasicScope&) = delete;
+    BasicScope& operator=(const BasicScope&) = delete;
 
 private:
     RoomsService& service_;
-    std::unique_lock<std::mutex> lock_;
+    Lock lock_;
+    Request request_;
 };
 
 void RoomsService::SetQueueHook(QueueHook hook) {
@@ -123,6 +131,18 @@ void RoomsService::Release(PeerId peer) {
 }
 
 std::vector<RoomsMessage> RoomsService::TakeMessages(PeerId id) {
+    {
+        std::shared_lock lock(mutex_);
+        const auto found = peers_.find(id);
+        if (found == peers_.end()) return {};
+        // Open only turns false under the lock held alone; a closed peer is forgotten below.
+        if (found->second.Open) {
+            std::vector<RoomsMessage> messages;
+            std::lock_guard queue(found->second.QueueLock);
+            messages.swap(found->second.Queue);
+            return messages;
+        }
+    }
     std::lock_guard lock(mutex_);
     const auto found = peers_.find(id);
     if (found == peers_.end()) return {};
@@ -229,35 +249,32 @@ std::optional<RoomTable> RoomsService::SetPlayerProperties(PeerId id, const Room
         }
         account->second = RoomValue(peer->UserId);
     }
-    RoomTable written = peer->Properties;
-    RoomsMessage::ApplyWrite(written, applied);
-    if (RoomsWireCodec::EncodedSize(written) > settings_.Limits.MaxPlayerPropertiesBytes) {
+    if (RoomsWireCodec::EncodedSizeAfterWrite(peer->Properties, applied) > settings_.Limits.MaxPlayerPropertiesBytes) {
         LogWarning(Format("Refused a player property write of peer {0}: the properties would be too large", id));
         return std::nullopt;
     }
-    peer->Properties = std::move(written);
+    RoomsMessage::ApplyWrite(peer->Properties, applied);
     if (peer->CurrentRoom) SendToMembers(*peer->CurrentRoom, RoomsMessage::PlayerChanged{peer->Actor, std::nullopt, applied});
     return applied;
 }
 
 bool RoomsService::SetRoomProperties(PeerId id, const RoomTable& properties) {
-    Scope scope(*this);
+    SharedScope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->CurrentRoom || properties.empty()) return false;
     Room& room = *peer->CurrentRoom;
+    std::lock_guard traffic(room.Traffic);
     if (room.MasterActor != peer->Actor) {
         LogWarning(Format("Refused a room property write from actor {0} in '{1}': not the master client",
                           peer->Actor, room.Name));
         return false;
     }
-    RoomTable written = room.Properties;
-    RoomsMessage::ApplyWrite(written, properties);
-    if (RoomsWireCodec::EncodedSize(written) > settings_.Limits.MaxRoomPropertiesBytes) {
+    if (RoomsWireCodec::EncodedSizeAfterWrite(room.Properties, properties) > settings_.Limits.MaxRoomPropertiesBytes) {
         LogWarning(Format("Refused a room property write from actor {0} in '{1}': the properties would be too large",
                           peer->Actor, room.Name));
         return false;
     }
-    room.Properties = std::move(written);
+    RoomsMessage::ApplyWrite(room.Properties, properties);
     SendToMembers(room, RoomsMessage::RoomPropertiesChanged{properties});
     const bool listedKey = std::any_of(properties.begin(), properties.end(), [&](const auto& entry) {
         return std::find(room.LobbyKeys.begin(), room.LobbyKeys.end(), entry.first) != room.LobbyKeys.end();
@@ -287,10 +304,11 @@ bool RoomsService::SetRoomFlags(PeerId id, std::optional<bool> isOpen, std::opti
 
 bool RoomsService::RaiseEvent(PeerId id, uint8_t code, const RoomValue& payload, const RaiseEventOptions& options,
                               bool /*reliable*/) {
-    Scope scope(*this);
+    SharedScope scope(*this);
     Peer* peer = ConnectedPeer(id);
     if (!peer || !peer->CurrentRoom) return false;
-    const Room& room = *peer->CurrentRoom;
+    Room& room = *peer->CurrentRoom;
+    std::lock_guard traffic(room.Traffic);
     const RoomsMessage::EventReceived message{RoomEvent{code, payload, peer->Actor}};
     const auto shared = std::make_shared<RoomsSharedFrames>();
     for (const Member& member : room.Members) {
@@ -398,10 +416,12 @@ void RoomsService::Send(PeerId id, RoomsMessage::Body body, std::shared_ptr<Room
 }
 
 void RoomsService::Push(PeerId id, Peer& peer, RoomsMessage::Body body, std::shared_ptr<RoomsSharedFrames> shared) {
+    Request& request = *currentRequest_;
+    std::lock_guard queue(peer.QueueLock);
     peer.Queue.push_back({std::move(body), std::move(shared)});
-    if (peer.FilledBy != request_) {
-        peer.FilledBy = request_;
-        filled_.push_back({id, peer.Wake});
+    if (peer.FilledBy != request.Id) {
+        peer.FilledBy = request.Id;
+        request.Peers.push_back({id, peer.Wake});
     }
 }
 

@@ -4,10 +4,14 @@
 // forward each client's queue. Every request takes effect at once, in the order the service receives
 // them, and what it causes is queued to every client concerned at that moment; so everything one sender
 // sends reaches each receiver in the order it was sent, and all receivers see a room's changes in the
-// same order. Thread-safe: one lock guards everything and nothing is called back under it: the verifier
-// runs before a sign-in takes the lock, and the queue hook after a request has released it.
+// same order. Thread-safe, and nothing is called back under a lock: the verifier runs before a sign-in takes
+// the lock, and the queue hook after a request has released it. Requests that change who is where (sign-in,
+// lobby, joining, leaving, ...) hold the service's lock alone; a room's events and property writes share it
+// and take their room's own lock instead, so that rooms run side by side while each room's traffic keeps
+// one order; each client's queue has a lock of its own.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -139,6 +144,8 @@ private:
         RoomTable Properties;
         std::vector<std::string> LobbyKeys;
         std::vector<Member> Members;  // by ascending actor number
+        // Held by the room's events and property writes, which run under the shared service lock.
+        std::mutex Traffic;
     };
     struct Peer {
         bool Open = false;
@@ -148,8 +155,10 @@ private:
         bool InLobby = false;
         Room* CurrentRoom = nullptr;
         int Actor = 0;
-        std::vector<RoomsMessage> Queue;
         std::shared_ptr<const Waker> Wake;
+        // Queue and FilledBy, which requests holding the shared lock write.
+        std::mutex QueueLock;
+        std::vector<RoomsMessage> Queue;
         // The request that last filled the queue, so that each request wakes a peer once.
         uint64_t FilledBy = 0;
     };
@@ -157,9 +166,18 @@ private:
         PeerId Peer = 0;
         std::shared_ptr<const Waker> Wake;
     };
+    // The request under way on this thread: its number and the peers it filled, in order of first fill.
+    struct Request {
+        uint64_t Id = 0;
+        std::vector<Filled> Peers;
+    };
 
-    // Holds the lock for one request and calls the hook for the peers it filled once released.
-    class Scope;
+    // Holds the lock (alone, or shared) for one request and calls the hook for the peers it filled once
+    // released.
+    template <class Lock>
+    class BasicScope;
+    using Scope = BasicScope<std::unique_lock<std::shared_mutex>>;
+    using SharedScope = BasicScope<std::shared_lock<std::shared_mutex>>;
 
     Peer* ConnectedPeer(PeerId id);
     const Peer* ConnectedPeer(PeerId id) const;
@@ -183,12 +201,12 @@ private:
 
     RoomsServiceSettings settings_;
     std::shared_ptr<IRoomsAuthVerifier> verifier_;
-    mutable std::mutex mutex_;
+    mutable std::shared_mutex mutex_;
     QueueHook hook_;
-    // Peers filled by the request under way, in order of first fill.
-    std::vector<Filled> filled_;
-    // Counts the requests, each Scope a new one.
-    uint64_t request_ = 0;
+    // Counts the requests, each scope a new one.
+    std::atomic<uint64_t> requests_{0};
+    // The request the calling thread is inside (scopes do not nest; a request runs on one thread).
+    static thread_local Request* currentRequest_;
     PeerId nextPeer_ = 1;
     std::map<PeerId, Peer> peers_;
     // The peers in the lobby, in the order of peers_, so that a room's change costs its listeners only.

@@ -560,12 +560,85 @@ RoomsServerFrame RoomsWireCodec::DecodeFrame(std::string_view text, const RoomsL
     return {MessageFromJson(in, op, Reader(limits), limits)};
 }
 
-std::size_t RoomsWireCodec::EncodedSize(const RoomValue& value) {
-    return ValueToJson(value).dump(-1, ' ', false, json::error_handler_t::replace).size();
+namespace {
+// The sizes below are those of the compact dump, counted without building the document: the service checks
+// them under its lock on every property write.
+
+std::size_t TextSize(const std::string& text) {
+    // One pass that the compiler can widen: the bytes that are not copied as they are.
+    std::size_t special = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        special += static_cast<std::size_t>((byte < 0x20) | (byte == '"') | (byte == '\\') | (byte >= 0x80));
+    }
+    if (special == 0) return text.size() + 2;
+    std::size_t size = 2;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Past ASCII the dump decides (invalid UTF-8 is replaced, its own way).
+        if (byte >= 0x80) return json(text).dump(-1, ' ', false, json::error_handler_t::replace).size();
+        switch (byte) {
+            case '"': case '\\': case '\b': case '\t': case '\n': case '\f': case '\r': size += 2; break;
+            default: size += byte < 0x20 ? 6 : 1;
+        }
+    }
+    return size;
 }
 
-std::size_t RoomsWireCodec::EncodedSize(const RoomTable& table) {
-    return TableToJson(table).dump(-1, ' ', false, json::error_handler_t::replace).size();
+std::size_t IntSize(int32_t value) {
+    std::size_t size = value < 0 ? 2 : 1;
+    for (uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value); rest >= 10; rest /= 10) ++size;
+    return size;
+}
+
+std::size_t ValueSize(const RoomValue& value);
+
+// `{"key":value,...}`; with a write, the table as RoomsMessage::ApplyWrite would leave it.
+std::size_t TableSize(const RoomTable& table, const RoomTable* write) {
+    std::size_t size = 2;
+    std::size_t entries = 0;
+    const auto add = [&](const std::string& key, const RoomValue& value) {
+        size += TextSize(key) + 1 + ValueSize(value);
+        ++entries;
+    };
+    for (const auto& [key, value] : table) {
+        if (!write || !write->contains(key)) add(key, value);
+    }
+    if (write) {
+        for (const auto& [key, value] : *write) {
+            if (!value.IsNone()) add(key, value);
+        }
+    }
+    return entries == 0 ? size : size + entries - 1;
+}
+
+std::size_t ValueSize(const RoomValue& value) {
+    switch (value.GetKind()) {
+        case RoomValue::Kind::None: return 4;
+        case RoomValue::Kind::Bool: return *value.AsBool() ? 4 : 5;
+        case RoomValue::Kind::Int: return IntSize(*value.AsInt());
+        case RoomValue::Kind::Text: return TextSize(*value.AsText());
+        // {"$b":"..."}
+        case RoomValue::Kind::Bytes: return 9 + (value.AsBytes()->size() + 2) / 3 * 4;
+        case RoomValue::Kind::Array: {
+            const RoomArray& items = *value.AsArray();
+            std::size_t size = items.empty() ? 2 : items.size() + 1;
+            for (const RoomValue& item : items) size += ValueSize(item);
+            return size;
+        }
+        // {"$t":{...}}
+        case RoomValue::Kind::Table: return 7 + TableSize(*value.AsTable(), nullptr);
+    }
+    return 4;
+}
+}  // namespace
+
+std::size_t RoomsWireCodec::EncodedSize(const RoomValue& value) { return ValueSize(value); }
+
+std::size_t RoomsWireCodec::EncodedSize(const RoomTable& table) { return TableSize(table, nullptr); }
+
+std::size_t RoomsWireCodec::EncodedSizeAfterWrite(const RoomTable& table, const RoomTable& write) {
+    return TableSize(table, &write);
 }
 
 namespace {

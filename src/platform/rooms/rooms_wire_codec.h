@@ -54,6 +54,8 @@ public:
     // The size of the value's encoded form; invalid UTF-8 counts as replaced.
     static std::size_t EncodedSize(const RoomValue& value);
     static std::size_t EncodedSize(const RoomTable& table);
+    // The size of `table` once `write` is applied to it (RoomsMessage::ApplyWrite), without a copy.
+    static std::size_t EncodedSizeAfterWrite(const RoomTable& table, const RoomTable& write);
 
     static std::string Base64Encode(const RoomBytes& bytes);
     // False for anything but canonical padded base64.
