@@ -225,8 +225,11 @@ void BM_RoomsServerPlayedCards(benchmark::State& state) {
         const long long before = expected;
         expected += perIteration;
         for (int card = 0; card < kCardsPerIteration; ++card) {
+            // One encoding per card for every master: encoding it again for each would make this thread,
+            // not the server, what the masters wait for.
+            const std::vector<std::string> frames = CardFrames(gameData, botData);
             for (const auto& master : masters) {
-                for (std::string& frame : CardFrames(gameData, botData)) master->Send(std::move(frame));
+                for (const std::string& frame : frames) master->Send(frame);
             }
             if (paced && !arrived(before + static_cast<long long>(rooms) * (card + 1) * kMessagesPerCardPerRoom)) break;
         }
