@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,46 @@ TEST(ShapeSpritesTest, EachShapeCoversItsOwnPixelsOnly) {
     // The spinner's stroke fades towards its tail: faint just right of the top, strong before the gap.
     EXPECT_LT(AlphaAt(*spinner, 46, 6), AlphaAt(*spinner, 8, 29));
     EXPECT_EQ(80, spinner->PixelWidth());
+}
+
+// A rounded rectangle drawn the slow way, every pixel from its 4 x 4 samples of the distance to the edge:
+// the sprites settle most pixels at once, and must come out the same to the byte.
+int SampledRoundedRectAlpha(int x, int y, float w, float h, float radius, float outline) {
+    float sum = 0;
+    for (int sy = 0; sy < 4; ++sy) {
+        for (int sx = 0; sx < 4; ++sx) {
+            const float px = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4;
+            const float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4;
+            const float qx = std::fabs(px - w / 2) - (w / 2 - radius);
+            const float qy = std::fabs(py - h / 2) - (h / 2 - radius);
+            const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
+            sum += (outline <= 0 ? d <= 0 : d <= 0 && d >= -outline) ? 1.0f : 0.0f;
+        }
+    }
+    return static_cast<int>(std::lround(255 * sum / 16));
+}
+
+TEST(ShapeSpritesTest, RoundedRectsAreTheirSamplesToTheByte) {
+    struct Shape {
+        int width, height;
+        float radius, outline;
+    };
+    const Shape shapes[] = {{520, 440, 44, 0}, {520, 440, 44, 3}, {460, 8, 4, 0}, {101, 40, 10, 2.5f},
+                            {33, 33, 16.5f, 0}, {40, 7, 1.7f, 0.3f}, {12, 40, 300, 20}, {7, 3, 0.5f, 1}, {1, 1, 0, 0}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) + " r" +
+                     std::to_string(shape.radius) + " o" + std::to_string(shape.outline));
+        const auto sprite = ShapeSprites::RoundedRect(shape.width, shape.height, shape.radius, shape.outline);
+        const float w = static_cast<float>(shape.width), h = static_cast<float>(shape.height);
+        const float radius = std::clamp(shape.radius, 0.0f, std::min(w, h) / 2);
+        int wrong = 0;
+        for (int y = 0; y < shape.height; ++y) {
+            for (int x = 0; x < shape.width; ++x) {
+                wrong += AlphaAt(*sprite, x, y) != SampledRoundedRectAlpha(x, y, w, h, radius, shape.outline);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace
