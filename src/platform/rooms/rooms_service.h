@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/writer_first_shared_mutex.h"
 #include "platform/rooms/i_rooms_auth_verifier.h"
 #include "platform/rooms/i_rooms_client.h"
 #include "platform/rooms/room_options.h"
@@ -176,8 +177,8 @@ private:
     // released.
     template <class Lock>
     class BasicScope;
-    using Scope = BasicScope<std::unique_lock<std::shared_mutex>>;
-    using SharedScope = BasicScope<std::shared_lock<std::shared_mutex>>;
+    using Scope = BasicScope<std::unique_lock<WriterFirstSharedMutex>>;
+    using SharedScope = BasicScope<std::shared_lock<WriterFirstSharedMutex>>;
 
     Peer* ConnectedPeer(PeerId id);
     const Peer* ConnectedPeer(PeerId id) const;
@@ -201,7 +202,8 @@ private:
 
     RoomsServiceSettings settings_;
     std::shared_ptr<IRoomsAuthVerifier> verifier_;
-    mutable std::shared_mutex mutex_;
+    // Writer first: sign-ins, joins and leaves are not held off by a room's steady traffic.
+    mutable WriterFirstSharedMutex mutex_;
     QueueHook hook_;
     // Counts the requests, each scope a new one.
     std::atomic<uint64_t> requests_{0};
