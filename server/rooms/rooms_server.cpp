@@ -20,6 +20,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/core/thread_pool.h"
 #include "platform/rooms/asio_beast.h"
 #include "platform/rooms/rooms_request_dispatch.h"
@@ -350,8 +351,22 @@ struct RoomsServer::Impl {
     // Cleared as the server stops: a late wake then posts nothing (the service may outlive the server).
     std::atomic<bool> waking{true};
 
-    net::io_context io;
-    net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(io);
+    // One io_context per network thread, run by that thread alone: a connection's handlers stay on one
+    // thread, and what one connection hands another on the same thread wakes no other thread.
+    std::vector<std::unique_ptr<net::io_context>> ios = [count = std::max(1, options.Threads)] {
+        std::vector<std::unique_ptr<net::io_context>> made;
+        for (int i = 0; i < count; ++i) made.push_back(std::make_unique<net::io_context>(1));
+        return made;
+    }();
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> work = [this] {
+        std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+        for (const auto& context : ios) guards.push_back(net::make_work_guard(*context));
+        return guards;
+    }();
+    net::io_context& io = *ios.front();
+    // The acceptor's strand only: picks the context a new connection runs on. Drawn, not in turn: clients
+    // that connect in a pattern (each room's master first, say) would otherwise all land on one thread.
+    platform::Random placement{0x6b656c766f};
     tcp::acceptor acceptor;
     net::steady_timer tick;
     std::vector<std::thread> threads;
@@ -947,7 +962,8 @@ void RoomsServer::Impl::Accept() {
 }
 
 void RoomsServer::Impl::AcceptNow() {
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    net::io_context& context = *ios[static_cast<std::size_t>(placement.NextBelow(static_cast<int>(ios.size())))];
+    acceptor.async_accept(net::make_strand(context), [this](beast::error_code ec, tcp::socket socket) {
         if (ec) return OnAcceptFailed(ec, clock.UtcNow());
         acceptBackoff = TimeSpan();
         OnAccepted(std::move(socket));
@@ -1129,7 +1145,7 @@ RoomsServer::RoomsServer(RoomsServerOptions options, std::shared_ptr<RoomsServic
 
     net::dispatch(impl.acceptor.get_executor(), [&impl] { impl.Accept(); });
     impl.ScheduleTick();
-    for (int i = 0; i < std::max(1, impl.options.Threads); ++i) impl.threads.emplace_back([&impl] { impl.io.run(); });
+    for (const auto& context : impl.ios) impl.threads.emplace_back([&run = *context] { run.run(); });
     Log::Info(Format("[RoomsServer] Rooms server at {0}", Address()));
 }
 
@@ -1171,7 +1187,7 @@ void RoomsServer::Stop() {
             Format("[RoomsServer] Stopping: cut off {0} connections that did not answer the close", all.size()));
     for (const auto& connection : all) connection->Abort();
     all.clear();
-    impl.work.reset();
+    for (auto& guard : impl.work) guard.reset();
     for (std::thread& thread : impl.threads) thread.join();
     impl.threads.clear();
 }
