@@ -1,6 +1,6 @@
 // The encoded size the service checks its property bounds against is counted without building the
-// document; it must be the compact dump's size to the byte, or a write at the bound would be refused or let
-// through wrongly.
+// document; it must be the size the wire carries to the byte, or a write at the bound would be refused or
+// let through wrongly.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/rooms/rooms_message.h"
+#include "platform/rooms/rooms_request.h"
 #include "platform/rooms/rooms_wire_codec.h"
 
 namespace kelvo::platform {
@@ -16,32 +17,22 @@ namespace {
 
 using nlohmann::json;
 
-// The wire's shapes, written out apart from the codec: bytes as {"$b": base64}, tables as {"$t": {...}}.
-json Reference(const RoomValue& value);
-json ReferenceTable(const RoomTable& table) {
-    json object = json::object();
-    for (const auto& [key, item] : table) object[key] = Reference(item);
-    return object;
+// A table's size as the wire carries it: the frame of a property write of the table, less that of an
+// empty write, plus the empty table's "{}".
+std::size_t WireSize(const RoomTable& table) {
+    return RoomsWireCodec::EncodeRequest({RoomsRequest::SetRoomProperties{table}}).size() -
+           RoomsWireCodec::EncodeRequest({RoomsRequest::SetRoomProperties{{}}}).size() + 2;
 }
-json Reference(const RoomValue& value) {
-    switch (value.GetKind()) {
-        case RoomValue::Kind::None: return nullptr;
-        case RoomValue::Kind::Bool: return *value.AsBool();
-        case RoomValue::Kind::Int: return *value.AsInt();
-        case RoomValue::Kind::Text: return *value.AsText();
-        case RoomValue::Kind::Bytes: return json{{"$b", RoomsWireCodec::Base64Encode(*value.AsBytes())}};
-        case RoomValue::Kind::Array: {
-            json array = json::array();
-            for (const RoomValue& item : *value.AsArray()) array.push_back(Reference(item));
-            return array;
-        }
-        case RoomValue::Kind::Table: return json{{"$t", ReferenceTable(*value.AsTable())}};
-    }
-    return nullptr;
+// A value's: the table that holds it under one key, less the same table holding none ("null").
+std::size_t WireSize(const RoomValue& value) {
+    return WireSize(RoomTable{{"k", value}}) - WireSize(RoomTable{{"k", RoomValue()}}) + 4;
 }
-std::size_t DumpedSize(const json& document) { return document.dump(-1, ' ', false, json::error_handler_t::replace).size(); }
+// Invalid UTF-8 is refused on the wire; the bound counts it as the dump would replace it.
+std::size_t ReplacedSize(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace).size();
+}
 
-TEST(RoomsEncodedSize, IsTheCompactDumpsSizeForEveryKindOfValue) {
+TEST(RoomsEncodedSize, IsTheSizeTheWireCarriesForEveryKindOfValue) {
     const std::vector<RoomValue> values = {
         RoomValue(),
         RoomValue(true),
@@ -59,8 +50,6 @@ TEST(RoomsEncodedSize, IsTheCompactDumpsSizeForEveryKindOfValue) {
         RoomValue(std::string("\x01\x1f\x7f", 3)),
         RoomValue(std::string("\0nul", 4)),
         RoomValue(std::string("caf\xc3\xa9 \xf0\x9f\x83\x8f")),      // é and a card, valid UTF-8
-        RoomValue(std::string("bad \xff byte, cut \xe2\x82")),        // invalid UTF-8, replaced
-        RoomValue(std::string("lone \xed\xa0\x80 surrogate \"")),    // invalid, with an escape after it
         RoomValue(RoomBytes{}),
         RoomValue(RoomBytes{1}),
         RoomValue(RoomBytes{1, 2}),
@@ -74,11 +63,17 @@ TEST(RoomsEncodedSize, IsTheCompactDumpsSizeForEveryKindOfValue) {
     };
     RoomTable all;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        EXPECT_EQ(RoomsWireCodec::EncodedSize(values[i]), DumpedSize(Reference(values[i]))) << "value " << i;
+        EXPECT_EQ(RoomsWireCodec::EncodedSize(values[i]), WireSize(values[i])) << "value " << i;
         all["key " + std::to_string(i)] = values[i];
     }
-    EXPECT_EQ(RoomsWireCodec::EncodedSize(all), DumpedSize(ReferenceTable(all)));
+    EXPECT_EQ(RoomsWireCodec::EncodedSize(all), WireSize(all));
     EXPECT_EQ(RoomsWireCodec::EncodedSize(RoomTable{}), 2u);
+
+    for (const std::string& bad : {std::string("bad \xff byte, cut \xe2\x82"), std::string("lone \xed\xa0\x80 surrogate \"")}) {
+        EXPECT_EQ(RoomsWireCodec::EncodedSize(RoomValue(bad)), ReplacedSize(bad));
+        // As a key too: {"<key>":1}.
+        EXPECT_EQ(RoomsWireCodec::EncodedSize(RoomTable{{bad, RoomValue(1)}}), ReplacedSize(bad) + 4);
+    }
 }
 
 TEST(RoomsEncodedSize, AfterAWriteIsTheSizeOfTheWrittenTable) {
@@ -96,7 +91,7 @@ TEST(RoomsEncodedSize, AfterAWriteIsTheSizeOfTheWrittenTable) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         RoomTable written = table;
         RoomsMessage::ApplyWrite(written, writes[i]);
-        EXPECT_EQ(RoomsWireCodec::EncodedSizeAfterWrite(table, writes[i]), DumpedSize(ReferenceTable(written))) << "write " << i;
+        EXPECT_EQ(RoomsWireCodec::EncodedSizeAfterWrite(table, writes[i]), WireSize(written)) << "write " << i;
     }
 }
 
