@@ -74,12 +74,21 @@ constexpr std::array<uint64_t, CompactCard::Count> SuitMasks = MakeSuitMasks();
 // Bit s * 10 + Rank11 for every suit s: a hand h holds the pair of such a suit where h & (h >> 1) has the bit.
 constexpr uint64_t Rank11Bits = (1ull << CompactCard::Rank11) | (1ull << (10 + CompactCard::Rank11)) |
                                 (1ull << (20 + CompactCard::Rank11)) | (1ull << (30 + CompactCard::Rank11));
-inline uint64_t UnsungPairs(uint64_t hand, int sungFlags) {
-    uint64_t open = Rank11Bits;
-    for (int s = 0; s < 4; ++s) {
-        if (sungFlags & (1 << s)) open &= ~(1ull << (s * 10 + CompactCard::Rank11));
+// Per set of sung suits (a bit per suit): the Rank11 bits of the suits not yet sung.
+constexpr std::array<uint64_t, 16> MakeOpenPairs() {
+    std::array<uint64_t, 16> open{};
+    for (int flags = 0; flags < 16; ++flags) {
+        uint64_t bits = Rank11Bits;
+        for (int s = 0; s < 4; ++s) {
+            if (flags & (1 << s)) bits &= ~(1ull << (s * 10 + CompactCard::Rank11));
+        }
+        open[static_cast<std::size_t>(flags)] = bits;
     }
-    return hand & (hand >> 1) & open;
+    return open;
+}
+constexpr std::array<uint64_t, 16> OpenPairs = MakeOpenPairs();
+inline uint64_t UnsungPairs(uint64_t hand, int sungFlags) {
+    return hand & (hand >> 1) & OpenPairs[static_cast<std::size_t>(sungFlags & 15)];
 }
 
 // CompactDeal::SingingStillPossible on hands kept apart from the deal.
@@ -167,10 +176,10 @@ inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
 // progress, then whole tricks, as lean as the bare playout plus the hand order, when the hands are even
 // (every seat still to play in the trick holds one card more than those that played); uneven hands, which
 // only odd states have, go move by move on the deal.
-// Singing is tested only where its window can open (a seat of the engaged team, after a trick won by that
-// team, no singing yet in the trick) and only while some seat of that team still holds a pair that can be
-// sung: the same singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable
-// before every move. onSing(seat, points) hears each singing. Stops when the seat to move has no card.
+// Singing is settled once per trick: the seats that would draw a singing at their turn (their window open,
+// an option in hand) are found when the trick starts, so a move of any other seat tests one bit; the same
+// singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable before every move.
+// onSing(seat, points) hears each singing. Stops when the seat to move has no card.
 template <class Source, class Moves, class OnSing>
 inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const CompactRules& rules, Source& singing,
                                                        Moves& playout, OnSing& onSing) {
@@ -192,9 +201,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
     const auto& points = CompactDealDetail::Points;
     const uint64_t trumps = rules.TrumpMask;
     const int engaged = rules.EngagedTeam;
-    const auto beatersOf = [trumps](int card) {
-        return CompactDealDetail::Above[static_cast<std::size_t>(card)] | (((trumps >> card) & 1) ? 0 : trumps);
-    };
+    const auto beatersOf = [&rules](int card) { return rules.Beaters[static_cast<std::size_t>(card)]; };
     uint64_t hands[4] = {deal.HandMask[0], deal.HandMask[1], deal.HandMask[2], deal.HandMask[3]};
     // The hand rows with every slot past the last card set to Empty, above any card: the legal slots need
     // no count.
@@ -226,35 +233,55 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         row[last] = Empty;
         return card;
     };
+    // The trick in progress: its lead suit, the cards that beat its winning card, its points and winner, and
+    // the seats that sing when they come to move in it (a bit per seat).
+    uint64_t lead = 0;
+    uint64_t beaters = 0;
+    int trickPoints = 0;
+    int winner = 0;
+    uint32_t singers = 0;
     int suit;
     const auto maybeSing = [&](int seat, uint64_t hand) {
         const int sung = SingFromHand(deal, rules, hand, singing, suit);
         if (sung > 0) {
             scores[seat & 1] += sung;
             sungInTrick = true;
+            singers = 0;
             onSing(seat, sung);
         }
     };
-    // The trick in progress: its lead suit, the cards that beat its winning card, its points and winner, and
-    // whether the engaged team's seats may sing in it.
-    uint64_t lead = 0;
-    uint64_t beaters = 0;
-    int trickPoints = 0;
-    int winner = 0;
-    bool window = false;
+    // A seat of the engaged team sings in a trick that follows one its team won, while nobody has sung in
+    // it, when it holds an unsung pair whose points fit under the cap. Its hand, the sung suits and the
+    // sung points stay as they are until its turn in the trick unless somebody sings first, which closes the
+    // trick to singing, so the seats that will draw are known when the trick starts.
+    const uint64_t trumpPair = rules.Trump >= 0 ? 1ull << (rules.Trump * 10 + CompactCard::Rank11) : 0;
     const auto openWindow = [&]() __attribute__((always_inline)) {
-        if (singingLive) singingLive = SingingStillPossible(deal, rules, hands);
-        window = singingLive && lastWinner >= 0 && (lastWinner & 1) == engaged;
+        singers = 0;
+        if (!singingLive) return;
+        const int remaining = rules.SingingCap - deal.TotalSungPoints;
+        const uint64_t first = UnsungPairs(hands[engaged], deal.SungSuitFlags);
+        const uint64_t second = UnsungPairs(hands[engaged + 2], deal.SungSuitFlags);
+        singingLive = remaining >= 20 && (first | second) != 0;
+        if (!singingLive || lastWinner < 0 || (lastWinner & 1) != engaged || sungInTrick) return;
+        const uint64_t affordable = remaining >= 40 ? ~0ull : ~trumpPair;
+        singers = ((first & affordable) != 0 ? 1u << engaged : 0u) | ((second & affordable) != 0 ? 4u << engaged : 0u);
     };
-    const auto follow = [&](int seat) __attribute__((always_inline)) {
+    // withSinging: std::true_type while singing may still come, std::false_type once it cannot; the loop
+    // without it is a copy of its own that holds none of singing's values.
+    const auto follow = [&](int seat, auto withSinging) __attribute__((always_inline)) {
         const uint64_t hand = hands[seat];
-        if (window && (seat & 1) == engaged && !sungInTrick) maybeSing(seat, hand);
+        if constexpr (decltype(withSinging)::value) {
+            if ((singers >> seat) & 1) maybeSing(seat, hand);
+        }
         // LegalMask: follow suit, else trump, else anything, overtaking when possible.
         const uint64_t following = hand & lead;
         const uint64_t trumping = hand & trumps;
         const uint64_t candidates = following != 0 ? following : (trumping != 0 ? trumping : hand);
         const uint64_t beating = candidates & beaters;
-        const uint64_t legal = beating != 0 ? beating : candidates;
+        // Either every legal card beats the winning one or none does: the trick's winner is known before
+        // the draw, and its test waits on no card.
+        const bool beats = beating != 0;
+        const uint64_t legal = beats ? beating : candidates;
         const int pick = playout.Next(std::popcount(legal));
         // The legal cards are the hand's cards within one range of indices (the whole hand too), so their
         // slots are those whose card lies in that range.
@@ -262,7 +289,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
             CompactCard::NthSetBit(SlotsWithin(rows[seat], std::countr_zero(legal), 63 - std::countl_zero(legal)), pick);
         const int played = take(seat, hand, position);
         trickPoints += points[static_cast<std::size_t>(played)];
-        if ((beaters >> played) & 1) {
+        if (beats) {
             beaters = beatersOf(played);
             winner = seat;
         }
@@ -281,7 +308,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         for (int k = 0; k < deal.TrickCount; ++k) trickPoints += points[deal.Trick[k]];
         int seat = deal.CurrentPlayer;
         for (int k = deal.TrickCount; k < 4; ++k) {
-            follow(seat);
+            follow(seat, std::true_type{});
             seat = (seat + 1) & 3;
         }
         cardsLeft -= 4 - deal.TrickCount;
@@ -289,21 +316,27 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         leader = winner;
         deal.TrickCount = 0;
     }
-    while (cardsLeft != 0) {
-        openWindow();
-        if (window && (leader & 1) == engaged && !sungInTrick) maybeSing(leader, hands[leader]);
+    const auto playTrick = [&](auto withSinging) __attribute__((always_inline)) {
+        if constexpr (decltype(withSinging)::value) {
+            if ((singers >> leader) & 1) maybeSing(leader, hands[leader]);
+        }
         const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
         lead = SuitMasks[static_cast<std::size_t>(card)];
         beaters = beatersOf(card);
         trickPoints = points[static_cast<std::size_t>(card)];
         winner = leader;
-        follow((leader + 1) & 3);
-        follow((leader + 2) & 3);
-        follow((leader + 3) & 3);
+        follow((leader + 1) & 3, withSinging);
+        follow((leader + 2) & 3, withSinging);
+        follow((leader + 3) & 3, withSinging);
         cardsLeft -= 4;
         endTrick();
         leader = winner;
+    };
+    while (cardsLeft != 0 && singingLive) {
+        openWindow();
+        playTrick(std::true_type{});
     }
+    while (cardsLeft != 0) playTrick(std::false_type{});
     for (int s = 0; s < 4; ++s) {
         deal.HandMask[s] = hands[s];
         deal.HandCount[s] = static_cast<uint8_t>(std::popcount(hands[s]));
