@@ -438,7 +438,39 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
 // tables (a few units in the last place off; each child's own terms are kept with its counts); only the children within
 // a wide margin of the best approximation can hold the exact maximum, and when there is one such child (or all of them
 // have the same counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
+// The common case takes one pass without branches on the values (which child leads is hard to predict): the
+// best approximation, its first child and the best of the rest; when the rest all fall short of the margin,
+// that child is the only candidate. Anything else goes to the full choice below.
 int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
+    const VisitTables& tables = Tables();
+    const Node& node = nodes_[static_cast<std::size_t>(parent)];
+    const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
+    if (parentVisits >= VisitTables::Size) return SelectChildFully(parent, config);
+    const double explorationScale = config.ExplorationConstant * tables.SqrtLog[static_cast<std::size_t>(parentVisits)];
+    double best = -std::numeric_limits<double>::infinity();
+    double second = -std::numeric_limits<double>::infinity();
+    double magnitude = 0;
+    double sum = 0;  // not finite when some value is not
+    int bestIndex = 0;
+    const int count = node.ChildCount;
+    for (int i = 0; i < count; ++i) {
+        const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
+        if (child.TotalSimulations == 0) return node.Children[i];
+        const double exploitation = child.Exploitation;
+        const double exploration = explorationScale * child.InverseSqrt;
+        const double value = exploitation + exploration;
+        sum += value;
+        magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
+        bestIndex = value > best ? i : bestIndex;
+        second = std::max(second, std::min(best, value));  // the best of the others, a tie included
+        best = std::max(best, value);
+    }
+    const double threshold = best - 1e-9 * (1.0 + magnitude);
+    if (count > 0 && std::isfinite(sum) && std::isfinite(threshold) && second < threshold) return node.Children[bestIndex];
+    return SelectChildFully(parent, config);
+}
+
+int CompactSearch::SelectChildFully(int parent, const MCTSConfigV2& config) const {
     const VisitTables& tables = Tables();
     const Node& node = nodes_[static_cast<std::size_t>(parent)];
     const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
