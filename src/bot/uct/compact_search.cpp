@@ -276,12 +276,17 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         // LegalMask: follow suit, else trump, else anything, overtaking when possible.
         const uint64_t following = hand & lead;
         const uint64_t trumping = hand & trumps;
-        const uint64_t candidates = following != 0 ? following : (trumping != 0 ? trumping : hand);
+        // Masks in place of branches: which case holds is hard to predict, and a miss costs more than the
+        // few operations.
+        const uint64_t followMask = 0 - static_cast<uint64_t>(following != 0);
+        const uint64_t trumpMask = 0 - static_cast<uint64_t>(trumping != 0);
+        const uint64_t candidates = following | (~followMask & (trumping | (~trumpMask & hand)));
         const uint64_t beating = candidates & beaters;
         // Either every legal card beats the winning one or none does: the trick's winner is known before
         // the draw, and its test waits on no card.
         const bool beats = beating != 0;
-        const uint64_t legal = beats ? beating : candidates;
+        const uint64_t beatMask = 0 - static_cast<uint64_t>(beats);
+        const uint64_t legal = beating | (~beatMask & candidates);
         const int pick = playout.Next(std::popcount(legal));
         // The legal cards are the hand's cards within one range of indices (the whole hand too), so their
         // slots are those whose card lies in that range.
@@ -626,7 +631,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         for (int i = 0; i < depth; ++i) {
             Stats& node = stats_[static_cast<std::size_t>(path[i])];
             const int n = ++node.TotalSimulations;
-            if (outcome.WeWon) ++node.WinCount;
+            node.WinCount += outcome.WeWon ? 1 : 0;
             node.SumOwnScore += outcome.Own;
             node.SumOppScore += outcome.Opp;
             const bool small = n < VisitTables::Size;
