@@ -588,11 +588,15 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             const int move = parent.Legal[--parent.Unexplored];
             const int mover = state.CurrentPlayer;
             int suit;
-            const int points = state.ApplySingingIfAvailable(rules, singing, suit);
+            // Only a mover holding an unsung pair can have a singing option: most expansions skip the
+            // window's tests, whose outcome is hard to predict.
+            suit = -1;
+            const int points = UnsungPairs(state.HandMask[mover], state.SungSuitFlags) != 0
+                                   ? state.ApplySingingIfAvailable(rules, singing, suit)
+                                   : 0;
             // Hands are the same whenever a path passes here again (singing leaves them alone), so the
             // move's place in the hand is kept for the selection steps.
-            int position = 0;
-            while (state.Hand[mover][position] != move) ++position;
+            const int position = std::countr_zero(state.SlotsBetween(mover, move, move));
             state.PlayMoveAt(rules, position);
             const int child = NewNode(state, rules, move, mover);
             Node& created = nodes_[static_cast<std::size_t>(child)];
