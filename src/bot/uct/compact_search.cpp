@@ -141,31 +141,13 @@ void PlayMoveByMove(CompactDeal& deal, const CompactRules& rules, Source& singin
     }
 }
 
-#if defined(__SSE2__)
-// Per card index c: c - 1 and c + 1 in every byte, for the range test of the hand slots.
-struct RangeBounds {
-    alignas(16) uint8_t Below[CompactCard::Count][16];
-    alignas(16) uint8_t Above[CompactCard::Count][16];
-};
-constexpr RangeBounds MakeRangeBounds() {
-    RangeBounds bounds{};
-    for (int c = 0; c < CompactCard::Count; ++c) {
-        for (int i = 0; i < 16; ++i) {
-            bounds.Below[c][i] = static_cast<uint8_t>(c - 1);  // 0xFF, below every card as a signed byte, for 0
-            bounds.Above[c][i] = static_cast<uint8_t>(c + 1);
-        }
-    }
-    return bounds;
-}
-constexpr RangeBounds Bounds = MakeRangeBounds();
-#endif
-
-// The slots of a hand row (unused slots hold a value above every card) whose card lies in [low, high].
+// The slots of a hand row (unused slots hold a value above every card) whose card lies in [low, high]. The
+// bounds are broadcast in registers: a table load would wait on the legal mask, in the chain of moves.
 inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
 #if defined(__SSE2__)
     const __m128i cards = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
-    const __m128i atLeast = _mm_cmpgt_epi8(cards, _mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Below[low])));
-    const __m128i atMost = _mm_cmpgt_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Above[high])), cards);
+    const __m128i atLeast = _mm_cmpgt_epi8(cards, _mm_set1_epi8(static_cast<char>(low - 1)));
+    const __m128i atMost = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), cards);
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(atLeast, atMost)));
 #else
     return CompactDeal::SlotsIn(row, CompactDeal::RowBytes, low, high);
