@@ -248,13 +248,9 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         const uint64_t affordable = remaining >= 40 ? ~0ull : ~trumpPair;
         singers = ((first & affordable) != 0 ? 1u << engaged : 0u) | ((second & affordable) != 0 ? 4u << engaged : 0u);
     };
-    // withSinging: std::true_type while singing may still come, std::false_type once it cannot; the loop
-    // without it is a copy of its own that holds none of singing's values.
-    const auto follow = [&](int seat, auto withSinging) __attribute__((always_inline)) {
+    const auto follow = [&](int seat) __attribute__((always_inline)) {
         const uint64_t hand = hands[seat];
-        if constexpr (decltype(withSinging)::value) {
-            if ((singers >> seat) & 1) maybeSing(seat, hand);
-        }
+        if ((singers >> seat) & 1) maybeSing(seat, hand);
         // LegalMask: follow suit, else trump, else anything, overtaking when possible.
         const uint64_t following = hand & lead;
         const uint64_t trumping = hand & trumps;
@@ -295,7 +291,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         for (int k = 0; k < deal.TrickCount; ++k) trickPoints += points[deal.Trick[k]];
         int seat = deal.CurrentPlayer;
         for (int k = deal.TrickCount; k < 4; ++k) {
-            follow(seat, std::true_type{});
+            follow(seat);
             seat = (seat + 1) & 3;
         }
         cardsLeft -= 4 - deal.TrickCount;
@@ -303,27 +299,22 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         leader = winner;
         deal.TrickCount = 0;
     }
-    const auto playTrick = [&](auto withSinging) __attribute__((always_inline)) {
-        if constexpr (decltype(withSinging)::value) {
-            if ((singers >> leader) & 1) maybeSing(leader, hands[leader]);
-        }
+    while (cardsLeft != 0) {
+        openWindow();
+        if ((singers >> leader) & 1) maybeSing(leader, hands[leader]);
         const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
         lead = SuitMasks[static_cast<std::size_t>(card)];
         beaters = beatersOf(card);
         trickPoints = points[static_cast<std::size_t>(card)];
         winner = leader;
-        follow((leader + 1) & 3, withSinging);
-        follow((leader + 2) & 3, withSinging);
-        follow((leader + 3) & 3, withSinging);
+        // One copy of a follower's move, not three: the playout's code stays small enough for the
+        // decoded-instruction cache.
+#pragma GCC unroll 1
+        for (int k = 1; k < 4; ++k) follow((leader + k) & 3);
         cardsLeft -= 4;
         endTrick();
         leader = winner;
-    };
-    while (cardsLeft != 0 && singingLive) {
-        openWindow();
-        playTrick(std::true_type{});
     }
-    while (cardsLeft != 0) playTrick(std::false_type{});
     for (int s = 0; s < 4; ++s) {
         deal.HandMask[s] = hands[s];
         deal.HandCount[s] = static_cast<uint8_t>(std::popcount(hands[s]));
