@@ -211,6 +211,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         const int card = row[position];
         const int last = std::popcount(hand) - 1;
         hands[seat] = hand & ~(1ull << card);
+        --cardsLeft;
         row[position] = row[last];
         row[last] = Empty;
         return card;
@@ -282,36 +283,35 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         lastWinner = winner;
         sungInTrick = false;
     };
+    // A trick in progress resumes at its first follower still to play, in the same loop as the others.
     int leader = deal.CurrentPlayer;
-    if (deal.TrickCount != 0) {
-        openWindow();
+    int from = 1;  // the place in the trick of the first follower to play
+    bool resume = deal.TrickCount != 0;
+    if (resume) {
         lead = CompactCard::SuitMask(deal.LeadSuit);
         beaters = deal.Beaters;
         winner = (deal.TrickStartPlayer + deal.WinningPosition) & 3;
         for (int k = 0; k < deal.TrickCount; ++k) trickPoints += points[deal.Trick[k]];
-        int seat = deal.CurrentPlayer;
-        for (int k = deal.TrickCount; k < 4; ++k) {
-            follow(seat);
-            seat = (seat + 1) & 3;
-        }
-        cardsLeft -= 4 - deal.TrickCount;
-        endTrick();
-        leader = winner;
+        from = deal.TrickCount;
+        leader = (deal.CurrentPlayer - deal.TrickCount) & 3;
         deal.TrickCount = 0;
     }
     while (cardsLeft != 0) {
         openWindow();
-        if ((singers >> leader) & 1) maybeSing(leader, hands[leader]);
-        const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
-        lead = SuitMasks[static_cast<std::size_t>(card)];
-        beaters = beatersOf(card);
-        trickPoints = points[static_cast<std::size_t>(card)];
-        winner = leader;
-        // One copy of a follower's move, not three: the playout's code stays small enough for the
-        // decoded-instruction cache.
+        if (!resume) {
+            if ((singers >> leader) & 1) maybeSing(leader, hands[leader]);
+            const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
+            lead = SuitMasks[static_cast<std::size_t>(card)];
+            beaters = beatersOf(card);
+            trickPoints = points[static_cast<std::size_t>(card)];
+            winner = leader;
+        }
+        resume = false;
+        // One copy of a follower's move: the playout's code stays small enough for the decoded-instruction
+        // cache.
 #pragma GCC unroll 1
-        for (int k = 1; k < 4; ++k) follow((leader + k) & 3);
-        cardsLeft -= 4;
+        for (int k = from; k < 4; ++k) follow((leader + k) & 3);
+        from = 1;
         endTrick();
         leader = winner;
     }
