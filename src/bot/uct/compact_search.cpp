@@ -560,10 +560,9 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             Node& parent = nodes_[static_cast<std::size_t>(current)];
             const int move = parent.Legal[--parent.Unexplored];
             const int mover = state.CurrentPlayer;
-            int suit;
             // Only a mover holding an unsung pair can have a singing option: most expansions skip the
             // window's tests, whose outcome is hard to predict.
-            suit = -1;
+            int suit = -1;
             const int points = UnsungPairs(state.HandMask[mover], state.SungSuitFlags) != 0
                                    ? state.ApplySingingIfAvailable(rules, singing, suit)
                                    : 0;
