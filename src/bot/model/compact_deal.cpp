@@ -29,6 +29,10 @@ bool CompactDeal::TryCreate(const GameState& state, CompactDeal& deal, CompactRu
     rules.HasPartValue = state.PartValue().has_value();
     rules.SingingCap = rules.HasPartValue ? GameState::GetMaxSingingPoints(*state.PartValue()) : 0;
     rules.Owners = &state.Context->RootCardOwner;
+    for (int c = 0; c < CompactCard::Count; ++c) {
+        const bool trump = ((rules.TrumpMask >> c) & 1) != 0;
+        rules.Beaters[static_cast<std::size_t>(c)] = CompactDealDetail::Above[static_cast<std::size_t>(c)] | (trump ? 0 : rules.TrumpMask);
+    }
 
     deal = CompactDeal{};
     for (int seat = 0; seat < 4; ++seat) {

@@ -48,6 +48,9 @@ struct CompactRules {
     bool HasPartValue = false;
     int SingingCap = 0;
     mcts_kelvo_core::CardOwnerMap* Owners = nullptr;
+    // Per card, the cards that beat it once it wins a trick: the higher ones of its suit, and every trump
+    // unless it is one. One load where the playout's chain of moves would otherwise test and merge.
+    std::array<uint64_t, mcts_kelvo_core::CompactCard::Count> Beaters{};
 };
 
 struct CompactDeal {
@@ -183,8 +186,7 @@ struct CompactDeal {
     // The trick order against the card that wins so far, which is always of the lead suit or a trump: a
     // trump beats any other suit, the lead suit beats the rest, and within a suit the higher rank wins.
     static uint64_t BeatersOf(const CompactRules& rules, int winning) {
-        const bool trump = ((rules.TrumpMask >> winning) & 1) != 0;
-        return CompactDealDetail::Above[static_cast<std::size_t>(winning)] | (trump ? 0 : rules.TrumpMask);
+        return rules.Beaters[static_cast<std::size_t>(winning)];
     }
 
 private:

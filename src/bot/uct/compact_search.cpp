@@ -74,12 +74,21 @@ constexpr std::array<uint64_t, CompactCard::Count> SuitMasks = MakeSuitMasks();
 // Bit s * 10 + Rank11 for every suit s: a hand h holds the pair of such a suit where h & (h >> 1) has the bit.
 constexpr uint64_t Rank11Bits = (1ull << CompactCard::Rank11) | (1ull << (10 + CompactCard::Rank11)) |
                                 (1ull << (20 + CompactCard::Rank11)) | (1ull << (30 + CompactCard::Rank11));
-inline uint64_t UnsungPairs(uint64_t hand, int sungFlags) {
-    uint64_t open = Rank11Bits;
-    for (int s = 0; s < 4; ++s) {
-        if (sungFlags & (1 << s)) open &= ~(1ull << (s * 10 + CompactCard::Rank11));
+// Per set of sung suits (a bit per suit): the Rank11 bits of the suits not yet sung.
+constexpr std::array<uint64_t, 16> MakeOpenPairs() {
+    std::array<uint64_t, 16> open{};
+    for (int flags = 0; flags < 16; ++flags) {
+        uint64_t bits = Rank11Bits;
+        for (int s = 0; s < 4; ++s) {
+            if (flags & (1 << s)) bits &= ~(1ull << (s * 10 + CompactCard::Rank11));
+        }
+        open[static_cast<std::size_t>(flags)] = bits;
     }
-    return hand & (hand >> 1) & open;
+    return open;
+}
+constexpr std::array<uint64_t, 16> OpenPairs = MakeOpenPairs();
+inline uint64_t UnsungPairs(uint64_t hand, int sungFlags) {
+    return hand & (hand >> 1) & OpenPairs[static_cast<std::size_t>(sungFlags & 15)];
 }
 
 // CompactDeal::SingingStillPossible on hands kept apart from the deal.
@@ -132,31 +141,13 @@ void PlayMoveByMove(CompactDeal& deal, const CompactRules& rules, Source& singin
     }
 }
 
-#if defined(__SSE2__)
-// Per card index c: c - 1 and c + 1 in every byte, for the range test of the hand slots.
-struct RangeBounds {
-    alignas(16) uint8_t Below[CompactCard::Count][16];
-    alignas(16) uint8_t Above[CompactCard::Count][16];
-};
-constexpr RangeBounds MakeRangeBounds() {
-    RangeBounds bounds{};
-    for (int c = 0; c < CompactCard::Count; ++c) {
-        for (int i = 0; i < 16; ++i) {
-            bounds.Below[c][i] = static_cast<uint8_t>(c - 1);  // 0xFF, below every card as a signed byte, for 0
-            bounds.Above[c][i] = static_cast<uint8_t>(c + 1);
-        }
-    }
-    return bounds;
-}
-constexpr RangeBounds Bounds = MakeRangeBounds();
-#endif
-
-// The slots of a hand row (unused slots hold a value above every card) whose card lies in [low, high].
+// The slots of a hand row (unused slots hold a value above every card) whose card lies in [low, high]. The
+// bounds are broadcast in registers: a table load would wait on the legal mask, in the chain of moves.
 inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
 #if defined(__SSE2__)
     const __m128i cards = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
-    const __m128i atLeast = _mm_cmpgt_epi8(cards, _mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Below[low])));
-    const __m128i atMost = _mm_cmpgt_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Bounds.Above[high])), cards);
+    const __m128i atLeast = _mm_cmpgt_epi8(cards, _mm_set1_epi8(static_cast<char>(low - 1)));
+    const __m128i atMost = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), cards);
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(atLeast, atMost)));
 #else
     return CompactDeal::SlotsIn(row, CompactDeal::RowBytes, low, high);
@@ -167,10 +158,10 @@ inline uint32_t SlotsWithin(const uint8_t* row, int low, int high) {
 // progress, then whole tricks, as lean as the bare playout plus the hand order, when the hands are even
 // (every seat still to play in the trick holds one card more than those that played); uneven hands, which
 // only odd states have, go move by move on the deal.
-// Singing is tested only where its window can open (a seat of the engaged team, after a trick won by that
-// team, no singing yet in the trick) and only while some seat of that team still holds a pair that can be
-// sung: the same singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable
-// before every move. onSing(seat, points) hears each singing. Stops when the seat to move has no card.
+// Singing is settled once per trick: the seats that would draw a singing at their turn (their window open,
+// an option in hand) are found when the trick starts, so a move of any other seat tests one bit; the same
+// singing at the same moves, with the same draws, as CompactDeal::ApplySingingIfAvailable before every move.
+// onSing(seat, points) hears each singing. Stops when the seat to move has no card.
 template <class Source, class Moves, class OnSing>
 inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const CompactRules& rules, Source& singing,
                                                        Moves& playout, OnSing& onSing) {
@@ -192,9 +183,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
     const auto& points = CompactDealDetail::Points;
     const uint64_t trumps = rules.TrumpMask;
     const int engaged = rules.EngagedTeam;
-    const auto beatersOf = [trumps](int card) {
-        return CompactDealDetail::Above[static_cast<std::size_t>(card)] | (((trumps >> card) & 1) ? 0 : trumps);
-    };
+    const auto beatersOf = [&rules](int card) { return rules.Beaters[static_cast<std::size_t>(card)]; };
     uint64_t hands[4] = {deal.HandMask[0], deal.HandMask[1], deal.HandMask[2], deal.HandMask[3]};
     // The hand rows with every slot past the last card set to Empty, above any card: the legal slots need
     // no count.
@@ -222,39 +211,61 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         const int card = row[position];
         const int last = std::popcount(hand) - 1;
         hands[seat] = hand & ~(1ull << card);
+        --cardsLeft;
         row[position] = row[last];
         row[last] = Empty;
         return card;
     };
+    // The trick in progress: its lead suit, the cards that beat its winning card, its points and winner, and
+    // the seats that sing when they come to move in it (a bit per seat).
+    uint64_t lead = 0;
+    uint64_t beaters = 0;
+    int trickPoints = 0;
+    int winner = 0;
+    uint32_t singers = 0;
     int suit;
     const auto maybeSing = [&](int seat, uint64_t hand) {
         const int sung = SingFromHand(deal, rules, hand, singing, suit);
         if (sung > 0) {
             scores[seat & 1] += sung;
             sungInTrick = true;
+            singers = 0;
             onSing(seat, sung);
         }
     };
-    // The trick in progress: its lead suit, the cards that beat its winning card, its points and winner, and
-    // whether the engaged team's seats may sing in it.
-    uint64_t lead = 0;
-    uint64_t beaters = 0;
-    int trickPoints = 0;
-    int winner = 0;
-    bool window = false;
+    // A seat of the engaged team sings in a trick that follows one its team won, while nobody has sung in
+    // it, when it holds an unsung pair whose points fit under the cap. Its hand, the sung suits and the
+    // sung points stay as they are until its turn in the trick unless somebody sings first, which closes the
+    // trick to singing, so the seats that will draw are known when the trick starts.
+    const uint64_t trumpPair = rules.Trump >= 0 ? 1ull << (rules.Trump * 10 + CompactCard::Rank11) : 0;
     const auto openWindow = [&]() __attribute__((always_inline)) {
-        if (singingLive) singingLive = SingingStillPossible(deal, rules, hands);
-        window = singingLive && lastWinner >= 0 && (lastWinner & 1) == engaged;
+        singers = 0;
+        if (!singingLive) return;
+        const int remaining = rules.SingingCap - deal.TotalSungPoints;
+        const uint64_t first = UnsungPairs(hands[engaged], deal.SungSuitFlags);
+        const uint64_t second = UnsungPairs(hands[engaged + 2], deal.SungSuitFlags);
+        singingLive = remaining >= 20 && (first | second) != 0;
+        if (!singingLive || lastWinner < 0 || (lastWinner & 1) != engaged || sungInTrick) return;
+        const uint64_t affordable = remaining >= 40 ? ~0ull : ~trumpPair;
+        singers = ((first & affordable) != 0 ? 1u << engaged : 0u) | ((second & affordable) != 0 ? 4u << engaged : 0u);
     };
     const auto follow = [&](int seat) __attribute__((always_inline)) {
         const uint64_t hand = hands[seat];
-        if (window && (seat & 1) == engaged && !sungInTrick) maybeSing(seat, hand);
+        if ((singers >> seat) & 1) maybeSing(seat, hand);
         // LegalMask: follow suit, else trump, else anything, overtaking when possible.
         const uint64_t following = hand & lead;
         const uint64_t trumping = hand & trumps;
-        const uint64_t candidates = following != 0 ? following : (trumping != 0 ? trumping : hand);
+        // Masks in place of branches: which case holds is hard to predict, and a miss costs more than the
+        // few operations.
+        const uint64_t followMask = 0 - static_cast<uint64_t>(following != 0);
+        const uint64_t trumpMask = 0 - static_cast<uint64_t>(trumping != 0);
+        const uint64_t candidates = following | (~followMask & (trumping | (~trumpMask & hand)));
         const uint64_t beating = candidates & beaters;
-        const uint64_t legal = beating != 0 ? beating : candidates;
+        // Either every legal card beats the winning one or none does: the trick's winner is known before
+        // the draw, and its test waits on no card.
+        const bool beats = beating != 0;
+        const uint64_t beatMask = 0 - static_cast<uint64_t>(beats);
+        const uint64_t legal = beating | (~beatMask & candidates);
         const int pick = playout.Next(std::popcount(legal));
         // The legal cards are the hand's cards within one range of indices (the whole hand too), so their
         // slots are those whose card lies in that range.
@@ -262,7 +273,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
             CompactCard::NthSetBit(SlotsWithin(rows[seat], std::countr_zero(legal), 63 - std::countl_zero(legal)), pick);
         const int played = take(seat, hand, position);
         trickPoints += points[static_cast<std::size_t>(played)];
-        if ((beaters >> played) & 1) {
+        if (beats) {
             beaters = beatersOf(played);
             winner = seat;
         }
@@ -272,35 +283,35 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         lastWinner = winner;
         sungInTrick = false;
     };
+    // A trick in progress resumes at its first follower still to play, in the same loop as the others.
     int leader = deal.CurrentPlayer;
-    if (deal.TrickCount != 0) {
-        openWindow();
+    int from = 1;  // the place in the trick of the first follower to play
+    bool resume = deal.TrickCount != 0;
+    if (resume) {
         lead = CompactCard::SuitMask(deal.LeadSuit);
         beaters = deal.Beaters;
         winner = (deal.TrickStartPlayer + deal.WinningPosition) & 3;
         for (int k = 0; k < deal.TrickCount; ++k) trickPoints += points[deal.Trick[k]];
-        int seat = deal.CurrentPlayer;
-        for (int k = deal.TrickCount; k < 4; ++k) {
-            follow(seat);
-            seat = (seat + 1) & 3;
-        }
-        cardsLeft -= 4 - deal.TrickCount;
-        endTrick();
-        leader = winner;
+        from = deal.TrickCount;
+        leader = (deal.CurrentPlayer - deal.TrickCount) & 3;
         deal.TrickCount = 0;
     }
     while (cardsLeft != 0) {
         openWindow();
-        if (window && (leader & 1) == engaged && !sungInTrick) maybeSing(leader, hands[leader]);
-        const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
-        lead = SuitMasks[static_cast<std::size_t>(card)];
-        beaters = beatersOf(card);
-        trickPoints = points[static_cast<std::size_t>(card)];
-        winner = leader;
-        follow((leader + 1) & 3);
-        follow((leader + 2) & 3);
-        follow((leader + 3) & 3);
-        cardsLeft -= 4;
+        if (!resume) {
+            if ((singers >> leader) & 1) maybeSing(leader, hands[leader]);
+            const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
+            lead = SuitMasks[static_cast<std::size_t>(card)];
+            beaters = beatersOf(card);
+            trickPoints = points[static_cast<std::size_t>(card)];
+            winner = leader;
+        }
+        resume = false;
+        // One copy of a follower's move: the playout's code stays small enough for the decoded-instruction
+        // cache.
+#pragma GCC unroll 1
+        for (int k = from; k < 4; ++k) follow((leader + k) & 3);
+        from = 1;
         endTrick();
         leader = winner;
     }
@@ -405,7 +416,39 @@ int CompactSearch::NewNode(const CompactDeal& state, const CompactRules& rules, 
 // tables (a few units in the last place off; each child's own terms are kept with its counts); only the children within
 // a wide margin of the best approximation can hold the exact maximum, and when there is one such child (or all of them
 // have the same counts) the first of them is the answer. Otherwise the exact values of those children decide, in order.
+// The common case takes one pass without branches on the values (which child leads is hard to predict): the
+// best approximation, its first child and the best of the rest; when the rest all fall short of the margin,
+// that child is the only candidate. Anything else goes to the full choice below.
 int CompactSearch::SelectChild(int parent, const MCTSConfigV2& config) const {
+    const VisitTables& tables = Tables();
+    const Node& node = nodes_[static_cast<std::size_t>(parent)];
+    const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
+    if (parentVisits >= VisitTables::Size) return SelectChildFully(parent, config);
+    const double explorationScale = config.ExplorationConstant * tables.SqrtLog[static_cast<std::size_t>(parentVisits)];
+    double best = -std::numeric_limits<double>::infinity();
+    double second = -std::numeric_limits<double>::infinity();
+    double magnitude = 0;
+    double sum = 0;  // not finite when some value is not
+    int bestIndex = 0;
+    const int count = node.ChildCount;
+    for (int i = 0; i < count; ++i) {
+        const Stats& child = stats_[static_cast<std::size_t>(node.Children[i])];
+        if (child.TotalSimulations == 0) return node.Children[i];
+        const double exploitation = child.Exploitation;
+        const double exploration = explorationScale * child.InverseSqrt;
+        const double value = exploitation + exploration;
+        sum += value;
+        magnitude = std::max(magnitude, std::abs(exploitation) + std::abs(exploration));
+        bestIndex = value > best ? i : bestIndex;
+        second = std::max(second, std::min(best, value));  // the best of the others, a tie included
+        best = std::max(best, value);
+    }
+    const double threshold = best - 1e-9 * (1.0 + magnitude);
+    if (count > 0 && std::isfinite(sum) && std::isfinite(threshold) && second < threshold) return node.Children[bestIndex];
+    return SelectChildFully(parent, config);
+}
+
+int CompactSearch::SelectChildFully(int parent, const MCTSConfigV2& config) const {
     const VisitTables& tables = Tables();
     const Node& node = nodes_[static_cast<std::size_t>(parent)];
     const int parentVisits = stats_[static_cast<std::size_t>(parent)].TotalSimulations + 1;
@@ -517,12 +560,15 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
             Node& parent = nodes_[static_cast<std::size_t>(current)];
             const int move = parent.Legal[--parent.Unexplored];
             const int mover = state.CurrentPlayer;
-            int suit;
-            const int points = state.ApplySingingIfAvailable(rules, singing, suit);
+            // Only a mover holding an unsung pair can have a singing option: most expansions skip the
+            // window's tests, whose outcome is hard to predict.
+            int suit = -1;
+            const int points = UnsungPairs(state.HandMask[mover], state.SungSuitFlags) != 0
+                                   ? state.ApplySingingIfAvailable(rules, singing, suit)
+                                   : 0;
             // Hands are the same whenever a path passes here again (singing leaves them alone), so the
             // move's place in the hand is kept for the selection steps.
-            int position = 0;
-            while (state.Hand[mover][position] != move) ++position;
+            const int position = std::countr_zero(state.SlotsBetween(mover, move, move));
             state.PlayMoveAt(rules, position);
             const int child = NewNode(state, rules, move, mover);
             Node& created = nodes_[static_cast<std::size_t>(child)];
@@ -561,7 +607,7 @@ std::vector<MCTSMoveStatV2> CompactSearch::RunWith(const CompactDeal& root, cons
         for (int i = 0; i < depth; ++i) {
             Stats& node = stats_[static_cast<std::size_t>(path[i])];
             const int n = ++node.TotalSimulations;
-            if (outcome.WeWon) ++node.WinCount;
+            node.WinCount += outcome.WeWon ? 1 : 0;
             node.SumOwnScore += outcome.Own;
             node.SumOppScore += outcome.Opp;
             const bool small = n < VisitTables::Size;

@@ -87,6 +87,7 @@ private:
 
     int NewNode(const CompactDeal& state, const CompactRules& rules, int move, int mover);
     int SelectChild(int parent, const MCTSConfigV2& config) const;
+    int SelectChildFully(int parent, const MCTSConfigV2& config) const;
     std::vector<MCTSMoveStatV2> CollectMoveStats() const;
 
     std::vector<Node> nodes_;

@@ -4,6 +4,7 @@
 
 #include "bot/model/compact_deal.h"
 #include "bot/uct/compact_search.h"
+#include "bot/uct/mcts_rollout_simulator.h"
 #include "bot/uct/simple_mcts_engine_v2.h"
 #include "bot/uct/singing_aware_distribution.h"
 #include "bot/bot_fixture.h"
@@ -205,6 +206,73 @@ TEST_F(CompactPathTest, SearchAnswersAreIdenticalOnBothPaths) {
         }
     }
     EXPECT_GT(compactSearches, 40);
+}
+
+// Singing at the edges of its rules: a trump pair that no longer fits under the cap once another suit is
+// sung, and a trick in progress in which the engaged team has already sung.
+std::vector<std::unique_ptr<GameState>> SingingEdgeDeals() {
+    std::vector<std::unique_ptr<GameState>> states;
+    DealSpec capped;  // cap 40: after 20 for the oros pair, the trump pair's 40 no longer fits
+    capped.Hands = {"11O 12O 11C 12C 1E 3E 7B 6B 5B 4B", "1O 3O 7O 2E 4E 5E 6E 7E 2B 3B",
+                    "10O 6O 5O 4O 1C 3C 10C 7C 10E 11E", "2O 6C 5C 4C 2C 12E 1B 10B 11B 12B"};
+    capped.Trump = 'C';
+    capped.Contract = 100;
+    capped.Engaged = 0;
+    states.push_back(MakeState(capped));
+    DealSpec sung;  // seat 2 sang before leading; seat 0, holding a pair, comes to move in the same trick
+    sung.Hands = {"11E 12E 1O 3O 7B 6B 5B", "2O 4O 5O 6O 7O 2B 3B", "1C 3C 7C 11B 12B 10E", "4C 5C 6C 10C 1E 3E"};
+    sung.Trick = "10O 2E";
+    sung.TrickStart = 2;
+    sung.Current = 0;
+    sung.LastWinner = 2;
+    sung.Trump = 'C';
+    sung.Contract = 110;
+    sung.Engaged = 0;
+    sung.Scores = {40, 10};
+    auto state = MakeState(sung);
+    state->HasSungThisTurn = true;
+    state->SungSuitFlags = 1 << CompactCard::SuitOf('O');
+    state->TotalSungPoints = 20;
+    states.push_back(std::move(state));
+    return states;
+}
+
+// The compact playout against the public rollout from the same streams: the same outcome, the same singing,
+// and the streams left at the same place.
+TEST_F(CompactPathTest, PlayoutsMatchThePublicRollout) {
+    std::vector<std::unique_ptr<GameState>> states = AllDeals();
+    for (auto& state : SingingEdgeDeals()) states.push_back(std::move(state));
+    int sungPlayouts = 0;
+    for (const auto& state : states) {
+        for (const int perspective : {0, 1}) {
+            const MCTSPerspectiveContext context = MCTSPerspectiveContext::Create(*state, perspective);
+            for (uint64_t seed = 1; seed <= 40; ++seed) {
+                kelvo::platform::Random publicSinging(seed);
+                kelvo::platform::Random publicPlayout(seed + 1000);
+                const auto expected = kelvo_ai::MCTSRolloutSimulator::SimulateDetailed(
+                    *state, context, kelvo_ai::MCTSRandomStreams{&publicSinging, &publicPlayout});
+                PooledGameState copy = state->Clone();
+                CompactDeal deal;
+                CompactRules rules;
+                ASSERT_TRUE(CompactDeal::TryCreate(*copy, deal, rules));
+                kelvo::platform::Random singing(seed);
+                kelvo::platform::Random playout(seed + 1000);
+                int events[4];
+                int eventCount = 0;
+                const auto outcome = kelvo_ai::CompactSearch::PlayoutDetailed(deal, rules, context, singing, playout,
+                                                                              events, eventCount);
+                EXPECT_EQ(outcome.WeWon, expected.WeWon) << state->ToString() << " seed " << seed;
+                EXPECT_EQ(outcome.Own, expected.OwnTotalScore()) << state->ToString() << " seed " << seed;
+                EXPECT_EQ(outcome.Opp, expected.OppTotalScore()) << state->ToString() << " seed " << seed;
+                EXPECT_EQ(std::vector<int>(events, events + eventCount), expected.OwnSingEvents)
+                    << state->ToString() << " seed " << seed;
+                EXPECT_EQ(singing.NextUInt64(), publicSinging.NextUInt64()) << state->ToString() << " seed " << seed;
+                EXPECT_EQ(playout.NextUInt64(), publicPlayout.NextUInt64()) << state->ToString() << " seed " << seed;
+                if (eventCount > 0) ++sungPlayouts;
+            }
+        }
+    }
+    EXPECT_GT(sungPlayouts, 50);
 }
 
 // Hands of different sizes: a playout stops, on both paths, when the seat to move has no card left, even in
