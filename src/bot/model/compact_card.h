@@ -40,6 +40,20 @@ public:
         return SuitMask(SuitIndex(index)) & ~((2ull << index) - 1);
     }
 
+    // The set bits of a mask. Without the popcnt instruction (the default x86-64 target) std::popcount is a
+    // call into the compiler's support library, a fifth of a search's time; counted in place it is a
+    // handful of arithmetic steps.
+    static constexpr int PopCount(uint64_t mask) {
+#if defined(__POPCNT__)
+        return std::popcount(mask);
+#else
+        mask -= (mask >> 1) & 0x5555555555555555ull;
+        mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
+        mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<int>((mask * 0x0101010101010101ull) >> 56);
+#endif
+    }
+
     // The place of the k-th (from 0) set bit of a mask with more than k set bits.
     static int NthSetBit(uint64_t mask, int k) {
 #if defined(__BMI2__)

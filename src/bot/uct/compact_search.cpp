@@ -59,7 +59,7 @@ template <class Source>
 inline __attribute__((always_inline)) bool RandomMove(CompactDeal& deal, const CompactRules& rules, Source& playout) {
     if (deal.HandMask[deal.CurrentPlayer] == 0) return false;
     const uint64_t legal = deal.LegalMask(rules);
-    deal.PlayMoveAt(rules, deal.LegalPosition(legal, playout.Next(std::popcount(legal))));
+    deal.PlayMoveAt(rules, deal.LegalPosition(legal, playout.Next(CompactCard::PopCount(legal))));
     return true;
 }
 
@@ -204,12 +204,12 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
     int lastWinner = deal.LastTrickWinner;
     bool sungInTrick = deal.HasSungThisTurn;
     bool singingLive = SingingStillPossible(deal, rules, hands);
-    int cardsLeft = std::popcount(hands[0]) + std::popcount(hands[1]) + std::popcount(hands[2]) + std::popcount(hands[3]);
+    int cardsLeft = CompactCard::PopCount(hands[0]) + CompactCard::PopCount(hands[1]) + CompactCard::PopCount(hands[2]) + CompactCard::PopCount(hands[3]);
     // Takes the card at a slot off a seat's hand: the last card moves into its slot.
     const auto take = [&](int seat, uint64_t hand, int position) __attribute__((always_inline)) {
         uint8_t* row = rows[seat];
         const int card = row[position];
-        const int last = std::popcount(hand) - 1;
+        const int last = CompactCard::PopCount(hand) - 1;
         hands[seat] = hand & ~(1ull << card);
         --cardsLeft;
         row[position] = row[last];
@@ -266,7 +266,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         const bool beats = beating != 0;
         const uint64_t beatMask = 0 - static_cast<uint64_t>(beats);
         const uint64_t legal = beating | (~beatMask & candidates);
-        const int pick = playout.Next(std::popcount(legal));
+        const int pick = playout.Next(CompactCard::PopCount(legal));
         // The legal cards are the hand's cards within one range of indices (the whole hand too), so their
         // slots are those whose card lies in that range.
         const int position =
@@ -300,7 +300,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
         openWindow();
         if (!resume) {
             if ((singers >> leader) & 1) maybeSing(leader, hands[leader]);
-            const int card = take(leader, hands[leader], playout.Next(std::popcount(hands[leader])));
+            const int card = take(leader, hands[leader], playout.Next(CompactCard::PopCount(hands[leader])));
             lead = SuitMasks[static_cast<std::size_t>(card)];
             beaters = beatersOf(card);
             trickPoints = points[static_cast<std::size_t>(card)];
@@ -317,7 +317,7 @@ inline __attribute__((always_inline)) void PlayOutWith(CompactDeal& deal, const 
     }
     for (int s = 0; s < 4; ++s) {
         deal.HandMask[s] = hands[s];
-        deal.HandCount[s] = static_cast<uint8_t>(std::popcount(hands[s]));
+        deal.HandCount[s] = static_cast<uint8_t>(CompactCard::PopCount(hands[s]));
         for (int i = 0; i < CompactDeal::RowBytes; ++i) deal.Hand[s][i] = rows[s][i];
     }
     deal.PartScore[0] = scores[0];

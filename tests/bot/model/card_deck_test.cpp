@@ -1,10 +1,13 @@
 // The bots' cards and decks: validation, the card order, removal order and the coloured texts.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <unordered_set>
 
 #include "bot/model/card.h"
 #include "bot/model/card_visualizer.h"
+#include "bot/model/compact_card.h"
 #include "bot/model/deck.h"
 #include "bot/bot_fixture.h"
 #include "platform/core/errors.h"
@@ -147,6 +150,16 @@ TEST_F(CardDeckTest, CardVisualizerTexts) {
     EXPECT_EQ(CardVisualizer::FormatCardForVisualization(Card(11, 'C')), "11C");
     EXPECT_EQ(DeckOf("1O 2B").ToString(), CardVisualizer::GetCompactCard(Card(1, 'O')) + " " +
                                                CardVisualizer::GetCompactCard(Card(2, 'B')));
+}
+
+// The bit count the compact search counts in place where the popcnt instruction is not there.
+TEST(CompactCardTest, PopCountCountsEveryBit) {
+    using mcts_kelvo_core::CompactCard;
+    std::vector<uint64_t> masks = {0, ~0ull, 1, 1ull << 63, 0x5555555555555555ull, 0xAAAAAAAAAAAAAAAAull,
+                                   CompactCard::SuitMask(3), (1ull << 40) - 1};
+    for (int bit = 0; bit < 64; ++bit) masks.push_back(~(1ull << bit));
+    for (uint64_t x = 0x9E3779B97F4A7C15ull, i = 0; i < 64; ++i, x = x * 6364136223846793005ull + 1) masks.push_back(x);
+    for (const uint64_t mask : masks) EXPECT_EQ(CompactCard::PopCount(mask), std::popcount(mask)) << std::hex << mask;
 }
 
 }  // namespace
